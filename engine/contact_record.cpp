@@ -1,0 +1,310 @@
+#include "contact_record.h"
+
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "codepage.h"
+
+namespace tolvanex {
+namespace {
+
+template <typename Char>
+using View = std::basic_string_view<Char>;
+
+template <typename Char>
+constexpr Char kCarriageReturn = Char('\r');
+
+template <typename Char>
+View<Char> Trim(View<Char> text) {
+    while (!text.empty() && text.front() == Char(' ')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == Char(' ')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+template <typename Char>
+Char AsciiUpper(Char c) {
+    return c >= Char('a') && c <= Char('z') ? Char(c - ('a' - 'A')) : c;
+}
+
+// word is upper-case ASCII.
+template <typename Char>
+bool EqualsIgnoreCase(View<Char> text, std::string_view word) {
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (AsciiUpper(text[i]) != Char(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Type words are found anywhere in the name part, with no regard to parameter syntax:
+// "TEL;TYPE=VOICE,WORK" and "TEL;WORK;VOICE" both hold "WORK".
+template <typename Char>
+bool ContainsIgnoreCase(View<Char> text, std::string_view word) {
+    for (std::size_t start = 0; start + word.size() <= text.size(); ++start) {
+        if (EqualsIgnoreCase(text.substr(start, word.size()), word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Char>
+std::basic_string<Char> ReplaceAll(View<Char> text, std::string_view from, char to) {
+    std::basic_string<Char> result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool match = i + from.size() <= text.size();
+        for (std::size_t j = 0; match && j < from.size(); ++j) {
+            match = text[i + j] == Char(from[j]);
+        }
+        if (match) {
+            result.push_back(Char(to));
+            i += from.size();
+        } else {
+            result.push_back(text[i++]);
+        }
+    }
+    return result;
+}
+
+// Cuts at every separator; an empty text gives one empty piece, and empty pieces are kept.
+template <typename Char>
+std::vector<View<Char>> Split(View<Char> text, Char separator) {
+    std::vector<View<Char>> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        if (end == View<Char>::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void AppendEscapedAscii(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default:
+            out.push_back(c);
+    }
+}
+
+void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
+    for (const char c : text) {
+        if (c != '\r' || !dropCarriageReturns) {
+            AppendEscapedAscii(out, c);
+        }
+    }
+}
+
+void AppendText(std::string& out, std::u16string_view text, bool dropCarriageReturns) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0x80) {
+            continue;
+        }
+        AppendAnsi(out, text.substr(runStart, i - runStart));
+        runStart = i + 1;
+        if (unit != u'\r' || !dropCarriageReturns) {
+            AppendEscapedAscii(out, static_cast<char>(unit));
+        }
+    }
+    AppendAnsi(out, text.substr(runStart));
+}
+
+enum class Clean { KeepCarriageReturns, DropCarriageReturns };
+
+// Writes the elements of one contact record. Numbered elements carry no number while
+// their counter is 1; the counters run across every card of the source.
+template <typename Char>
+class RecordWriter {
+  public:
+    explicit RecordWriter(std::string& out) : out_(out) {}
+
+    void AcceptLine(View<Char> line);
+
+  private:
+    void Element(std::string_view name, View<Char> text, Clean clean, int* counter = nullptr);
+    void Name(View<Char> firstValue);
+    void Address(View<Char> namePart, View<Char> firstValue);
+    void Telephone(View<Char> namePart, View<Char> firstValue);
+
+    std::string& out_;
+    int emailCount_ = 1;
+    int urlCount_ = 1;
+    int workPhoneCount_ = 1;
+    int homePhoneCount_ = 1;
+};
+
+template <typename Char>
+void RecordWriter<Char>::Element(std::string_view name, View<Char> text, Clean clean,
+                                 int* counter) {
+    std::string numbered(name);
+    if (counter != nullptr) {
+        if (*counter != 1) {
+            numbered.append(std::to_string(*counter));
+        }
+        ++*counter;
+    }
+    out_.append("\t<").append(numbered).push_back('>');
+    AppendText(out_, text, clean == Clean::DropCarriageReturns);
+    out_.append("</").append(numbered).append(">\r\n");
+}
+
+template <typename Char>
+void RecordWriter<Char>::AcceptLine(View<Char> line) {
+    const std::size_t colon = line.find(Char(':'));
+    if (colon == View<Char>::npos) {
+        return;
+    }
+    const View<Char> namePart = line.substr(0, colon);
+    const View<Char> name = Trim(namePart);
+    if (name.empty()) {
+        return;
+    }
+    // "Full value" is everything after the first colon; "first value" stops at the second,
+    // so "TITLE:Head: Sales" gives the title "Head".
+    const View<Char> fullValue = line.substr(colon + 1);
+    const View<Char> firstValue = fullValue.substr(0, fullValue.find(Char(':')));
+
+    // Only the bare names match here: "FN;CHARSET=UTF-8:Name" writes nothing.
+    for (const std::string_view bare : {"FN", "ORG", "BDAY", "NICKNAME", "TITLE", "ROLE"}) {
+        if (EqualsIgnoreCase(name, bare)) {
+            Element(bare, Trim(firstValue), Clean::DropCarriageReturns);
+            return;
+        }
+    }
+    const View<Char> key = Trim(name.substr(0, name.find(Char(';'))));
+    if (EqualsIgnoreCase(key, "N")) {
+        Name(firstValue);
+    } else if (EqualsIgnoreCase(key, "EMAIL")) {
+        Element("EMAIL", Trim(firstValue), Clean::DropCarriageReturns, &emailCount_);
+    } else if (EqualsIgnoreCase(key, "URL")) {
+        Element("URL", fullValue, Clean::DropCarriageReturns, &urlCount_);
+    } else if (EqualsIgnoreCase(key, "NOTE")) {
+        const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
+        Element("NOTE", Trim(View<Char>(note)), Clean::KeepCarriageReturns);
+    } else if (EqualsIgnoreCase(key, "ADR")) {
+        Address(namePart, firstValue);
+    } else if (EqualsIgnoreCase(key, "TEL")) {
+        Telephone(namePart, firstValue);
+    }
+}
+
+template <typename Char>
+void RecordWriter<Char>::Name(View<Char> firstValue) {
+    const auto pieces = Split(Trim(firstValue), Char(';'));
+    Element("LAST_NAME", Trim(pieces[0]), Clean::DropCarriageReturns);
+    if (pieces.size() > 1) {
+        Element("FIRST_NAME", Trim(pieces[1]), Clean::DropCarriageReturns);
+    }
+}
+
+template <typename Char>
+void RecordWriter<Char>::Address(View<Char> namePart, View<Char> firstValue) {
+    const bool work = ContainsIgnoreCase(namePart, "WORK");
+    // The value is trimmed before it is cut, so the line's CR stays on its last part.
+    const auto parts = Split(Trim(firstValue), Char(';'));
+    const auto street = [](View<Char> part) {
+        return ReplaceAll(View<Char>(ReplaceAll(part, "\\n", ' ')), "=0D", ' ');
+    };
+    if (parts.size() > 2) {
+        const std::string_view first = work ? "BUS_ADR1" : "HOME_ADR1";
+        if (!parts[1].empty()) {
+            Element(first, street(parts[1]), Clean::KeepCarriageReturns);
+            Element(work ? "BUS_ADR2" : "HOME_ADR2", street(parts[2]), Clean::KeepCarriageReturns);
+        } else {
+            Element(first, street(parts[2]), Clean::KeepCarriageReturns);
+        }
+    }
+    // Home addresses share these four elements with work addresses.
+    constexpr std::string_view kPlaceElements[] = {"BUS_CITY", "BUS_STATE", "BUS_POSTAL",
+                                                   "BUS_COUNTRY"};
+    for (std::size_t i = 3; i < parts.size() && i < 7; ++i) {
+        Element(kPlaceElements[i - 3], parts[i], Clean::KeepCarriageReturns);
+    }
+}
+
+template <typename Char>
+void RecordWriter<Char>::Telephone(View<Char> namePart, View<Char> firstValue) {
+    if (ContainsIgnoreCase(namePart, "FAX")) {
+        Element("HOME_FAX", firstValue, Clean::DropCarriageReturns);
+    } else if (ContainsIgnoreCase(namePart, "CELL")) {
+        Element("MOBILE", firstValue, Clean::DropCarriageReturns);
+    } else if (ContainsIgnoreCase(namePart, "PAGER")) {
+        Element("PAGER", firstValue, Clean::DropCarriageReturns);
+    } else if (ContainsIgnoreCase(namePart, "WORK")) {
+        Element("BUS_PHONE", firstValue, Clean::DropCarriageReturns, &workPhoneCount_);
+    } else {
+        Element("HOME_PHONE", firstValue, Clean::DropCarriageReturns, &homePhoneCount_);
+    }
+}
+
+// Lines end at LF only; a CR before it stays in the line, and a file with CR-only line
+// ends is one single line.
+template <typename Char>
+void AppendElements(std::string& out, View<Char> text) {
+    RecordWriter<Char> writer(out);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(Char('\n'), start);
+        if (end == View<Char>::npos) {
+            end = text.size();
+        }
+        writer.AcceptLine(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+void AppendContactElements(std::string& out, const SourceText& text) {
+    std::visit(
+        [&out](const auto& content) {
+            using Char = typename std::decay_t<decltype(content)>::value_type;
+            AppendElements(out, View<Char>(content));
+        },
+        text);
+}
+
+std::string BuildContactElements(const SourceText& text) {
+    std::string out;
+    AppendContactElements(out, text);
+    return out;
+}
+
+std::string BuildContactElements(std::string_view ansiText) {
+    std::string out;
+    AppendElements(out, ansiText);
+    return out;
+}
+
+std::string BuildContactElements(std::u16string_view utf16Text) {
+    std::string out;
+    AppendElements(out, utf16Text);
+    return out;
+}
+
+}  // namespace tolvanex

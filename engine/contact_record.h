@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vcard_reader.h"
+
+namespace tolvanex {
+
+// The element lines of the contact record for one source text, in source line order, each
+// a TAB, the start tag, the text, the end tag and CR LF. The result is in the output code
+// page; "&", "<" and ">" in element text are written as entity references.
+std::string BuildContactElements(const SourceText& text);
+std::string BuildContactElements(std::string_view ansiText);
+std::string BuildContactElements(std::u16string_view utf16Text);
+
+// Appends the element lines to out, sparing a copy of a large record.
+void AppendContactElements(std::string& out, const SourceText& text);
+
+}  // namespace tolvanex

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "conversion.h"
+
+namespace tolvanex {
+
+enum class ConversionMode { Combined, PerFile, None };
+
+// What the window (or the command line) lends a conversion run.
+struct RunHooks {
+    ConversionHooks conversion;
+    // Read when the run picks its work: Combined when "one XML file" is selected, else
+    // PerFile when "each VCF" is selected, else None.
+    std::function<ConversionMode()> mode;
+    // Shows a plain message and returns when the user has read it.
+    std::function<void(const std::string& text)> message;
+    // Shows or clears the busy mark (the hourglass).
+    std::function<void(bool busy)> setBusy;
+};
+
+inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
+inline constexpr char kMissingFolderMessage[] =
+    "Folder does not exist. Please select another folder.";
+inline constexpr char kDoneMessage[] = "Done.";
+inline constexpr char kIdleProgressText[] = "Progress Bar";
+
+enum class RunOutcome { AlreadyRunning, EmptyList, MissingFolder, Finished };
+
+// The "Start Converting" run: checks the list and the output folder, converts in the chosen
+// mode with progress and the busy mark, resets the progress display and says "Done.".
+// A second Start while one is under way does nothing.
+class ConversionRun {
+  public:
+    RunOutcome Start(const FileRows& rows, const RunHooks& hooks);
+    bool InProgress() const { return inProgress_; }
+
+  private:
+    bool inProgress_ = false;
+};
+
+}  // namespace tolvanex

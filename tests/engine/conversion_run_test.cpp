@@ -1,0 +1,184 @@
+#include "conversion_run.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "error_locations.h"
+#include "recording_hooks.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::Place;
+using testing::ReadBytes;
+using testing::RecordingHooks;
+using testing::Report;
+using testing::TempFolder;
+using testing::WriteBytes;
+using Events = std::vector<std::string>;
+
+// A list whose rows can vanish while a run yields.
+class ShrinkingRows : public FileRows {
+  public:
+    explicit ShrinkingRows(std::vector<std::string> paths) : rows_(std::move(paths)) {}
+    std::size_t Count() const override { return rows_.Count(); }
+    std::string PathAt(std::size_t row) const override { return rows_.PathAt(row); }
+    void Replace(std::vector<std::string> paths) { rows_ = VectorRows(std::move(paths)); }
+
+  private:
+    VectorRows rows_;
+};
+
+TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
+    TempFolder folder;
+    struct Case {
+        std::vector<std::string> rows;
+        OutputPlace place;
+        RunOutcome outcome;
+        Events events;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         Place(true, "/nonexistent", false),
+         RunOutcome::EmptyList,
+         {"message You forgot to add vcf files."}},
+        {{folder / "a.vcf"},
+         Place(true, folder / "missing", false),
+         RunOutcome::MissingFolder,
+         {"message Folder does not exist. Please select another folder."}},
+        {{folder / "a.vcf"},
+         Place(true, "", false),
+         RunOutcome::MissingFolder,
+         {"message Folder does not exist. Please select another folder."}},
+        {{folder / "a.vcf"},
+         Place(false, folder / "a.vcf", false),
+         RunOutcome::MissingFolder,
+         {"message Folder does not exist. Please select another folder."}},
+        // Typed text is used as it is: a trailing space names another folder.
+        {{folder / "a.vcf"},
+         Place(true, folder.Path() + " ", false),
+         RunOutcome::MissingFolder,
+         {"message Folder does not exist. Please select another folder."}},
+    };
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    for (const Case& c : cases) {
+        RecordingHooks recorder;
+        recorder.place = c.place;
+        ConversionRun run;
+        EXPECT_EQ(run.Start(VectorRows(c.rows), recorder.Run()), c.outcome);
+        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_FALSE(run.InProgress());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "output.xml"));
+}
+
+TEST(ConversionRun, CombinedBesideTheFirstRowIgnoresTheFolderText) {
+    TempFolder folder;
+    WriteBytes(folder / "cards/a.vcf", "FN:A\n");
+    WriteBytes(folder / "other/b.vcf", "FN:B\n");
+    RecordingHooks recorder;
+    recorder.place = Place(false, "not a folder", true);
+    ConversionRun run;
+    EXPECT_EQ(
+        run.Start(VectorRows({folder / "cards/a.vcf", folder / "other/b.vcf"}), recorder.Run()),
+        RunOutcome::Finished);
+    EXPECT_EQ(recorder.events,
+              (Events{"busy", "50", "Processing: a.vcf", "yield", "100", "Processing: b.vcf",
+                      "yield", "idle", "0", "Progress Bar", "message Done."}));
+    EXPECT_EQ(ReadBytes(folder / "cards/output.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n\t<FN>B</FN>\r\n"
+              "</contact>\r\n</xml>\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "other/output.xml"));
+}
+
+TEST(ConversionRun, PerFileShowsEachRowsShareAndName) {
+    TempFolder folder;
+    for (const char* name : {"a.vcf", "b.vcf", "c.vcf"}) {
+        WriteBytes(folder / name, std::string("FN:") + name + "\n");
+    }
+    std::filesystem::create_directory(folder / "out");
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(true, folder / "out/", false);
+    ConversionRun run;
+    run.Start(VectorRows({folder / "a.vcf", folder / "b.vcf", folder / "c.vcf"}), recorder.Run());
+    EXPECT_EQ(recorder.events,
+              (Events{"busy",  "yield", "33",  "Processing: a.vcf", "yield",
+                      "yield", "yield", "66",  "Processing: b.vcf", "yield",
+                      "yield", "yield", "100", "Processing: c.vcf", "yield",
+                      "yield", "idle",  "0",   "Progress Bar",      "message Done."}));
+    EXPECT_EQ(ReadBytes(folder / "out/b.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>b.vcf</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+TEST(ConversionRun, ASecondStartDuringARunDoesNothing) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    const VectorRows rows({folder / "a.vcf"});
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(false, "", true);
+    ConversionRun run;
+    std::vector<RunOutcome> nested;
+    const RunHooks hooks = recorder.Run();
+    recorder.onYield = [&] { nested.push_back(run.Start(rows, hooks)); };
+    EXPECT_EQ(run.Start(rows, hooks), RunOutcome::Finished);
+    EXPECT_EQ(nested, std::vector<RunOutcome>(3, RunOutcome::AlreadyRunning));
+    EXPECT_FALSE(run.InProgress());
+}
+
+TEST(ConversionRun, WithNoModeSelectedConvertsNothingButStillSaysDone) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::None;
+    recorder.place = Place(true, folder.Path(), false);
+    ConversionRun run;
+    EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()), RunOutcome::Finished);
+    EXPECT_EQ(recorder.events, (Events{"busy", "idle", "0", "Progress Bar", "message Done."}));
+}
+
+TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    std::filesystem::create_directory(folder / "dir.vcf");
+    ShrinkingRows rows({folder / "dir.vcf", folder / "a.vcf", folder / "a.vcf"});
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(false, "", true);
+    int yields = 0;
+    // The last row goes away while the run yields before the second file.
+    recorder.onYield = [&] {
+        if (++yields == 3) {
+            rows.Replace({folder / "dir.vcf", folder / "a.vcf"});
+        }
+    };
+    ConversionRun run;
+    EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report("Is a directory", location::kConvertVCFFileToXML, 102),
+                  Report("Index out of bounds", location::kPushButton2Click, 122)}));
+    EXPECT_EQ(recorder.events.back(), "message Done.");
+    EXPECT_EQ(ReadBytes(folder / "dir.xml"), "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
+}
+
+TEST(ConversionRun, CombinedWithNeitherPlaceReportsTheEmptyTargetAndSaysDone) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    RecordingHooks recorder;
+    recorder.place = Place(false, folder.Path(), false);
+    ConversionRun run;
+    run.Start(VectorRows({folder / "a.vcf"}), recorder.Run());
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report("No such file or directory", location::kConvertVCFToSingleXML, 118)}));
+    EXPECT_EQ(recorder.events.back(), "message Done.");
+}
+
+}  // namespace
+}  // namespace tolvanex

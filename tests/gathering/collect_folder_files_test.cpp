@@ -1,0 +1,59 @@
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "add_folder.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+using Names = std::vector<std::string>;
+
+TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveHidden) {
+    TempFolder tree;
+    // ".h.vcf" is archive + hidden (34) and left out; ".r.vcf" is also read-only (35) and
+    // ro.vcf is archive + read-only (33), both kept.
+    for (const char* name : {"T/a.vcf", "T/b.VCF", "T/c.txt", "T/~x.vcf", "T/.h.vcf", "T/.r.vcf",
+                             "T/ro.vcf", "T/sub/d.vcf", "T/sub/~y.vcf", "T/sub/.h2.vcf"}) {
+        WriteBytes(tree / name, "x");
+    }
+    ::chmod((tree / "T/.r.vcf").c_str(), 0444);
+    ::chmod((tree / "T/ro.vcf").c_str(), 0444);
+
+    struct Case {
+        const char* pattern;
+        const char* folderSuffix;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"*.vcf", "", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/sub/d.vcf"}},
+        {"*.*", "", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/c.txt", "T/ro.vcf", "T/sub/d.vcf"}},
+        // A folder that already ends in the separator (as the root "/" does) still gives
+        // paths with single separators.
+        {"*.vcf", "/", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/sub/d.vcf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.folderSuffix);
+        Names expected;
+        for (const std::string& name : c.expected) {
+            expected.push_back(tree / name);
+        }
+        Names added;
+        Names reports;
+        const ScanHooks hooks{[] {}, {[&](const std::string& m) { reports.push_back(m); }}};
+        CollectFolderFiles(tree / "T" + c.folderSuffix, c.pattern, hooks,
+                           [&](std::string path) { added.push_back(std::move(path)); });
+        EXPECT_EQ(added, expected);
+        EXPECT_EQ(reports, Names{});
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex

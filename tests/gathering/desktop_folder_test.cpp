@@ -1,0 +1,121 @@
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "add_folder.h"
+#include "error_trap.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// Sets or unsets one environment variable and restores it when it goes out of scope.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() { Set(saved_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    void Set(const std::optional<std::string>& value) const {
+        if (value) {
+            ::setenv(name_, value->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// "$T" in a case stands for the temporary folder.
+std::optional<std::string> InFolder(const char* text, const std::string& folder) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string result = text;
+    if (const auto at = result.find("$T"); at != std::string::npos) {
+        result.replace(at, 2, folder);
+    }
+    return result;
+}
+
+std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
+TEST(DesktopFolder, FollowsUserDirsElseHomeDesktop) {
+    struct Case {
+        const char* name;
+        const char* home;        // nullptr: unset
+        const char* configHome;  // nullptr: unset
+        const char* userDirsAt;  // nullptr: no file
+        const char* userDirs;
+        const char* desktop;
+    };
+    const Case cases[] = {
+        {"NoUserDirs", "$T", nullptr, nullptr, "", "$T/Desktop"},
+        {"HomeEndsInSeparator", "$T/", nullptr, nullptr, "", "$T/Desktop"},
+        {"UserDirsUnderHome", "$T", nullptr, "$T/.config/user-dirs.dirs",
+         "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+         "$T/Schreibtisch"},
+        {"UserDirsUnderConfigHome", "$T", "$T/cfg", "$T/cfg/user-dirs.dirs",
+         "XDG_DESKTOP_DIR=\"/srv/desk/\"\r\n", "/srv/desk"},
+        {"ConfigHomeHidesHomeConfig", "$T", "$T/cfg", "$T/.config/user-dirs.dirs",
+         "XDG_DESKTOP_DIR=\"$HOME/Elsewhere\"\n", "$T/Desktop"},
+        {"LastLineWinsUnquoted", "$T", nullptr, "$T/.config/user-dirs.dirs",
+         "XDG_DESKTOP_DIR=\"$HOME/one\"\nXDG_DESKTOP_DIR=$HOME/two\n", "$T/two"},
+        {"OtherFoldersOnly", "$T", nullptr, "$T/.config/user-dirs.dirs",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"\n  XDG_DESKTOP_DIR=\"$HOME/indented\"\n", "$T/Desktop"},
+        {"HomeUnset", nullptr, nullptr, nullptr, "", ""},
+        {"HomeEmpty", "", nullptr, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.userDirsAt != nullptr) {
+            WriteBytes(*InFolder(c.userDirsAt, folder.Path()), c.userDirs);
+        }
+        const ScopedEnvironment home("HOME", InFolder(c.home, folder.Path()));
+        const ScopedEnvironment configHome("XDG_CONFIG_HOME",
+                                           InFolder(c.configHome, folder.Path()));
+        const std::string desktop = *InFolder(c.desktop, folder.Path());
+        EXPECT_EQ(GetSpecialFolderPath(kDesktopFolderId), desktop);
+        if (desktop.empty()) {
+            EXPECT_EQ(FailureOf([] { DesktopFolderPath(); }), "Path not found");
+        } else {
+            EXPECT_EQ(DesktopFolderPath(), desktop + "/");
+        }
+    }
+}
+
+TEST(GetSpecialFolderPath, KnowsNoFolderButTheDesktop) {
+    TempFolder folder;
+    const ScopedEnvironment home("HOME", folder.Path());
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(GetSpecialFolderPath(kDesktopFolderId), folder / "Desktop");
+    EXPECT_EQ(GetSpecialFolderPath(5), "");
+    EXPECT_EQ(GetSpecialFolderPath(-1), "");
+}
+
+}  // namespace
+}  // namespace tolvanex

@@ -1,0 +1,284 @@
+#include <dirent.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "add_folder.h"
+#include "system_calls.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+using Names = std::vector<std::string>;
+
+// A temporary tree to scan. Folders are given, and results shown, relative to the tree.
+class FolderScanTest : public ::testing::Test {
+  protected:
+    void MakeFolders(const Names& folders) {
+        for (const std::string& folder : folders) {
+            fs::create_directories(tree_ / folder);
+        }
+    }
+
+    FolderList Scan(const Names& start, bool includeSubFolders) {
+        FolderList folders;
+        for (const std::string& folder : start) {
+            folders.push_back(tree_ / folder);
+        }
+        GetSubDirectories2016(folders, includeSubFolders, hooks_);
+        for (std::string& folder : folders) {
+            if (folder.starts_with(tree_.Path() + "/")) {
+                folder.erase(0, tree_.Path().size() + 1);
+            }
+        }
+        return folders;
+    }
+
+    TempFolder tree_;
+    Names reports_;
+    ScanHooks hooks_{{}, {[this](const std::string& message) { reports_.push_back(message); }}};
+};
+
+struct LayoutCase {
+    const char* name;
+    Names folders;
+    Names files;
+    std::vector<std::pair<std::string, std::string>> links;  // link, target
+    Names start;
+    bool includeSubFolders;
+    Names expected;
+};
+
+class ScanLayout : public FolderScanTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ScanLayout, ListsQualifyingFoldersLevelByLevel) {
+    const LayoutCase& layout = GetParam();
+    MakeFolders(layout.folders);
+    for (const std::string& file : layout.files) {
+        WriteBytes(tree_ / file, "x");
+    }
+    for (const auto& [link, target] : layout.links) {
+        fs::create_directory_symlink(tree_ / target, tree_ / link);
+    }
+    EXPECT_EQ(Scan(layout.start, layout.includeSubFolders), layout.expected);
+    EXPECT_EQ(reports_, Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ScanLayout,
+    ::testing::Values(
+        LayoutCase{"BreadthFirst",
+                   {"Data/A/A1", "Data/B"},
+                   {},
+                   {},
+                   {"Data/"},
+                   true,
+                   {"Data/", "Data/A/", "Data/B/", "Data/A/A1/"}},
+        LayoutCase{"FirstLevelOnly",
+                   {"Data/A/A1", "Data/B"},
+                   {},
+                   {},
+                   {"Data/"},
+                   false,
+                   {"Data/", "Data/A/", "Data/B/"}},
+        LayoutCase{"EntriesShareEachLevel",
+                   {"P/p1/p2", "Q/q1"},
+                   {},
+                   {},
+                   {"P/", "Q/"},
+                   true,
+                   {"P/", "Q/", "P/p1/", "Q/q1/", "P/p1/p2/"}},
+        LayoutCase{"UpperCasedNameThenBytes",
+                   {"Data/b", "Data/A", "Data/_x", "Data/C", "Data/a"},
+                   {},
+                   {},
+                   {"Data/"},
+                   false,
+                   {"Data/", "Data/A/", "Data/a/", "Data/b/", "Data/C/", "Data/_x/"}},
+        LayoutCase{"HiddenFolderIsScanned",
+                   {"Data/.x/y"},
+                   {},
+                   {},
+                   {"Data/"},
+                   true,
+                   {"Data/", "Data/.x/", "Data/.x/y/"}},
+        LayoutCase{"FilesAreNoFolders",
+                   {"Data/A"},
+                   {"Data/f.txt", "Data/A/g"},
+                   {},
+                   {"Data/"},
+                   true,
+                   {"Data/", "Data/A/"}},
+        LayoutCase{"EntryThatIsNoFolderStays",
+                   {"Data/A"},
+                   {"file"},
+                   {},
+                   {"gone/", "file/", "Data/"},
+                   true,
+                   {"gone/", "file/", "Data/", "Data/A/"}},
+        LayoutCase{"SymlinkToAncestorEnds",
+                   {"a/b"},
+                   {},
+                   {{"a/b/link", "a"}},
+                   {"a/"},
+                   true,
+                   {"a/", "a/b/"}},
+        LayoutCase{"SecondWayIntoAFolderIsLeftOut",
+                   {"R/A/x"},
+                   {},
+                   {{"R/L", "R/A"}},
+                   {"R/"},
+                   true,
+                   {"R/", "R/A/", "R/A/x/"}},
+        LayoutCase{"SymlinkedFolderIsFollowed",
+                   {"R", "Outside/sub"},
+                   {},
+                   {{"R/L", "Outside"}},
+                   {"R/"},
+                   true,
+                   {"R/", "R/L/", "R/L/sub/"}},
+        LayoutCase{
+            "DanglingLinkIsNoFolder", {"R"}, {}, {{"R/dead", "nothing"}}, {"R/"}, true, {"R/"}},
+        LayoutCase{"BadNamesAreLeftOut",
+                   {"Data/bad\xff/in", "Data/q?x/in", "Data/tab\tx", "Data/\xc2\x85x",
+                    "Data/del\x7f", "Data/Ünïcødé/in", "Data/日本", "Data/zz"},
+                   {},
+                   {},
+                   {"Data/"},
+                   true,
+                   {"Data/", "Data/zz/", "Data/Ünïcødé/", "Data/日本/", "Data/Ünïcødé/in/"}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FolderScanTest, OpensNoFolderWhosePathReaches260Characters) {
+    // Deep/<a...>/ is exactly 259 characters and is opened; Deep/<b...>/ is 260 and is not.
+    const std::size_t deep = tree_.Path().size() + std::string("/Deep/").size();
+    ASSERT_LE(deep, 250u) << "the temporary folder's path is too long for this test";
+    const std::string opened(259 - deep - 1, 'a');
+    const std::string closed(260 - deep - 1, 'b');
+    MakeFolders({"Deep/" + opened + "/c/d", "Deep/" + closed + "/e"});
+    EXPECT_EQ(Scan({"Deep/"}, true), (Names{"Deep/", "Deep/" + opened + "/", "Deep/" + closed + "/",
+                                            "Deep/" + opened + "/c/"}));
+}
+
+std::string refusedPath;
+int refusal = 0;
+
+DIR* RefusingOpendir(const char* path) {
+    if (refusedPath == path) {
+        errno = refusal;
+        return nullptr;
+    }
+    return ::opendir(path);
+}
+
+TEST_F(FolderScanTest, RefusedOrVanishedListingDropsTheFolderAndOtherFailuresKeepIt) {
+    struct Case {
+        const char* refused;
+        int error;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"Data/A/", EACCES, {"Data/", "Data/B/"}},
+        {"Data/A/", EPERM, {"Data/", "Data/B/"}},
+        {"Data/A/", ENOENT, {"Data/", "Data/B/"}},
+        {"Data/A/", EIO, {"Data/", "Data/A/", "Data/B/"}},
+        {"Data/", EACCES, {}},
+        {"Data/", EMFILE, {"Data/"}},
+    };
+    MakeFolders({"Data/A/A1", "Data/B"});
+    const sys::ScopedCalls restore;
+    sys::Current().opendir = RefusingOpendir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.error));
+        refusedPath = tree_ / c.refused;
+        refusal = c.error;
+        EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+    }
+    EXPECT_EQ(reports_, Names{});
+}
+
+TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
+    // Yields for Data holding A and B: 1 open Data, 2 and 3 list A and B, 4 open A, 5 open B,
+    // 6 and 7 append A and B.
+    struct Case {
+        const char* name;
+        int atYield;
+        const char* vanishing;
+        Names expected;
+        Names reports;
+    };
+    const std::string report100 =
+        "No such file or directory\r\n"
+        "in DorvanTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r"
+        "Please email screenshot of this message to support@tolvanex.example";
+    const std::string report102 =
+        "No such file or directory\r\n"
+        "in DorvanTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 102\r\r"
+        "Please email screenshot of this message to support@tolvanex.example";
+    const Case cases[] = {
+        {"OpeningTheFirstFolder", 1, "Data", {"Data/"}, {report100}},
+        {"OpeningTheFirstSubFolder", 4, "Data/A", {"Data/", "Data/B/"}, {report100}},
+        {"OpeningAfterAListing", 5, "Data/B", {"Data/", "Data/A/"}, {}},
+        {"AppendingAFoundFolder", 7, "Data/B", {"Data/", "Data/A/"}, {report102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree_ / "Data");
+        MakeFolders({"Data/A", "Data/B"});
+        reports_.clear();
+        int yields = 0;
+        hooks_.yield = [&] {
+            if (++yields == c.atYield) {
+                fs::remove_all(tree_ / c.vanishing);
+            }
+        };
+        EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+        EXPECT_EQ(reports_, c.reports);
+    }
+}
+
+TEST(IsBadFolderName, RefusesInvalidUtf8QuestionMarksAndControls) {
+    struct Case {
+        const char* name;
+        bool bad;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"Plain name (1)", false},
+        {"Ünïcødé", false},
+        {"日本語", false},
+        {"smile \xf0\x9f\x98\x80", false},
+        {"nbsp\xc2\xa0", false},
+        {"euro \xe2\x82\xac", false},
+        {"what?", true},
+        {"tab\tx", true},
+        {"\x1f", true},
+        {"del\x7f", true},
+        {"c1 \xc2\x80", true},
+        {"c1 \xc2\x9f", true},
+        {"latin1 \xff", true},
+        {"lone \x80", true},
+        {"cut \xc3", true},
+        {"cut \xe6\x97", true},
+        {"overlong \xc0\xaf", true},
+        {"overlong \xe0\x80\xaf", true},
+        {"surrogate \xed\xa0\x80", true},
+        {"beyond \xf4\x90\x80\x80", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsBadFolderName(c.name), c.bad) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex
