@@ -14,9 +14,6 @@ template <typename Char>
 using View = std::basic_string_view<Char>;
 
 template <typename Char>
-constexpr Char kCarriageReturn = Char('\r');
-
-template <typename Char>
 View<Char> Trim(View<Char> text) {
     while (!text.empty() && text.front() == Char(' ')) {
         text.remove_prefix(1);
@@ -111,11 +108,17 @@ void AppendEscapedAscii(std::string& out, char c) {
 }
 
 void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
-    for (const char c : text) {
-        if (c != '\r' || !dropCarriageReturns) {
-            AppendEscapedAscii(out, c);
+    const std::string_view special =
+        dropCarriageReturns ? std::string_view("&<>\r") : std::string_view("&<>");
+    for (std::size_t next = text.find_first_of(special); next != std::string_view::npos;
+         next = text.find_first_of(special)) {
+        out.append(text.substr(0, next));
+        if (text[next] != '\r') {
+            AppendEscapedAscii(out, text[next]);
         }
+        text.remove_prefix(next + 1);
     }
+    out.append(text);
 }
 
 void AppendText(std::string& out, std::u16string_view text, bool dropCarriageReturns) {
@@ -190,7 +193,9 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     const View<Char> firstValue = fullValue.substr(0, fullValue.find(Char(':')));
 
     // Only the bare names match here: "FN;CHARSET=UTF-8:Name" writes nothing.
-    for (const std::string_view bare : {"FN", "ORG", "BDAY", "NICKNAME", "TITLE", "ROLE"}) {
+    static constexpr std::string_view kBareNames[] = {"FN",       "ORG",   "BDAY",
+                                                      "NICKNAME", "TITLE", "ROLE"};
+    for (const std::string_view bare : kBareNames) {
         if (EqualsIgnoreCase(name, bare)) {
             Element(bare, Trim(firstValue), Clean::DropCarriageReturns);
             return;
@@ -263,18 +268,27 @@ void RecordWriter<Char>::Telephone(View<Char> namePart, View<Char> firstValue) {
 }
 
 // Lines end at LF only; a CR before it stays in the line, and a file with CR-only line
-// ends is one single line.
+// ends is one single line. Only lines with a colon can carry a property, so the walk jumps
+// from colon to colon: the lines between (a folded base64 photo, quoted-printable
+// continuations, blank lines) are passed over in one search.
 template <typename Char>
 void AppendElements(std::string& out, View<Char> text) {
     RecordWriter<Char> writer(out);
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find(Char('\n'), start);
-        if (end == View<Char>::npos) {
-            end = text.size();
+        const std::size_t colon = text.find(Char(':'), start);
+        if (colon == View<Char>::npos) {
+            return;
         }
-        writer.AcceptLine(text.substr(start, end - start));
-        start = end + 1;
+        const std::size_t lineFeedBefore = text.substr(start, colon - start).rfind(Char('\n'));
+        const std::size_t lineStart =
+            lineFeedBefore == View<Char>::npos ? start : start + lineFeedBefore + 1;
+        std::size_t lineEnd = text.find(Char('\n'), colon);
+        if (lineEnd == View<Char>::npos) {
+            lineEnd = text.size();
+        }
+        writer.AcceptLine(text.substr(lineStart, lineEnd - lineStart));
+        start = lineEnd + 1;
     }
 }
 

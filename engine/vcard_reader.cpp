@@ -27,7 +27,9 @@ class Descriptor {
 
 // Reads to the end of the file, which may have grown or shrunk since it was measured.
 std::string ReadAll(int fd, std::size_t expectedSize) {
-    std::string bytes(expectedSize, '\0');
+    // One byte more than expected, so that reading a file that kept its size ends without
+    // growing the buffer.
+    std::string bytes(expectedSize + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -61,14 +63,17 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
 }  // namespace
 
 SourceText ReadFileText(const std::string& path) {
-    if (!FileExistsByDate(path)) {
-        return std::string();
-    }
     // Non-blocking, so that a FIFO named on the list cannot stall the read.
     const int fd =
         sys::Current().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
-        ThrowErrno(errno);
+        const int error = errno;
+        // A path that does not exist reads as nothing; one that exists but cannot be opened
+        // is a failure. Asked only now, so that a normal read costs no extra look-up.
+        if (!FileExistsByDate(path)) {
+            return std::string();
+        }
+        ThrowErrno(error);
     }
     const Descriptor file(fd);
     struct stat info {};

@@ -401,9 +401,11 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
             }
             // Regular files only, which also passes FileExists. A FIFO named "x.vcf" would
             // block the conversion that reads it, and a scan of /dev would offer endless
-            // files such as "zero".
+            // files such as "zero". The listing already says so for most entries; links and
+            // entries of unknown type need a look.
             struct stat info {};
-            if (::stat((prefix + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (entry->d_type == DT_REG ||
+                (::stat((prefix + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
                 names.emplace_back(name);
             }
         }
@@ -461,15 +463,16 @@ void CollectFolderFiles(const std::string& folder, const std::string& pattern,
                 continue;
             }
             const std::string path = current + kNativeSeparator + name;
-            if (!FileExists(path)) {
-                continue;
-            }
+            // One look at the file answers both questions: it exists and is no folder, and
+            // it is not exactly archive + hidden.
+            int attributes = 0;
             try {
-                if (FileAttributes(path) == kArchiveHidden) {
-                    continue;
-                }
+                attributes = FileAttributes(path);
             } catch (const Failure&) {
                 // Gone since it was listed: nothing to add.
+                continue;
+            }
+            if ((attributes & attribute::kFolder) != 0 || attributes == kArchiveHidden) {
                 continue;
             }
             add(NormalizePath(path));
