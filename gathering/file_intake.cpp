@@ -1,0 +1,92 @@
+#include "file_intake.h"
+
+#include "error_locations.h"
+#include "file_tests.h"
+#include "paths.h"
+
+namespace tolvanex {
+
+std::string DialogResultText(const std::vector<std::string>& pickedPaths) {
+    std::string result;
+    if (pickedPaths.size() == 1) {
+        result = pickedPaths.front();
+    } else if (!pickedPaths.empty()) {
+        // Picked together, the files share one folder: the dialog shows one at a time.
+        std::string folder = GetFolderPath(pickedPaths.front());
+        if (folder.size() > 1) {
+            folder.pop_back();
+        }
+        result = folder;
+        for (const std::string& path : pickedPaths) {
+            result.push_back('\0');
+            result.append(GetFileName(path));
+        }
+    }
+    if (result.size() > kDialogResultCapacity) {
+        throw TooManyFiles();
+    }
+    return result;
+}
+
+std::vector<std::string> RowsFromDialogResult(std::string_view result) {
+    if (result.empty()) {
+        return {};
+    }
+    const std::size_t firstNul = result.find('\0');
+    if (firstNul == std::string_view::npos) {
+        return {std::string(result)};
+    }
+    const std::string folder(result.substr(0, firstNul));
+    std::vector<std::string> rows;
+    std::size_t start = firstNul + 1;
+    for (;;) {
+        const std::size_t end = result.find('\0', start);
+        const std::string_view name = result.substr(start, end - start);
+        rows.push_back(NormalizePath(folder + kNativeSeparator + std::string(name)));
+        if (end == std::string_view::npos) {
+            return rows;
+        }
+        start = end + 1;
+    }
+}
+
+void AddAllFilesInFolder(const FolderIntakeHooks& hooks) {
+    ErrorTrap trap(location::kPushButton5Click, ReportForm::Full, hooks.scan.reporter);
+    std::string extension;
+    trap.Step(100, [&] { extension = hooks.read(kExtensionKey, kDefaultExtension); });
+    trap.Step(102, [&] { extension = hooks.askText(kExtensionPrompt, extension); });
+    if (extension.empty()) {
+        return;
+    }
+    trap.Step(104, [&] { hooks.write(kExtensionKey, extension); });
+    std::string folder;
+    trap.Step(106, [&] { folder = hooks.read(kLastFolderKey, ""); });
+    trap.Step(108, [&] { folder = hooks.browse(kSelectFolderTitle, folder); });
+    if (folder.empty()) {
+        return;
+    }
+    trap.Step(110, [&] { hooks.write(kLastFolderKey, folder); });
+    trap.Step(112, [&] { hooks.setBusy(true); });
+    // "vcf" gives "*.vcf" and "*" gives "*.*".
+    trap.Step(114, [&] { CollectFolderFiles(folder, "*." + extension, hooks.scan, hooks.add); });
+    trap.Step(116, [&] { hooks.setBusy(false); });
+}
+
+void AddDroppedPaths(const std::vector<std::string>& paths, const ScanHooks& hooks,
+                     const std::function<void(std::string)>& add) {
+    for (const std::string& path : paths) {
+        int attributes = 0;
+        try {
+            attributes = FileAttributes(path);
+        } catch (const Failure&) {
+            continue;
+        }
+        if ((attributes & attribute::kFolder) != 0) {
+            CollectFolderFiles(path, "*.*", hooks, add);
+        } else {
+            add(path);
+        }
+    }
+}
+
+}  // namespace tolvanex

@@ -1,0 +1,145 @@
+#include "file_intake.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+using Rows = std::vector<std::string>;
+
+TEST(DialogResult, OnePathOrTheFolderAndTheNamesSeparatedByNul) {
+    using namespace std::string_literals;
+    EXPECT_EQ(DialogResultText({}), "");
+    EXPECT_EQ(DialogResultText({"/a/b.vcf"}), "/a/b.vcf");
+    EXPECT_EQ(DialogResultText({"/a/x.vcf", "/a/y.vcf"}), "/a\0x.vcf\0y.vcf"s);
+    EXPECT_EQ(DialogResultText({"/x.vcf", "/y.vcf"}), "/\0x.vcf\0y.vcf"s);
+
+    EXPECT_EQ(RowsFromDialogResult(""), Rows{});
+    EXPECT_EQ(RowsFromDialogResult("/a/b.vcf"), Rows{"/a/b.vcf"});
+    EXPECT_EQ(RowsFromDialogResult("/a\0y.vcf\0x.vcf"s), (Rows{"/a/y.vcf", "/a/x.vcf"}));
+    EXPECT_EQ(RowsFromDialogResult("/\0x.vcf\0y.vcf"s), (Rows{"/x.vcf", "/y.vcf"}));
+}
+
+TEST(DialogResult, ASelectionThatDoesNotFitIsRefused) {
+    const std::string name(200, 'n');
+    Rows picked;
+    for (int i = 0; i < 1400; ++i) {
+        picked.push_back("/cards/" + name + std::to_string(i) + ".vcf");
+    }
+    EXPECT_THROW(DialogResultText(picked), TooManyFiles);
+    picked.resize(1000);
+    EXPECT_EQ(RowsFromDialogResult(DialogResultText(picked)), picked);
+}
+
+// A scripted window for adding a whole folder.
+struct FolderIntake {
+    std::map<std::string, std::string> store;
+    std::string answer;
+    std::string chosenFolder;
+    std::vector<std::string> events;
+    Rows rows;
+
+    FolderIntakeHooks Hooks() {
+        FolderIntakeHooks hooks;
+        hooks.read = [this](const std::string& key, const std::string& fallback) {
+            const auto found = store.find(key);
+            return found == store.end() ? fallback : found->second;
+        };
+        hooks.write = [this](const std::string& key, const std::string& value) {
+            store[key] = value;
+        };
+        hooks.askText = [this](const std::string& prompt, const std::string& preset) {
+            events.push_back("ask " + prompt + " [" + preset + "]");
+            return answer;
+        };
+        hooks.browse = [this](const std::string& title, const std::string& start) {
+            events.push_back("browse " + title + " [" + start + "]");
+            return chosenFolder;
+        };
+        hooks.setBusy = [this](bool busy) { events.push_back(busy ? "busy" : "idle"); };
+        hooks.add = [this](std::string path) { rows.push_back(std::move(path)); };
+        hooks.scan.reporter.show = [](const std::string& report) { ADD_FAILURE() << report; };
+        return hooks;
+    }
+};
+
+class AddAllFilesInFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"a.vcf", "b.VCF", "c.txt", "~x.vcf", "sub/d.vcf"}) {
+            WriteBytes(folder_ / name, "FN:x\n");
+        }
+    }
+    TempFolder folder_;
+};
+
+TEST_F(AddAllFilesInFolderTest, AsksTheExtensionThenTheFolderAndRemembersBoth) {
+    FolderIntake intake;
+    intake.answer = "vcf";
+    intake.chosenFolder = folder_.Path();
+    AddAllFilesInFolder(intake.Hooks());
+    EXPECT_EQ(intake.events,
+              (std::vector<std::string>{
+                  "ask Enter file extension to load:\r\r(* for all files, txt for all txt files, "
+                  "doc for all doc files, etc.) [vcf]",
+                  "browse Please select folder: []", "busy", "idle"}));
+    EXPECT_EQ(intake.rows, (Rows{folder_ / "a.vcf", folder_ / "b.VCF", folder_ / "sub/d.vcf"}));
+    EXPECT_EQ(intake.store, (std::map<std::string, std::string>{{"Extension", "vcf"},
+                                                                {"LastFolder", folder_.Path()}}));
+
+    intake.answer = "*";
+    intake.rows.clear();
+    intake.events.clear();
+    AddAllFilesInFolder(intake.Hooks());
+    EXPECT_TRUE(intake.events[0].ends_with(" [vcf]")) << intake.events[0];
+    EXPECT_EQ(intake.events[1], "browse Please select folder: [" + folder_.Path() + "]");
+    EXPECT_EQ(intake.rows, (Rows{folder_ / "a.vcf", folder_ / "b.VCF", folder_ / "c.txt",
+                                 folder_ / "sub/d.vcf"}));
+}
+
+TEST_F(AddAllFilesInFolderTest, CancellingStopsAndKeepsOnlyWhatWasAlreadyAnswered) {
+    FolderIntake intake;
+    intake.store = {{"Extension", "txt"}, {"LastFolder", "/previous"}};
+    intake.answer = "";
+    AddAllFilesInFolder(intake.Hooks());
+    ASSERT_EQ(intake.events.size(), 1u);
+    EXPECT_TRUE(intake.events[0].ends_with(" [txt]")) << intake.events[0];
+    EXPECT_EQ(intake.store["Extension"], "txt");
+
+    intake.answer = "doc";
+    intake.chosenFolder = "";
+    AddAllFilesInFolder(intake.Hooks());
+    EXPECT_EQ(intake.events.back(), "browse Please select folder: [/previous]");
+    EXPECT_EQ(intake.store, (std::map<std::string, std::string>{{"Extension", "doc"},
+                                                                {"LastFolder", "/previous"}}));
+    EXPECT_TRUE(intake.rows.empty());
+}
+
+TEST(AddDroppedPaths, FilesAsDroppedFoldersAsTheirWholeTree) {
+    TempFolder folder;
+    WriteBytes(folder / "A/a.vcf", "");
+    WriteBytes(folder / "A/sub/s.doc", "");
+    WriteBytes(folder / "A/~lock.vcf", "");
+    WriteBytes(folder / "A/.hidden.vcf", "");
+    WriteBytes(folder / "B/b.txt", "");
+    WriteBytes(folder / "~x.doc", "");
+    Rows rows;
+    const auto add = [&rows](std::string path) { rows.push_back(std::move(path)); };
+    AddDroppedPaths(
+        {folder / "~x.doc", folder / "A", folder / "gone.vcf", folder / "B", folder / "~x.doc"},
+        ScanHooks{}, add);
+    EXPECT_EQ(rows, (Rows{folder / "~x.doc", folder / "A/a.vcf", folder / "A/sub/s.doc",
+                          folder / "B/b.txt", folder / "~x.doc"}));
+}
+
+}  // namespace
+}  // namespace tolvanex
