@@ -1,0 +1,296 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "progress_bar.h"
+#include "window_fixture.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::kReportTail;
+using testing::ReadBytes;
+using testing::WindowTest;
+using testing::WriteBytes;
+using Files = std::map<std::string, std::string>;
+using Lines = std::vector<std::string>;
+
+constexpr char kDone[] = "message Tolvanex: Done.";
+constexpr char kMissingFolder[] =
+    "message Tolvanex: Folder does not exist. Please select another folder.";
+
+std::string Document(std::initializer_list<const char*> names) {
+    std::string document = "<xml>\r\n";
+    for (const char* name : names) {
+        document.append("<contact>\r\n\t<FN>").append(name).append("</FN>\r\n</contact>\r\n");
+    }
+    return document + "</xml>\r\n";
+}
+
+// Every file below the folder with its bytes, by its path relative to the folder.
+Files FilesIn(const std::string& folder) {
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                ReadBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+class ConversionRunTest : public WindowTest {
+  protected:
+    // Cards, each holding its name, and an empty out/ folder.
+    static Files Sources() {
+        return {{"cards/a.vcf", "BEGIN:VCARD\nFN:A\nEND:VCARD\n"},
+                {"cards/b.vcf", "FN:B\n"},
+                {"cards/50%p.vcf", "FN:P\n"},
+                {"other/c.vcf", "FN:C\n"}};
+    }
+
+    void SetUp() override {
+        for (const auto& [path, bytes] : Sources()) {
+            WriteBytes(folder / path, bytes);
+        }
+        std::filesystem::create_directories(folder / "out");
+    }
+
+    // Everything the run wrote, or left behind, beside the sources.
+    Files Written() const {
+        Files files = FilesIn(folder.Path());
+        files.erase("Kelvarin.conf");
+        for (const auto& source : Sources()) {
+            files.erase(source.first);
+        }
+        return files;
+    }
+
+    // The bar's values and the texts it shows, as they change.
+    void RecordProgress() {
+        auto* bar = Find<ProgressBar>("ProgressBar1");
+        QObject::connect(bar, &ProgressBar::valueChanged,
+                         [this](int value) { progress.push_back(std::to_string(value)); });
+        QObject::connect(bar, &ProgressBar::textChanged,
+                         [this, bar] { progress.push_back(bar->text().toStdString()); });
+    }
+
+    void SetText1(const std::string& text) const {
+        Find<QLineEdit>("Text1")->setText(FromNative(text));
+    }
+
+    Lines progress;
+};
+
+TEST_F(ConversionRunTest, ChecksTheListAndTheFolderBeforeAnythingElse) {
+    struct Case {
+        const char* name;
+        Lines rows;
+        std::string text1;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"empty list", {}, folder / "missing", {"message Tolvanex: You forgot to add vcf files."}},
+        {"missing folder", {folder / "cards/a.vcf"}, folder / "missing", {kMissingFolder}},
+        {"a file for a folder", {folder / "cards/a.vcf"}, folder / "cards/a.vcf", {kMissingFolder}},
+        {"empty folder text", {folder / "cards/a.vcf"}, "", {kMissingFolder}},
+        // Used as typed: a trailing blank names another folder.
+        {"trailing blank", {folder / "cards/a.vcf"}, folder / "out ", {kMissingFolder}},
+    };
+    for (const Case& c : cases) {
+        Form1& form = Open();
+        RecordProgress();
+        for (const std::string& row : c.rows) {
+            form.FileList().Add(row);
+        }
+        SetText1(c.text1);
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, c.shown) << c.name;
+        EXPECT_EQ(progress, Lines{}) << c.name;
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow) << c.name;
+        EXPECT_EQ(Written(), Files{}) << c.name;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+TEST_F(ConversionRunTest, ConvertsInBothModesToBothPlaces) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* saveOption;
+        std::string text1;
+        Files written;
+    };
+    const Case cases[] = {
+        {"combined into the folder",
+         "Option1",
+         "Option3",
+         folder / "out/",
+         {{"out/output.xml", Document({"A", "C"})}}},
+        {"combined into the folder typed without separator",
+         "Option1",
+         "Option3",
+         folder / "out",
+         {{"out/output.xml", Document({"A", "C"})}}},
+        // Beside the first row, whatever the folder text says.
+        {"combined beside the first row",
+         "Option1",
+         "Option4",
+         "",
+         {{"cards/output.xml", Document({"A", "C"})}}},
+        {"per file into the folder",
+         "Option2",
+         "Option3",
+         folder / "out",
+         {{"out/a.xml", Document({"A"})}, {"out/c.xml", Document({"C"})}}},
+        {"per file beside each source",
+         "Option2",
+         "Option4",
+         "no such folder",
+         {{"cards/a.xml", Document({"A"})}, {"other/c.xml", Document({"C"})}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, bytes] : Written()) {
+            std::filesystem::remove(folder / path);
+        }
+        Form1& form = Open();
+        AddRows({folder / "cards/a.vcf", folder / "other/c.vcf"});
+        Click(c.mode);
+        Click(c.saveOption);
+        SetText1(c.text1);
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, Lines{kDone}) << c.name;
+        EXPECT_EQ(Written(), c.written) << c.name;
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow) << c.name;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+TEST_F(ConversionRunTest, WithNeitherModeSelectedNothingIsConverted) {
+    Store({{"Option1", "False"}, {"Option2", "False"}, {"Text1", FromNative(folder / "out")}});
+    Open();
+    AddRows({folder / "cards/a.vcf"});
+    Click("PushButton2");
+    EXPECT_EQ(dialogs.shown, Lines{kDone});
+    EXPECT_EQ(Written(), Files{});
+}
+
+TEST_F(ConversionRunTest, ShowsEachFileOnTheBarAndTheHourglassMeanwhile) {
+    const Lines expected = {"33",  "Processing: a.vcf", "66", "Processing: 50%p.vcf",
+                            "100", "Processing: b.vcf", "0",  "Progress Bar"};
+    for (const char* mode : {"Option1", "Option2"}) {
+        Form1& form = Open();
+        RecordProgress();
+        std::vector<Pointer> pointers;
+        QObject::connect(Find<ProgressBar>("ProgressBar1"), &ProgressBar::textChanged,
+                         [&] { pointers.push_back(form.PointerShape()); });
+        AddRows({folder / "cards/a.vcf", folder / "cards/50%p.vcf", folder / "cards/b.vcf"});
+        Click(mode);
+        SetText1(folder / "out");
+        Click("PushButton2");
+        EXPECT_EQ(progress, expected) << mode;
+        EXPECT_EQ(pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Hourglass,
+                                                  Pointer::Hourglass, Pointer::Arrow}))
+            << mode;
+        EXPECT_EQ(dialogs.shown, Lines{kDone}) << mode;
+        progress.clear();
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+TEST_F(ConversionRunTest, ASecondStartDuringARunDoesNothing) {
+    Form1& form = Open();
+    AddRows({folder / "cards/a.vcf", folder / "cards/b.vcf"});
+    Click("Option2");
+    SetText1(folder / "out");
+    // Fires while the run lets the window process its events.
+    bool busyAtSecondClick = false;
+    QTimer::singleShot(0, [&] {
+        busyAtSecondClick = form.IsBusy();
+        Click("PushButton2");
+    });
+    Click("PushButton2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(busyAtSecondClick);
+    EXPECT_EQ(dialogs.shown, Lines{kDone});
+    EXPECT_EQ(Written(), (Files{{"out/a.xml", Document({"A"})}, {"out/b.xml", Document({"B"})}}));
+}
+
+TEST_F(ConversionRunTest, AFailingFileIsReportedOnceAndTheRunStillEndsWithDone) {
+    std::filesystem::create_directories(folder / "cards/folder.vcf");
+    struct Case {
+        const char* mode;
+        std::string report;
+        Files written;
+    };
+    const Case cases[] = {
+        {"Option2",
+         "report Is a directory\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFFileToXML at line 102" +
+             std::string(kReportTail),
+         // The failed source still gets its (empty) record.
+         {{"out/a.xml", Document({"A"})},
+          {"out/folder.xml", "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n"},
+          {"out/b.xml", Document({"B"})}}},
+        {"Option1",
+         "report Is a directory\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112" +
+             std::string(kReportTail),
+         {{"out/output.xml",
+           "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n"
+           "</contact>\r\n<contact>\r\n\t<FN>B</FN>\r\n</contact>\r\n</xml>\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, bytes] : Written()) {
+            std::filesystem::remove(folder / path);
+        }
+        Open();
+        AddRows({folder / "cards/a.vcf", folder / "cards/folder.vcf", folder / "cards/b.vcf"});
+        Click(c.mode);
+        SetText1(folder / "out");
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, (Lines{c.report, kDone})) << c.mode;
+        EXPECT_EQ(Written(), c.written) << c.mode;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+TEST_F(ConversionRunTest, ClosingTheWindowEndsTheRunWithoutOutput) {
+    for (const char* mode : {"Option1", "Option2"}) {
+        Form1& form = Open();
+        AddRows({folder / "cards/a.vcf", folder / "cards/b.vcf", folder / "other/c.vcf"});
+        Click(mode);
+        SetText1(folder / "out");
+        QTimer::singleShot(0, &form, &QWidget::close);
+        Click("PushButton2");
+        EXPECT_FALSE(form.isVisible()) << mode;
+        EXPECT_EQ(dialogs.shown, Lines{}) << mode;
+        EXPECT_EQ(Written(), Files{}) << mode;
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow) << mode;
+        window.reset();
+    }
+}
+
+TEST_F(ConversionRunTest, ClosingTheWindowDuringARunEndsTheProgram) {
+    std::filesystem::create_directories(folder / "cards/folder.vcf");
+    Form1& form = Open();
+    AddRows({folder / "cards/folder.vcf", folder / "cards/a.vcf", folder / "cards/b.vcf"});
+    Click("Option2");
+    SetText1(folder / "out");
+    // The user closes the window while the first file's report is open.
+    dialogs.onShow = [&] { form.close(); };
+    QTimer::singleShot(0, [this] { Click("PushButton2"); });
+    // Only met by a program that does not end.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(Written(), Files{});
+}
+
+}  // namespace
+}  // namespace tolvanex

@@ -1,0 +1,125 @@
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "window_fixture.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::WindowTest;
+
+using LayoutTest = WindowTest;
+
+QString Caption(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
+        return frame->title();
+    }
+    if (const auto* bar = qobject_cast<const QProgressBar*>(control)) {
+        return bar->text();
+    }
+    return QString();
+}
+
+TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
+    struct Control {
+        const char* name;
+        const char* kind;
+        const char* caption;
+        const char* container;
+        QRect place;
+    };
+    // The window's table in twips, divided by 15.
+    const Control controls[] = {
+        {"Frame2", "QGroupBox", "Convert Options", "", {8, 248, 520, 69}},
+        {"ListView1", "QTreeView", "", "", {8, 8, 520, 169}},
+        {"Option1",
+         "QRadioButton",
+         "Convert all VCF files to one XML file",
+         "Frame2",
+         {16, 20, 292, 15}},
+        {"Option2",
+         "QRadioButton",
+         "Convert each VCF to one XML file",
+         "Frame2",
+         {16, 43, 227, 15}},
+        {"PushButton1", "QPushButton", "Add VCF File(s)", "", {8, 183, 256, 27}},
+        {"PushButton5", "QPushButton", "Add All VCF File(s) In Folder", "", {272, 183, 256, 27}},
+        {"PushButton7", "QPushButton", "Clear List", "", {8, 217, 256, 27}},
+        {"PushButton2", "QPushButton", "Start Converting", "", {8, 450, 520, 27}},
+        {"ProgressBar1", "QProgressBar", "Progress Bar", "", {8, 485, 520, 27}},
+        {"PushButton3", "QPushButton", "Load Sample/Example Files", "", {272, 217, 256, 27}},
+        {"Frame5", "QGroupBox", "Save Option", "", {8, 321, 520, 121}},
+        {"Option4",
+         "QRadioButton",
+         "Save results in folder of original file",
+         "Frame5",
+         {16, 94, 241, 17}},
+        {"Option3", "QRadioButton", "Save results to this folder:", "Frame5", {16, 20, 241, 17}},
+        {"Frame6", "QGroupBox", "", "Frame5", {32, 34, 456, 54}},
+        {"Text1", "QLineEdit", "", "Frame6", {16, 20, 378, 23}},
+        {"PushButton9", "QPushButton", "...", "Frame6", {400, 20, 40, 23}},
+    };
+    Form1& form = Open();
+    for (const Control& c : controls) {
+        const QWidget* control = Find(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->inherits(c.kind)) << c.name;
+        EXPECT_EQ(Caption(control).toStdString(), c.caption) << c.name;
+        const QWidget* container = control->parentWidget();
+        EXPECT_EQ(container == &form ? std::string() : container->objectName().toStdString(),
+                  c.container)
+            << c.name;
+        EXPECT_EQ(control->geometry(), c.place) << c.name;
+    }
+}
+
+TEST_F(LayoutTest, TabOrderFollowsTheTable) {
+    Open();
+    const std::vector<std::string> expected = {
+        "ListView1",   "Option1",     "Option2", "PushButton1", "PushButton5", "PushButton7",
+        "PushButton2", "PushButton3", "Option4", "Option3",     "Text1",       "PushButton9"};
+    std::vector<std::string> order;
+    QWidget* control = Find("ListView1");
+    do {
+        if ((control->focusPolicy() & Qt::TabFocus) && !control->objectName().isEmpty()) {
+            order.push_back(control->objectName().toStdString());
+        }
+        control = control->nextInFocusChain();
+    } while (control != Find("ListView1"));
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
+    Form1& form = Open();
+    EXPECT_EQ(form.minimumSize(), QSize(536, 520));
+    EXPECT_EQ(form.maximumSize(), QSize(536, 520));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form.geometry().center(), form.screen()->availableGeometry().center());
+
+    for (const char* name :
+         {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3", "Option4"}) {
+        const QWidget* control = std::string(name) == "Form1" ? &form : Find(name);
+        EXPECT_EQ(control->palette().color(QPalette::Window), QColor(Qt::white)) << name;
+    }
+    const auto expectFont = [](const QWidget* control, qreal pointSize) {
+        EXPECT_EQ(control->font().family(), "Arial") << control->objectName().toStdString();
+        EXPECT_EQ(control->font().pointSizeF(), pointSize) << control->objectName().toStdString();
+        EXPECT_TRUE(control->font().bold()) << control->objectName().toStdString();
+    };
+    expectFont(&form, 9);
+    expectFont(Find("Option1"), 9);
+    for (const char* name : {"PushButton1", "PushButton2", "PushButton3", "PushButton5",
+                             "PushButton7", "PushButton9"}) {
+        expectFont(Find(name), 11.25);
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex

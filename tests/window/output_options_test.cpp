@@ -1,0 +1,115 @@
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cstring>
+
+#include "window_fixture.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::WindowTest;
+using testing::WriteBytes;
+using Lines = std::vector<std::string>;
+using Text = std::optional<std::string>;
+
+class OutputOptionsTest : public WindowTest {
+  protected:
+    QLineEdit* Text1() const { return Find<QLineEdit>("Text1"); }
+};
+
+TEST_F(OutputOptionsTest, EachOptionClickStoresBothMembersOfItsGroup) {
+    Open();
+    Click("Option2");
+    EXPECT_EQ(Stored("Option1"), "False");
+    EXPECT_EQ(Stored("Option2"), "True");
+    EXPECT_EQ(Stored("Option3"), std::nullopt);
+    Click("Option1");
+    EXPECT_EQ(Stored("Option1"), "True");
+    EXPECT_EQ(Stored("Option2"), "False");
+
+    Click("Option4");
+    EXPECT_EQ(Stored("Option3"), "False");
+    EXPECT_EQ(Stored("Option4"), "True");
+    EXPECT_FALSE(Text1()->isEnabled());
+    EXPECT_FALSE(Find("PushButton9")->isEnabled());
+    EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
+    Click("Option3");
+    EXPECT_EQ(Stored("Option3"), "True");
+    EXPECT_EQ(Stored("Option4"), "False");
+    EXPECT_TRUE(Text1()->isEnabled());
+    EXPECT_TRUE(Find("PushButton9")->isEnabled());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(OutputOptionsTest, EveryChangeOfText1IsStored) {
+    Open();
+    Text1()->clear();
+    EXPECT_EQ(Stored("Text1"), "");
+    for (const char* typed : {"/", "/d", "/d,"}) {
+        QTest::keyClick(Text1(), typed[std::strlen(typed) - 1]);
+        EXPECT_EQ(Stored("Text1"), typed);
+    }
+}
+
+TEST_F(OutputOptionsTest, BrowsingFillsText1AndRemembersTheFolder) {
+    struct Case {
+        const char* name;
+        Text lastFolder;    // before the click
+        QString answer;     // empty: cancelled
+        std::string text1;  // after the click
+        Text lastFolderAfter;
+    };
+    const Case cases[] = {
+        {"first browse", std::nullopt, "/data/cards", "/data/cards/", "/data/cards"},
+        {"from the last folder", "/srv/last", "/srv/other", "/srv/other/", "/srv/other"},
+        {"root", "/srv/last", "/", "/", "/"},
+        {"cancelled", "/srv/last", "", Desktop(), "/srv/last"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "Kelvarin.conf");
+        if (c.lastFolder) {
+            Store({{"LastFolderDot", FromNative(*c.lastFolder)}});
+        }
+        dialogs.shown.clear();
+        dialogs.folders = {c.answer};
+        Open();
+        Click("PushButton9");
+        EXPECT_EQ(dialogs.shown,
+                  Lines{"browse Please select folder: from " + c.lastFolder.value_or("")})
+            << c.name;
+        EXPECT_EQ(Text1()->text().toStdString(), c.text1) << c.name;
+        EXPECT_EQ(Stored("Text1"), c.text1) << c.name;
+        EXPECT_EQ(Stored("LastFolderDot"), c.lastFolderAfter) << c.name;
+        // Choosing a folder leaves the save options as they were.
+        EXPECT_EQ(Stored("Option3"), std::nullopt) << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(OutputOptionsTest, TheNextBrowseStartsAtTheFolderJustChosen) {
+    dialogs.folders = {"/data/first", ""};
+    Open();
+    Click("PushButton9");
+    Click("PushButton9");
+    EXPECT_EQ(dialogs.shown, (Lines{"browse Please select folder: from ",
+                                    "browse Please select folder: from /data/first"}));
+}
+
+TEST_F(OutputOptionsTest, AStoreThatCannotBeWrittenLeavesTheWindowWorking) {
+    WriteBytes(folder / "not-a-folder", "");
+    Open(FromNative(folder / "not-a-folder/Kelvarin.conf"));
+    dialogs.folders = {"/data/cards"};
+    // The option handlers have no report; the browse button has the short one.
+    Click("Option4");
+    Click("Option3");
+    Click("PushButton9");
+    EXPECT_TRUE(Find<QRadioButton>("Option3")->isChecked());
+    EXPECT_EQ(dialogs.shown,
+              (Lines{"browse Please select folder: from ",
+                     "report Permission denied\r\nin Tolvanex2021/08/31.Form1.PushButton9_Click "
+                     "at line 106"}));
+    EXPECT_EQ(Text1()->text(), "/data/cards/");
+}
+
+}  // namespace
+}  // namespace tolvanex

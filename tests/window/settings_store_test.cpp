@@ -1,0 +1,111 @@
+#include "settings_store.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "error_trap.h"
+#include "native_text.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
+TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
+    TempFolder folder;
+    SettingsStore store(FromNative(folder / "Kelvarin.conf"));
+    store.Write("Option1", BooleanText(false));
+    store.Write("Text1", "/home/ann/Desktop/");
+    EXPECT_EQ(ReadBytes(folder / "Kelvarin.conf"),
+              "[Tolvanex]\nOption1=False\nText1=/home/ann/Desktop/\n");
+}
+
+TEST(SettingsStore, AnyTextRoundTrips) {
+    QString everyCode;
+    for (char16_t code = 1; code <= 255; ++code) {
+        everyCode.append(QChar(code));
+    }
+    const QString texts[] = {
+        everyCode,
+        "a,b",
+        "a, b",
+        ",",
+        "x;y",
+        "\"quoted\"",
+        "\"",
+        "k=v",
+        "@Invalid()",
+        "@ByteArray(x)",
+        " leading",
+        "trailing ",
+        "#not a comment",
+        "[not a section]",
+        "C:\\Data\\",
+        QString(QChar(1)) + "1F",  // a control code followed by hex digits
+        "Grüße, Ελένη, 日本",
+        "",
+    };
+    TempFolder folder;
+    const QString path = FromNative(folder / "Kelvarin.conf");
+    {
+        SettingsStore writer(path);
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            writer.Write(QString::number(i), texts[i]);
+        }
+    }
+    const SettingsStore reader(path);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(reader.Read(QString::number(i), "default"), texts[i]) << i;
+    }
+}
+
+TEST(SettingsStore, ReadsTheDefaultOnlyForAMissingKey) {
+    TempFolder folder;
+    // As a user might edit it: an unquoted comma, which QSettings would read as a list.
+    WriteBytes(folder / "Kelvarin.conf", "[Tolvanex]\nText1=/data/a,b\nSnapshot=\n");
+    const SettingsStore store(FromNative(folder / "Kelvarin.conf"));
+    EXPECT_EQ(store.Read("Text1", "default"), "/data/a,b");
+    EXPECT_EQ(store.Read("Snapshot", "default"), "");
+    EXPECT_EQ(store.Read("Extension", "vcf"), "vcf");
+}
+
+TEST(SettingsStore, ReadsBooleansAsTrueFalseOrANumber) {
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    const Case cases[] = {
+        {"True", true},   {"False", false}, {"TRUE", true}, {"false", false},
+        {" True ", true}, {"1", true},      {"0", false},   {"-1", true},
+        {"2.5", true},    {"0.0", false},   {"1e3", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseBoolean(c.text), c.value) << c.text;
+    }
+    for (const char* text : {"yes", "", "Truth", "1,5", "nan", "inf"}) {
+        EXPECT_EQ(FailureOf([&] { ParseBoolean(text); }), "Type mismatch") << text;
+    }
+}
+
+TEST(SettingsStore, AFileThatCannotBeWrittenIsAFailure) {
+    TempFolder folder;
+    WriteBytes(folder / "not-a-folder", "");
+    SettingsStore store(FromNative(folder / "not-a-folder/Kelvarin.conf"));
+    EXPECT_EQ(FailureOf([&] { store.Write("Option1", "True"); }), "Permission denied");
+}
+
+}  // namespace
+}  // namespace tolvanex

@@ -1,0 +1,171 @@
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "pointer_files.h"
+#include "pointer_picture.h"
+#include "window_fixture.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::CursorBytes;
+using testing::IconBytes;
+using testing::kReportTail;
+using testing::ReadBytes;
+using testing::ScopedEnvironment;
+using testing::WindowTest;
+using testing::WriteBytes;
+using testing::WritePicture;
+
+class StartupTest : public WindowTest {
+  protected:
+    // Which of Option1 to Option4 are selected, as "1010".
+    std::string Options() const {
+        std::string selected;
+        for (const char* name : {"Option1", "Option2", "Option3", "Option4"}) {
+            selected.push_back(Find<QRadioButton>(name)->isChecked() ? '1' : '0');
+        }
+        return selected;
+    }
+    std::string Text1() const { return Find<QLineEdit>("Text1")->text().toStdString(); }
+};
+
+TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
+    Form1& form = Open();
+    EXPECT_EQ(Options(), "1010");
+    EXPECT_EQ(Text1(), Desktop());
+    EXPECT_TRUE(Find("Frame6")->isEnabled());
+    EXPECT_EQ(form.windowTitle(), "Tolvanex");
+    EXPECT_FALSE(form.windowIcon().pixmap(32).isNull());
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 0);
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
+    EXPECT_EQ(form.FileList().Count(), 0u);
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+    EXPECT_TRUE(dialogs.shown.empty());
+    // The output folder's text is written back; nothing else is.
+    EXPECT_EQ(ReadBytes(folder / "Kelvarin.conf"), "[Tolvanex]\nText1=" + Desktop() + "\n");
+}
+
+TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {
+    struct Case {
+        std::map<QString, QString> stored;
+        std::string options;
+        bool folderRowUsable;
+        std::string text1;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {{{"Option3", "False"}, {"Option4", "True"}}, "1001", false, Desktop(), {}},
+        {{{"Option1", "False"}, {"Option2", "False"}}, "0010", true, Desktop(), {}},
+        // Both selected: the later assignment wins.
+        {{{"Option1", "True"}, {"Option2", "True"}}, "0110", true, Desktop(), {}},
+        {{{"Option1", "0"}, {"Option2", "-1"}, {"Option3", "0"}, {"Option4", "0"}},
+         "0100",
+         false,
+         Desktop(),
+         {}},
+        {{{"Text1", "/data/out"}}, "1010", true, "/data/out", {}},
+        // A text that is no Boolean leaves the option as it was and the startup goes on.
+        {{{"Option3", "yes"}, {"Option4", "False"}, {"Text1", "/data/out"}},
+         "1010",
+         true,
+         "/data/out",
+         {"report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 120" +
+          std::string(kReportTail)}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.options + " " + c.text1;
+        std::filesystem::remove(folder / "Kelvarin.conf");
+        dialogs.shown.clear();
+        Store(c.stored);
+        Open();
+        EXPECT_EQ(Options(), c.options) << name;
+        EXPECT_EQ(Find("Frame6")->isEnabled(), c.folderRowUsable) << name;
+        EXPECT_EQ(Find("Text1")->isEnabled(), c.folderRowUsable) << name;
+        EXPECT_EQ(Find("PushButton9")->isEnabled(), c.folderRowUsable) << name;
+        EXPECT_EQ(Text1(), c.text1) << name;
+        EXPECT_EQ(dialogs.shown, c.shown) << name;
+        window.reset();
+    }
+}
+
+TEST_F(StartupTest, WithoutADesktopFolderText1StaysEmpty) {
+    const ScopedEnvironment noHome("HOME", std::nullopt);
+    Store({{"Text1", "/data/out"}, {"Option2", "True"}, {"Option4", "True"}});
+    Open();
+    EXPECT_EQ(dialogs.shown,
+              std::vector<std::string>{
+                  "report Path not found\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 118" +
+                  std::string(kReportTail)});
+    EXPECT_EQ(Text1(), "");
+    EXPECT_EQ(Options(), "0101");
+}
+
+TEST_F(StartupTest, TheSupportAddressComesFromTheStore) {
+    Store({{"SupportAddress", "help@example.org"}, {"Option1", "maybe"}});
+    Open();
+    EXPECT_EQ(dialogs.shown,
+              std::vector<std::string>{
+                  "report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 112"
+                  "\r\rPlease email screenshot of this message to help@example.org"});
+}
+
+TEST_F(StartupTest, LoadsTheHandPointerBesideTheProgram) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file;
+        Qt::CursorShape shape;
+        QPoint hotSpot;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, Qt::PointingHandCursor, {}, {}},
+        {"cursor", CursorBytes({5, 7}), Qt::BitmapCursor, {5, 7}, {}},
+        {"unreadable",
+         QByteArray("not a picture"),
+         Qt::PointingHandCursor,
+         {},
+         {"report Invalid picture\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 108" +
+          std::string(kReportTail)}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder / "program");
+        if (c.file) {
+            WritePicture(folder / "program/HAND-M.CUR", *c.file);
+        }
+        dialogs.shown.clear();
+        Form1& form = Open();
+        EXPECT_EQ(dialogs.shown, c.shown) << c.name;
+        // The rest of the startup ran.
+        EXPECT_EQ(Text1(), Desktop()) << c.name;
+        form.SetPointer(Pointer::Custom);
+        EXPECT_EQ(form.cursor().shape(), c.shape) << c.name;
+        if (c.shape == Qt::BitmapCursor) {
+            EXPECT_EQ(form.cursor().hotSpot(), c.hotSpot) << c.name;
+            EXPECT_EQ(form.cursor().pixmap().size(), QSize(32, 32)) << c.name;
+        }
+        window.reset();
+    }
+}
+
+TEST(PointerPicture, TakesTheHotSpotOfACursorAndTheCentreOfAnIcon) {
+    testing::TempFolder folder;
+    WritePicture(folder / "hand.cur", CursorBytes({3, 30}));
+    WritePicture(folder / "drag.ico", IconBytes());
+    EXPECT_EQ(LoadPointerPicture(FromNative(folder / "hand.cur")).hotSpot(), QPoint(3, 30));
+    EXPECT_EQ(LoadPointerPicture(FromNative(folder / "drag.ico")).hotSpot(), QPoint(16, 16));
+    WriteBytes(folder / "empty.ico", "");
+    for (const char* name : {"empty.ico", "missing.ico"}) {
+        try {
+            LoadPointerPicture(FromNative(folder / name));
+            ADD_FAILURE() << name << " loaded";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Invalid picture") << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex

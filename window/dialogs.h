@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tolvanex {
+
+// Every message box, question, input box, file or folder dialog of the program and the
+// call that opens a folder in the file manager. The program talks to the user only through
+// this, so tests script it and never open a modal dialog. Texts may hold a carriage return
+// where the message wants a line break.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // A plain message: OK only, no icon. Returns when the user has closed it.
+    virtual void Message(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // Yes and No, Yes being the default; true for Yes.
+    virtual bool Question(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // One line of text, preset with initial; cancel gives the empty text.
+    virtual QString InputText(QWidget* owner, const QString& caption, const QString& prompt,
+                              const QString& initial) = 0;
+
+    // The full paths of the files picked, in the order the dialog gives them; none on
+    // cancel. filter is in Qt's form, e.g. "VCF Files (*.vcf)".
+    virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
+
+    // The chosen folder's path (no trailing separator except for the root), or the empty
+    // text on cancel. A start folder that does not exist leaves the dialog's own choice.
+    virtual QString BrowseFolder(QWidget* owner, const QString& title,
+                                 const QString& startFolder) = 0;
+
+    // The "Application Error" box: the exclamation icon, OK only, modal to the program.
+    virtual void ErrorReport(QWidget* owner, const QString& text) = 0;
+
+    // Asks the desktop to show the folder in its file manager; the answer is not examined.
+    virtual void OpenFolder(const QString& folder) = 0;
+};
+
+}  // namespace tolvanex

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCursor>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "file_list_model.h"
+
+namespace tolvanex {
+
+inline constexpr char kFileListHint[] =
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
+    "of window to reveal full names.";
+
+// Where a row drag scrolls, for a pointer at height y in a visible area of the given
+// height: a dead band of 60 pixels is centred on the middle of that area; above it the
+// row above the pointer is brought into view, below it the row below.
+enum class DragScroll { RowAbove, None, RowBelow };
+DragScroll DragScrollFor(int y, int visibleHeight);
+
+// What the list needs of the window around it.
+struct ListWindowHooks {
+    // True while the window's hourglass shows: nothing is removed then.
+    std::function<bool()> isBusy;
+    // The pointer moved over the list: the window drops the hand that its buttons show.
+    std::function<void()> pointerMoved;
+};
+
+// The file list: one column of full paths in report view. The Delete key and a
+// double-click remove the selected row; pressing a row and moving the pointer carries that
+// row's path along, swapping it with each row it passes over. Rows are reordered by this
+// mouse handling alone, never by a Qt drag, so dropping files from outside stays free for
+// the program's drop handling.
+class FileListView final : public QTreeView {
+  public:
+    // dragPicture: the list's pointer while a row is carried; none keeps the arrow.
+    FileListView(ListWindowHooks window, std::optional<QCursor> dragPicture,
+                 QWidget* parent = nullptr);
+
+    void Add(std::string path) { model_.Add(std::move(path)); }
+    std::size_t Count() const { return model_.Count(); }
+    std::string PathAt(std::size_t row) const { return model_.PathAt(row); }
+    void RemoveAt(std::size_t row) { model_.RemoveAt(row); }
+    void Clear() { model_.Clear(); }
+    // The row that has the selection, numbered from 1.
+    std::optional<std::size_t> SelectedRow() const;
+    const FileRows& Rows() const { return model_; }
+
+    void BuildColumn(const QString& header, int width);
+
+    // The Delete key and double-click: removes the selected row unless the window is busy.
+    void RemoveSelectedRow();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void CarryDraggedPath(const QPoint& position);
+
+    FileListModel model_;
+    ListWindowHooks window_;
+    std::optional<QCursor> dragPicture_;
+    // From a press on the list to the next release on it.
+    bool rowDragActive_ = false;
+    // The row that carries the dragged path; kept across drags, invalid once its row goes.
+    QPersistentModelIndex draggedRow_;
+};
+
+}  // namespace tolvanex

@@ -1,0 +1,360 @@
+#include "form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
+#include "add_folder.h"
+#include "error_locations.h"
+#include "file_tests.h"
+#include "native_text.h"
+#include "pointer_picture.h"
+
+namespace tolvanex {
+namespace {
+
+constexpr Qt::WindowFlags kFixedWindow =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+QFont ArialBold(qreal pointSize) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    return font;
+}
+
+// left, top, width and height in twips, relative to the parent's client area.
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    return control;
+}
+
+// Selecting a member of a group unselects the other one; unselecting changes nothing else,
+// so a group may end with neither selected, which Qt's exclusive buttons would refuse.
+void SetSelected(QRadioButton* option, bool selected) {
+    if (selected) {
+        option->setChecked(true);
+        return;
+    }
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
+}
+
+std::optional<QCursor> LoadDragPicture(const QString& programFolder) {
+    const QString path = programFolder + QStringLiteral("/drag.ico");
+    if (!FileExistsByDate(ToNative(path))) {
+        return std::nullopt;
+    }
+    try {
+        return LoadPointerPicture(path);
+    } catch (const Failure&) {
+        // An unreadable picture leaves the list's arrow while a row is carried.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
+    : QWidget(nullptr, kFixedWindow),
+      dialogs_(dialogs),
+      settings_(settings),
+      programFolder_(std::move(programFolder)) {
+    reporter_.show = [this](const std::string& message) {
+        // Once the window is closing nothing more is shown; the handler ends at its next
+        // yield.
+        if (!closing_) {
+            dialogs_.ErrorReport(this, FromNative(message));
+        }
+    };
+    reporter_.supportAddress = ToNative(
+        settings_.Read(QStringLiteral("SupportAddress"), FromNative(kDefaultSupportAddress)));
+    BuildControls();
+    ConnectHandlers();
+    Form_Load();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+}
+
+void Form1::SetPointer(Pointer shape) {
+    if (shape == pointer_) {
+        return;
+    }
+    pointer_ = shape;
+    switch (shape) {
+        case Pointer::Arrow:
+            setCursor(Qt::ArrowCursor);
+            break;
+        case Pointer::Hourglass:
+            setCursor(Qt::WaitCursor);
+            break;
+        case Pointer::Custom:
+            setCursor(customPointer_ ? *customPointer_ : QCursor(Qt::PointingHandCursor));
+            break;
+    }
+}
+
+void Form1::Yield() {
+    QCoreApplication::processEvents();
+    if (closing_) {
+        throw WindowClosing{};
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    event->accept();
+}
+
+// The pointer-move handlers of the window background, the frames and the push buttons.
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseMove) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const bool overButton =
+        std::find(pushButtons_.begin(), pushButtons_.end(), watched) != pushButtons_.end();
+    if (!IsBusy()) {
+        SetPointer(overButton ? Pointer::Custom : Pointer::Arrow);
+    }
+    // A plain move ends here: passed on, a button's move would reach the window behind it,
+    // whose handler sets the arrow again. A move with a button held stays with the control
+    // that was pressed.
+    return static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
+}
+
+void Form1::BuildControls() {
+    setFixedSize(Twips(8040), Twips(7800));
+    setFont(ArialBold(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    const auto button = [this](const char* caption, QWidget* parent) {
+        auto* pushButton = new QPushButton(QString::fromLatin1(caption), parent);
+        pushButton->setFont(ArialBold(11.25));
+        return pushButton;
+    };
+
+    frame2_ = Place(new QGroupBox(QStringLiteral("Convert Options"), this), "Frame2", 120, 3720,
+                    7800, 1035);
+    listView1_ = Place(new FileListView({[this] { return IsBusy(); },
+                                         [this] {
+                                             if (!IsBusy()) {
+                                                 SetPointer(Pointer::Arrow);
+                                             }
+                                         }},
+                                        LoadDragPicture(programFolder_), this),
+                       "ListView1", 120, 120, 7800, 2535);
+    option1_ =
+        Place(new QRadioButton(QStringLiteral("Convert all VCF files to one XML file"), frame2_),
+              "Option1", 240, 300, 4380, 225);
+    option2_ = Place(new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), frame2_),
+                     "Option2", 240, 650, 3405, 225);
+    pushButton1_ = Place(button("Add VCF File(s)", this), "PushButton1", 120, 2750, 3840, 405);
+    pushButton5_ =
+        Place(button("Add All VCF File(s) In Folder", this), "PushButton5", 4080, 2750, 3840, 405);
+    pushButton7_ = Place(button("Clear List", this), "PushButton7", 120, 3260, 3840, 405);
+    pushButton2_ = Place(button("Start Converting", this), "PushButton2", 120, 6750, 7800, 405);
+    progressBar1_ = Place(new ProgressBar(this), "ProgressBar1", 120, 7270, 7800, 405);
+    pushButton3_ =
+        Place(button("Load Sample/Example Files", this), "PushButton3", 4080, 3260, 3840, 405);
+    frame5_ =
+        Place(new QGroupBox(QStringLiteral("Save Option"), this), "Frame5", 120, 4810, 7800, 1815);
+    option4_ =
+        Place(new QRadioButton(QStringLiteral("Save results in folder of original file"), frame5_),
+              "Option4", 240, 1410, 3615, 255);
+    option3_ = Place(new QRadioButton(QStringLiteral("Save results to this folder:"), frame5_),
+                     "Option3", 240, 300, 3615, 255);
+    frame6_ = Place(new QGroupBox(frame5_), "Frame6", 480, 510, 6840, 810);
+    text1_ = Place(new QLineEdit(frame6_), "Text1", 240, 300, 5670, 345);
+    pushButton9_ = Place(button("...", frame6_), "PushButton9", 6000, 300, 600, 345);
+    pushButtons_ = {pushButton1_, pushButton2_, pushButton3_,
+                    pushButton5_, pushButton7_, pushButton9_};
+
+    option1_->setChecked(true);
+    option3_->setChecked(true);
+    progressBar1_->SetText(QString::fromLatin1(kIdleProgressText));
+
+    QWidget* const tabOrder[] = {listView1_,   option1_,     option2_,     pushButton1_,
+                                 pushButton5_, pushButton7_, pushButton2_, pushButton3_,
+                                 option4_,     option3_,     text1_,       pushButton9_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+
+    // Controls without a pointer handler keep the shape as it was: a move over them must not
+    // reach the frame or window behind them, whose handlers set the arrow.
+    for (QWidget* control : std::initializer_list<QWidget*>{option1_, option2_, option3_, option4_,
+                                                            text1_, progressBar1_}) {
+        control->setAttribute(Qt::WA_NoMousePropagation);
+    }
+    QWidget* const pointerWatched[] = {this,         frame2_,      frame5_,      frame6_,
+                                       pushButton1_, pushButton2_, pushButton3_, pushButton5_,
+                                       pushButton7_, pushButton9_};
+    for (QWidget* control : pointerWatched) {
+        control->setMouseTracking(true);
+        control->installEventFilter(this);
+    }
+}
+
+void Form1::ConnectHandlers() {
+    connect(option1_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
+    connect(option2_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
+    connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(pushButton7_, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(pushButton9_, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+}
+
+void Form1::Form_Load() {
+    ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter_);
+    trap.Step(100, [&] { ApplySkin(); });
+    trap.Step(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
+    trap.Step(104, [&] { setWindowIcon(QIcon(QStringLiteral(":/program_icon.png"))); });
+    trap.Step(106, [&] { SetApplicationTitle(); });
+    trap.Step(108, [&] {
+        const QString handPath = programFolder_ + QStringLiteral("/HAND-M.CUR");
+        if (FileExistsByDate(ToNative(handPath))) {
+            customPointer_ = LoadPointerPicture(handPath);
+        }
+    });
+    trap.Step(110, [&] {
+        if (settings_.Read(QStringLiteral("Snapshot"), QString()).isEmpty()) {
+            RecordSampleFiles();
+        }
+    });
+    trap.Step(112, [&] {
+        SetSelected(option1_,
+                    settings_.ReadBoolean(QStringLiteral("Option1"), QStringLiteral("1")));
+    });
+    trap.Step(114, [&] {
+        SetSelected(option2_,
+                    settings_.ReadBoolean(QStringLiteral("Option2"), QStringLiteral("0")));
+    });
+    trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
+    trap.Step(118, [&] {
+        // The desktop is looked up first, so without one the stored folder is not used either.
+        const QString desktop = FromNative(DesktopFolderPath());
+        text1_->setText(settings_.Read(QStringLiteral("Text1"), desktop));
+    });
+    trap.Step(120, [&] {
+        SetSelected(option3_,
+                    settings_.ReadBoolean(QStringLiteral("Option3"), QStringLiteral("1")));
+    });
+    trap.Step(122, [&] {
+        SetSelected(option4_,
+                    settings_.ReadBoolean(QStringLiteral("Option4"), QStringLiteral("0")));
+    });
+    trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
+}
+
+// The optional skin ("x\o.cjs" beside the program). No skin is supported yet, so the window
+// keeps its white look.
+void Form1::ApplySkin() {}
+
+// The application title stays the product name until a title of its own is supported.
+void Form1::SetApplicationTitle() {}
+
+// Records the sample files beside the program under "Snapshot", for the sample button to
+// read back. The window has no sample button yet, so nothing is recorded.
+void Form1::RecordSampleFiles() {}
+
+void Form1::ConversionOption_Click() {
+    WriteUnreported(QStringLiteral("Option1"), BooleanText(option1_->isChecked()));
+    WriteUnreported(QStringLiteral("Option2"), BooleanText(option2_->isChecked()));
+}
+
+void Form1::SaveOption_Click() {
+    WriteUnreported(QStringLiteral("Option3"), BooleanText(option3_->isChecked()));
+    WriteUnreported(QStringLiteral("Option4"), BooleanText(option4_->isChecked()));
+    frame6_->setEnabled(option3_->isChecked());
+}
+
+void Form1::Text1_Change() {
+    WriteUnreported(QStringLiteral("Text1"), text1_->text());
+}
+
+void Form1::PushButton2_Click() {
+    RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); });
+}
+
+void Form1::PushButton7_Click() {
+    ErrorTrap trap(location::kPushButton7Click, ReportForm::Full, reporter_);
+    if (IsBusy()) {
+        return;
+    }
+    trap.Step(102, [&] { listView1_->Clear(); });
+}
+
+void Form1::PushButton9_Click() {
+    ErrorTrap trap(location::kPushButton9Click, ReportForm::Short, reporter_);
+    QString start;
+    QString chosen;
+    trap.Step(100, [&] { start = settings_.Read(QStringLiteral("LastFolderDot"), QString()); });
+    trap.Step(102, [&] {
+        chosen = dialogs_.BrowseFolder(this, QStringLiteral("Please select folder:"), start);
+    });
+    if (chosen.isEmpty()) {
+        return;
+    }
+    trap.Step(106, [&] { settings_.Write(QStringLiteral("LastFolderDot"), chosen); });
+    // A drive's root comes back from the browser with its separator already.
+    trap.Step(108, [&] {
+        text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
+    });
+}
+
+RunHooks Form1::MakeRunHooks() {
+    RunHooks hooks;
+    hooks.conversion.outputPlace = [this] {
+        return OutputPlace{option3_->isChecked(), ToNative(text1_->text()), option4_->isChecked()};
+    };
+    hooks.conversion.progressValue = [this](int percent) { progressBar1_->setValue(percent); };
+    hooks.conversion.progressText = [this](const std::string& text) {
+        progressBar1_->SetText(FromNative(text));
+    };
+    hooks.conversion.yield = [this] { Yield(); };
+    hooks.conversion.reporter = reporter_;
+    hooks.mode = [this] {
+        if (option1_->isChecked()) {
+            return ConversionMode::Combined;
+        }
+        return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
+    };
+    hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
+    hooks.setBusy = [this](bool busy) { SetPointer(busy ? Pointer::Hourglass : Pointer::Arrow); };
+    return hooks;
+}
+
+void Form1::ShowMessage(const QString& text) {
+    if (!closing_) {
+        dialogs_.Message(this, applicationTitle_, text);
+    }
+}
+
+// The option and text handlers have no error report. A store that cannot be written keeps
+// its old value while the window shows the user's choice; the next change writes again.
+void Form1::WriteUnreported(const QString& key, const QString& value) {
+    try {
+        settings_.Write(key, value);
+    } catch (const Failure&) {
+    }
+}
+
+}  // namespace tolvanex

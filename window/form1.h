@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QCursor>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "conversion_run.h"
+#include "dialogs.h"
+#include "error_trap.h"
+#include "file_list_view.h"
+#include "progress_bar.h"
+#include "settings_store.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tolvanex {
+
+inline constexpr char kProductName[] = "Tolvanex";
+
+// The window's pointer shapes, by their numbers. The hourglass is the window's busy mark:
+// it shows for the length of a conversion run or a folder scan.
+enum class Pointer { Arrow = 0, Hourglass = 11, Custom = 99 };
+
+// Thrown out of Form1::Yield once the window has been asked to close, so a long loop ends
+// at its next yield. It is no std::exception: error traps let it pass instead of reporting
+// it and going on.
+struct WindowClosing {};
+
+// Pixels for a length in twips, at 15 twips per pixel, rounded to the nearest pixel.
+constexpr int Twips(int twips) {
+    return (twips + 7) / 15;
+}
+
+// The main window. Every control has its form name (ListView1, Option3, ...) as objectName, so
+// findChild finds it. Handlers forward to the engine, the list and the dialogs; each working
+// handler runs under its own error trap.
+class Form1 final : public QWidget {
+  public:
+    // programFolder: where the data files beside the program are looked for.
+    Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder);
+
+    Dialogs& UserDialogs() { return dialogs_; }
+    SettingsStore& Settings() { return settings_; }
+    FileListView& FileList() { return *listView1_; }
+    const ErrorReporter& Reporter() const { return reporter_; }
+    const QString& ProgramFolder() const { return programFolder_; }
+    // The caption of every message box that has none of its own.
+    const QString& ApplicationTitle() const { return applicationTitle_; }
+
+    Pointer PointerShape() const { return pointer_; }
+    void SetPointer(Pointer shape);
+    bool IsBusy() const { return pointer_ == Pointer::Hourglass; }
+
+    // Lets the window process pending events. Once the window has been asked to close it
+    // throws WindowClosing, so call it only inside RunAbandonable.
+    void Yield();
+
+    // Runs a handler that yields; when the window is closed meanwhile, the handler is
+    // abandoned at its next yield. Output files are only ever written whole, so an
+    // abandoned run leaves none half written.
+    template <typename Handler>
+    void RunAbandonable(Handler&& handler) {
+        try {
+            handler();
+        } catch (const WindowClosing&) {
+            SetPointer(Pointer::Arrow);
+        }
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void ConnectHandlers();
+    void Form_Load();
+    void ApplySkin();
+    void SetApplicationTitle();
+    void RecordSampleFiles();
+
+    void ConversionOption_Click();
+    void SaveOption_Click();
+    void Text1_Change();
+    void PushButton2_Click();
+    void PushButton7_Click();
+    void PushButton9_Click();
+
+    RunHooks MakeRunHooks();
+    void ShowMessage(const QString& text);
+    void WriteUnreported(const QString& key, const QString& value);
+
+    Dialogs& dialogs_;
+    SettingsStore& settings_;
+    const QString programFolder_;
+    QString applicationTitle_ = QString::fromLatin1(kProductName);
+    ErrorReporter reporter_;
+    // The hand loaded at startup; empty when no picture was loaded.
+    std::optional<QCursor> customPointer_;
+    Pointer pointer_ = Pointer::Arrow;
+    bool closing_ = false;
+    ConversionRun run_;
+
+    QGroupBox* frame2_ = nullptr;
+    FileListView* listView1_ = nullptr;
+    QRadioButton* option1_ = nullptr;
+    QRadioButton* option2_ = nullptr;
+    QPushButton* pushButton1_ = nullptr;
+    QPushButton* pushButton5_ = nullptr;
+    QPushButton* pushButton7_ = nullptr;
+    QPushButton* pushButton2_ = nullptr;
+    ProgressBar* progressBar1_ = nullptr;
+    QPushButton* pushButton3_ = nullptr;
+    QGroupBox* frame5_ = nullptr;
+    QRadioButton* option4_ = nullptr;
+    QRadioButton* option3_ = nullptr;
+    QGroupBox* frame6_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QPushButton* pushButton9_ = nullptr;
+    std::array<QPushButton*, 6> pushButtons_{};
+};
+
+}  // namespace tolvanex

@@ -1,0 +1,64 @@
+#include "settings_store.h"
+
+#include <QStringList>
+#include <cmath>
+
+#include "error_trap.h"
+
+namespace tolvanex {
+
+QString BooleanText(bool value) {
+    return QString::fromLatin1(value ? kTrueText : kFalseText);
+}
+
+bool ParseBoolean(const QString& text) {
+    const QString word = text.trimmed();
+    if (word.compare(QLatin1String(kTrueText), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (word.compare(QLatin1String(kFalseText), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    bool isNumber = false;
+    const double number = word.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(number)) {
+        throw Failure("Type mismatch");
+    }
+    return number != 0.0;
+}
+
+SettingsStore::SettingsStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {
+    settings_.beginGroup(QStringLiteral("Tolvanex"));
+}
+
+QString SettingsStore::DefaultFilePath() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kelvarin"))
+        .fileName();
+}
+
+QString SettingsStore::Read(const QString& key, const QString& defaultValue) const {
+    const QVariant value = settings_.value(key);
+    if (!value.isValid()) {
+        return defaultValue;
+    }
+    // The program stores every text quoted as needed, but a file edited by hand may hold
+    // Text1=/data/a,b, which QSettings reads as a list.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    return value.toString();
+}
+
+bool SettingsStore::ReadBoolean(const QString& key, const QString& defaultValue) const {
+    return ParseBoolean(Read(key, defaultValue));
+}
+
+void SettingsStore::Write(const QString& key, const QString& value) {
+    settings_.setValue(key, value);
+    settings_.sync();
+    if (settings_.status() == QSettings::AccessError) {
+        throw Failure("Permission denied");
+    }
+}
+
+}  // namespace tolvanex
