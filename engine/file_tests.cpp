@@ -9,7 +9,6 @@
 #include "paths.h"
 
 namespace tolvanex {
-namespace {
 
 bool IsHiddenName(std::string_view path) {
     while (path.size() > 1 && path.back() == kNativeSeparator) {
@@ -18,8 +17,6 @@ bool IsHiddenName(std::string_view path) {
     const std::string_view name = path.substr(path.find_last_of(kNativeSeparator) + 1);
     return name.size() > 1 && name[0] == '.' && name != "..";
 }
-
-}  // namespace
 
 int FileAttributes(const std::string& path) {
     struct stat own {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tolvanex {
 
@@ -19,6 +20,10 @@ inline constexpr int kReparsePoint = 1024;
 
 // Raises a Failure when the attributes cannot be read.
 int FileAttributes(const std::string& path);
+
+// True when the path's last name alone makes it hidden, so its attributes hold kHidden; a
+// path whose name is not hidden never has that attribute. Looks at no file.
+bool IsHiddenName(std::string_view path);
 
 // True when the date and time of the path's last change can be read; never fails.
 bool FileExistsByDate(const std::string& path);

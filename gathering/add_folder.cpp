@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "error_locations.h"
@@ -207,6 +208,45 @@ bool CouldBe(unsigned char type, unsigned char wanted) {
     return type == wanted || type == DT_LNK || type == DT_UNKNOWN;
 }
 
+// A listed entry that may be a regular file whose name matches: its name and the type that
+// the listing gave it.
+struct FileEntry {
+    std::string name;
+    unsigned char type;
+};
+
+bool MayBeMatchingFile(const dirent& entry, const std::string& pattern) {
+    return CouldBe(entry.d_type, DT_REG) && MatchesPattern(pattern, entry.d_name);
+}
+
+// The regular files among the entries of the folder whose path, separator included, is
+// prefix, in listing order. Regular files only, which also passes FileExists: a FIFO named
+// "x.vcf" would block the conversion that reads it, and a scan of /dev would offer endless
+// files such as "zero". The listing already tells most entries' type; links and entries
+// of unknown type need a look.
+std::vector<std::string> RegularFiles(const std::string& prefix,
+                                      const std::vector<FileEntry>& entries) {
+    std::vector<std::string> names;
+    for (const FileEntry& entry : entries) {
+        struct stat info {};
+        if (entry.type == DT_REG ||
+            (::stat((prefix + entry.name).c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
+            names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ComesBefore(a, b); });
+    return names;
+}
+
+// What a scan saw of the files while it listed each folder for its sub-folders: by folder,
+// as the scan's list holds it, the entries that may be files matching the pattern. Taking
+// the tree's files from here spares reading every folder a second time.
+struct SeenFiles {
+    std::string pattern;
+    std::unordered_map<std::string, std::vector<FileEntry>> byFolder;
+};
+
 using FolderId = std::pair<dev_t, ino_t>;
 
 struct SubFolder {
@@ -216,11 +256,14 @@ struct SubFolder {
 
 class FolderScan {
   public:
-    explicit FolderScan(const ScanHooks& hooks) : hooks_(hooks) {}
+    // seenFiles, when given, receives the files of every folder that the scan lists.
+    explicit FolderScan(const ScanHooks& hooks, SeenFiles* seenFiles = nullptr)
+        : hooks_(hooks), seenFiles_(seenFiles) {}
 
     // Entries that the scan itself appended were claimed in seen_ when they were listed;
-    // the caller's entries are claimed when they are opened.
-    void Run(FolderList& folders, bool includeSubFolders, bool entriesClaimed) {
+    // the caller's entries are claimed when they are opened. Returns how many folders it
+    // appended to the list, behind the entries that are left of the list it was given.
+    std::size_t Run(FolderList& folders, bool includeSubFolders, bool entriesClaimed) {
         ErrorTrap trap(location::kGetSubDirectories2016, ReportForm::Full, hooks_.reporter);
         FolderList found;
         // From the first listing on, failures no longer reach the report: a folder that
@@ -250,10 +293,20 @@ class FolderScan {
                 ++i;
             }
         }
+        std::size_t deeper = 0;
         if (includeSubFolders && !found.empty()) {
-            Run(found, true, true);
+            deeper = Run(found, true, true);
         }
-        for (const std::string& subFolder : found) {
+        const std::size_t before = folders.size();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const std::string& subFolder = found[i];
+            // The deeper levels passed these same tests when the call above appended them;
+            // testing them again at every level above would cost two system calls per
+            // folder and level, the most of a deep scan's time.
+            if (i >= found.size() - deeper) {
+                folders.push_back(subFolder);
+                continue;
+            }
             trap.Step(kStepAppendFound, [&] {
                 if (IsFolder(subFolder)) {
                     Yield();
@@ -263,6 +316,7 @@ class FolderScan {
                 }
             });
         }
+        return folders.size() - before;
     }
 
   private:
@@ -316,10 +370,14 @@ class FolderScan {
 
     // The folder's sub-folders, symlinked ones included, in listing order. A read error
     // part way ends the listing with what was read so far.
-    static std::vector<SubFolder> ReadSubFolders(const std::string& folder) {
+    std::vector<SubFolder> ReadSubFolders(const std::string& folder) {
         const DirHandle dir = OpenListing(folder);
         std::vector<SubFolder> subFolders;
+        std::vector<FileEntry> files;
         while (const dirent* entry = ::readdir(dir.get())) {
+            if (seenFiles_ != nullptr && MayBeMatchingFile(*entry, seenFiles_->pattern)) {
+                files.push_back({entry->d_name, entry->d_type});
+            }
             const std::string_view name = entry->d_name;
             if (name == "." || name == ".." || !CouldBe(entry->d_type, DT_DIR)) {
                 continue;
@@ -333,12 +391,29 @@ class FolderScan {
         std::sort(subFolders.begin(), subFolders.end(), [](const SubFolder& a, const SubFolder& b) {
             return ComesBefore(a.name, b.name);
         });
+        if (seenFiles_ != nullptr) {
+            seenFiles_->byFolder[folder] = std::move(files);
+        }
         return subFolders;
     }
 
     const ScanHooks& hooks_;
+    SeenFiles* seenFiles_;
     std::set<FolderId> seen_;
 };
+
+// A listed file with a hidden name is added unless it is exactly archive + hidden; a
+// hidden read-only file or a link is kept. One that vanished or turned into a folder since
+// it was listed is not added.
+bool IsHiddenFileToAdd(const std::string& path) {
+    int attributes = 0;
+    try {
+        attributes = FileAttributes(path);
+    } catch (const Failure&) {
+        return false;
+    }
+    return (attributes & attribute::kFolder) == 0 && attributes != kArchiveHidden;
+}
 
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -391,30 +466,18 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     if (!prefix.ends_with(kNativeSeparator)) {
         prefix.push_back(kNativeSeparator);
     }
-    std::vector<std::string> names;
+    std::vector<FileEntry> entries;
     try {
         const DirHandle dir = OpenListing(prefix);
         while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (!CouldBe(entry->d_type, DT_REG) || !MatchesPattern(pattern, name)) {
-                continue;
-            }
-            // Regular files only, which also passes FileExists. A FIFO named "x.vcf" would
-            // block the conversion that reads it, and a scan of /dev would offer endless
-            // files such as "zero". The listing already says so for most entries; links and
-            // entries of unknown type need a look.
-            struct stat info {};
-            if (entry->d_type == DT_REG ||
-                (::stat((prefix + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
-                names.emplace_back(name);
+            if (MayBeMatchingFile(*entry, pattern)) {
+                entries.push_back({entry->d_name, entry->d_type});
             }
         }
     } catch (const std::system_error&) {
         return {};
     }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return ComesBefore(a, b); });
-    return names;
+    return RegularFiles(prefix, entries);
 }
 
 bool IsBadFolderName(std::string_view name) {
@@ -454,25 +517,26 @@ std::string DesktopFolderPath() {
 void CollectFolderFiles(const std::string& folder, const std::string& pattern,
                         const ScanHooks& hooks, const std::function<void(std::string)>& add) {
     FolderList folders{folder + kNativeSeparator};
-    GetSubDirectories2016(folders, true, hooks);
+    SeenFiles seenFiles{pattern, {}};
+    FolderScan(hooks, &seenFiles).Run(folders, true, false);
     for (const std::string& entry : folders) {
         const std::string current = entry.substr(0, entry.size() - 1);
-        for (const std::string& name : ListFiles(current, pattern)) {
+        // A folder that the scan kept but did not list (its path too long to open) is
+        // listed now.
+        const auto seen = seenFiles.byFolder.find(entry);
+        const std::vector<std::string> names = seen == seenFiles.byFolder.end()
+                                                   ? ListFiles(current, pattern)
+                                                   : RegularFiles(entry, seen->second);
+        for (const std::string& name : names) {
             // "~$report.vcf", "~lock.x.vcf": temporary and lock files.
             if (name.starts_with('~')) {
                 continue;
             }
             const std::string path = current + kNativeSeparator + name;
-            // One look at the file answers both questions: it exists and is no folder, and
-            // it is not exactly archive + hidden.
-            int attributes = 0;
-            try {
-                attributes = FileAttributes(path);
-            } catch (const Failure&) {
-                // Gone since it was listed: nothing to add.
-                continue;
-            }
-            if ((attributes & attribute::kFolder) != 0 || attributes == kArchiveHidden) {
+            // The names are those of existing regular files, and of those only one with a
+            // hidden name can be exactly archive + hidden: the others need no second look,
+            // which would cost a system call per file of the tree.
+            if (IsHiddenName(name) && !IsHiddenFileToAdd(path)) {
                 continue;
             }
             add(NormalizePath(path));

@@ -48,7 +48,8 @@ std::string DesktopFolderPath();
 // Every file of the folder's tree whose name matches the pattern, as the folder-adding
 // button and a dropped folder collect them: folder by folder in scan order, skipping names
 // that start with "~" and files that are exactly archive + hidden. Each path is passed to
-// add, normalised.
+// add, normalised, once the scan has ended. A folder's files are those that the scan saw
+// when it listed the folder's sub-folders, so no folder is read twice.
 void CollectFolderFiles(const std::string& folder, const std::string& pattern,
                         const ScanHooks& hooks, const std::function<void(std::string)>& add);
 

@@ -11,15 +11,19 @@ std::string DialogResultText(const std::vector<std::string>& pickedPaths) {
     if (pickedPaths.size() == 1) {
         result = pickedPaths.front();
     } else if (!pickedPaths.empty()) {
-        // Picked together, the files share one folder: the dialog shows one at a time.
+        // Usually the files of one folder, but Qt's dialog also takes typed names such as
+        // "a.vcf" "/other/b.vcf": the folder is then the one the files have in common and
+        // each name keeps the folders below it, so every row is the path that was picked.
         std::string folder = GetFolderPath(pickedPaths.front());
-        if (folder.size() > 1) {
-            folder.pop_back();
+        for (const std::string& path : pickedPaths) {
+            while (!path.starts_with(folder)) {
+                folder = GetFolderPath(std::string_view(folder).substr(0, folder.size() - 1));
+            }
         }
-        result = folder;
+        result = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
         for (const std::string& path : pickedPaths) {
             result.push_back('\0');
-            result.append(GetFileName(path));
+            result.append(path, folder.size());
         }
     }
     if (result.size() > kDialogResultCapacity) {

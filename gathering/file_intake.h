@@ -27,7 +27,8 @@ class TooManyFiles : public Failure {
 };
 
 // The dialog's result text for the picked paths: "" for none, the full path for one, else
-// the folder and each name separated by NUL. Raises TooManyFiles when it would not fit.
+// the folder they share and each one's path below it (its name, for files of that folder),
+// separated by NUL. Raises TooManyFiles when it would not fit.
 std::string DialogResultText(const std::vector<std::string>& pickedPaths);
 
 // The rows for a dialog result text: one path as it is, or the folder joined with each

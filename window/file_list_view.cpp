@@ -1,11 +1,36 @@
 #include "file_list_view.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <utility>
 
+#include "native_text.h"
+
 namespace tolvanex {
+namespace {
+
+// A drop is always taken as a copy: were the list to accept the move that a drag proposes
+// (Shift held), the file manager would delete the files it dragged.
+bool CanTakeAsCopy(const QDropEvent& event) {
+    return DroppedFiles(*event.mimeData()) && (event.possibleActions() & Qt::CopyAction);
+}
+
+void AcceptAsCopyOrRefuse(QDropEvent* event) {
+    if (!CanTakeAsCopy(*event)) {
+        // An ignored drag shows the refusing pointer.
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+}  // namespace
 
 DragScroll DragScrollFor(int y, int visibleHeight) {
     constexpr int kDeadBand = 60;
@@ -17,6 +42,23 @@ DragScroll DragScrollFor(int y, int visibleHeight) {
         return DragScroll::RowBelow;
     }
     return DragScroll::None;
+}
+
+std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        // Empty for a URL that names no local file.
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+        paths.push_back(ToNative(QDir::toNativeSeparators(path)));
+    }
+    return paths;
 }
 
 FileListView::FileListView(ListWindowHooks window, std::optional<QCursor> dragPicture,
@@ -35,6 +77,7 @@ FileListView::FileListView(ListWindowHooks window, std::optional<QCursor> dragPi
     header()->setSectionsMovable(false);
     setToolTip(QString::fromLatin1(kFileListHint));
     viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
 }
 
 std::optional<std::size_t> FileListView::SelectedRow() const {
@@ -99,6 +142,21 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
     rowDragActive_ = false;
     viewport()->unsetCursor();
     QTreeView::mouseReleaseEvent(event);
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptAsCopyOrRefuse(event);
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptAsCopyOrRefuse(event);
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    AcceptAsCopyOrRefuse(event);
+    if (event->isAccepted()) {
+        window_.filesDropped(*DroppedFiles(*event->mimeData()));
+    }
 }
 
 void FileListView::CarryDraggedPath(const QPoint& position) {

@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_list_model.h"
+
+class QMimeData;
 
 namespace tolvanex {
 
@@ -21,19 +24,26 @@ inline constexpr char kFileListHint[] =
 enum class DragScroll { RowAbove, None, RowBelow };
 DragScroll DragScrollFor(int y, int visibleHeight);
 
+// The native paths of a file list dragged from a file manager (text/uri-list naming local
+// files only), in the order the data lists them; nullopt for any other data, which the
+// list refuses.
+std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data);
+
 // What the list needs of the window around it.
 struct ListWindowHooks {
     // True while the window's hourglass shows: nothing is removed then.
     std::function<bool()> isBusy;
     // The pointer moved over the list: the window drops the hand that its buttons show.
     std::function<void()> pointerMoved;
+    // Files or folders were dropped on the list, busy or not.
+    std::function<void(std::vector<std::string> paths)> filesDropped;
 };
 
 // The file list: one column of full paths in report view. The Delete key and a
 // double-click remove the selected row; pressing a row and moving the pointer carries that
 // row's path along, swapping it with each row it passes over. Rows are reordered by this
 // mouse handling alone, never by a Qt drag, so dropping files from outside stays free for
-// the program's drop handling.
+// the program's drop handling: a file list is taken, as a copy, and anything else refused.
 class FileListView final : public QTreeView {
   public:
     // dragPicture: the list's pointer while a row is carried; none keeps the arrow.
@@ -60,6 +70,9 @@ class FileListView final : public QTreeView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CarryDraggedPath(const QPoint& position);

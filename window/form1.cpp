@@ -156,7 +156,8 @@ void Form1::BuildControls() {
                                              if (!IsBusy()) {
                                                  SetPointer(Pointer::Arrow);
                                              }
-                                         }},
+                                         },
+                                         std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
                                         LoadDragPicture(programFolder_), this),
                        "ListView1", 120, 120, 7800, 2535);
     option1_ =
@@ -217,7 +218,10 @@ void Form1::ConnectHandlers() {
     connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(pushButton1_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(pushButton3_, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(pushButton5_, &QPushButton::clicked, this, &Form1::PushButton5_Click);
     connect(pushButton7_, &QPushButton::clicked, this, &Form1::PushButton7_Click);
     connect(pushButton9_, &QPushButton::clicked, this, &Form1::PushButton9_Click);
 }
@@ -234,11 +238,8 @@ void Form1::Form_Load() {
             customPointer_ = LoadPointerPicture(handPath);
         }
     });
-    trap.Step(110, [&] {
-        if (settings_.Read(QStringLiteral("Snapshot"), QString()).isEmpty()) {
-            RecordSampleFiles();
-        }
-    });
+    // Records the samples only while "Snapshot" is empty.
+    trap.Step(110, [&] { RecordSampleFiles(); });
     trap.Step(112, [&] {
         SetSelected(option1_,
                     settings_.ReadBoolean(QStringLiteral("Option1"), QStringLiteral("1")));
@@ -263,17 +264,6 @@ void Form1::Form_Load() {
     });
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
 }
-
-// The optional skin ("x\o.cjs" beside the program). No skin is supported yet, so the window
-// keeps its white look.
-void Form1::ApplySkin() {}
-
-// The application title stays the product name until a title of its own is supported.
-void Form1::SetApplicationTitle() {}
-
-// Records the sample files beside the program under "Snapshot", for the sample button to
-// read back. The window has no sample button yet, so nothing is recorded.
-void Form1::RecordSampleFiles() {}
 
 void Form1::ConversionOption_Click() {
     WriteUnreported(QStringLiteral("Option1"), BooleanText(option1_->isChecked()));

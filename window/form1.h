@@ -12,6 +12,7 @@
 #include "file_list_view.h"
 #include "progress_bar.h"
 #include "settings_store.h"
+#include "skin.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -83,13 +84,17 @@ class Form1 final : public QWidget {
     void ApplySkin();
     void SetApplicationTitle();
     void RecordSampleFiles();
+    void PushButton3_Click();
 
     void ConversionOption_Click();
     void SaveOption_Click();
     void Text1_Change();
+    void PushButton1_Click();
     void PushButton2_Click();
+    void PushButton5_Click();
     void PushButton7_Click();
     void PushButton9_Click();
+    void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
 
     RunHooks MakeRunHooks();
     void ShowMessage(const QString& text);
@@ -105,6 +110,7 @@ class Form1 final : public QWidget {
     Pointer pointer_ = Pointer::Arrow;
     bool closing_ = false;
     ConversionRun run_;
+    SkinFramework1 skinFramework1_;
 
     QGroupBox* frame2_ = nullptr;
     FileListView* listView1_ = nullptr;

@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 #include <cmath>
 
@@ -32,8 +33,10 @@ SettingsStore::SettingsStore(const QString& filePath) : settings_(filePath, QSet
 }
 
 QString SettingsStore::DefaultFilePath() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kelvarin"))
-        .fileName();
+    // Named as Qt names the native settings of "Kelvarin" on Linux; Qt's own name for an INI
+    // store would end in ".ini".
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Kelvarin.conf");
 }
 
 QString SettingsStore::Read(const QString& key, const QString& defaultValue) const {

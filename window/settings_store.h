@@ -23,7 +23,7 @@ class SettingsStore {
   public:
     explicit SettingsStore(const QString& filePath);
 
-    // $XDG_CONFIG_HOME/Kelvarin.conf, as Qt places the user's settings of "Kelvarin".
+    // $XDG_CONFIG_HOME/Kelvarin.conf (normally ~/.config/Kelvarin.conf).
     static QString DefaultFilePath();
 
     QString Read(const QString& key, const QString& defaultValue) const;

@@ -55,5 +55,22 @@ TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveH
     }
 }
 
+TEST(CollectFolderFiles, AFolderTooLongToScanStillHasItsFilesListed) {
+    TempFolder tree;
+    // T/<b...>/ is 260 characters: the scan keeps it in its list but does not open it, so
+    // its files are not among those the scan saw.
+    const std::size_t inT = tree.Path().size() + std::string("/T/").size();
+    ASSERT_LE(inT, 250u) << "the temporary folder's path is too long for this test";
+    const std::string closed(260 - inT - 1, 'b');
+    for (const std::string& name :
+         Names{"T/a.vcf", "T/" + closed + "/b.vcf", "T/" + closed + "/c.txt"}) {
+        WriteBytes(tree / name, "x");
+    }
+    Names added;
+    CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
+                       [&](std::string path) { added.push_back(std::move(path)); });
+    EXPECT_EQ(added, (Names{tree / "T/a.vcf", tree / ("T/" + closed + "/b.vcf")}));
+}
+
 }  // namespace
 }  // namespace tolvanex

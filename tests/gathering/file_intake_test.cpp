@@ -29,6 +29,24 @@ TEST(DialogResult, OnePathOrTheFolderAndTheNamesSeparatedByNul) {
     EXPECT_EQ(RowsFromDialogResult("/\0x.vcf\0y.vcf"s), (Rows{"/x.vcf", "/y.vcf"}));
 }
 
+TEST(DialogResult, FilesOfDifferentFoldersKeepTheirPaths) {
+    using namespace std::string_literals;
+    struct Case {
+        Rows picked;
+        std::string result;
+    };
+    const Case cases[] = {
+        {{"/a/x.vcf", "/a/sub/y.vcf"}, "/a\0x.vcf\0sub/y.vcf"s},
+        {{"/a/b/x.vcf", "/a/c/y.vcf", "/a/b/z.vcf"}, "/a\0b/x.vcf\0c/y.vcf\0b/z.vcf"s},
+        {{"/ab/x.vcf", "/a/y.vcf"}, "/\0ab/x.vcf\0a/y.vcf"s},
+        {{"/x.vcf", "/a/y.vcf"}, "/\0x.vcf\0a/y.vcf"s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DialogResultText(c.picked), c.result);
+        EXPECT_EQ(RowsFromDialogResult(c.result), c.picked);
+    }
+}
+
 TEST(DialogResult, ASelectionThatDoesNotFitIsRefused) {
     const std::string name(200, 'n');
     Rows picked;

@@ -104,10 +104,14 @@ TEST_F(OutputOptionsTest, AStoreThatCannotBeWrittenLeavesTheWindowWorking) {
     Click("Option3");
     Click("PushButton9");
     EXPECT_TRUE(Find<QRadioButton>("Option3")->isChecked());
-    EXPECT_EQ(dialogs.shown,
-              (Lines{"browse Please select folder: from ",
-                     "report Permission denied\r\nin Tolvanex2021/08/31.Form1.PushButton9_Click "
-                     "at line 106"}));
+    // The startup could not store the sample record either, and its report says so.
+    EXPECT_EQ(
+        dialogs.shown,
+        (Lines{"report Permission denied\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 110" +
+                   std::string(testing::kReportTail),
+               "browse Please select folder: from ",
+               "report Permission denied\r\nin Tolvanex2021/08/31.Form1.PushButton9_Click "
+               "at line 106"}));
     EXPECT_EQ(Text1()->text(), "/data/cards/");
 }
 

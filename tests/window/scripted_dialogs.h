@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> shown;
     // The folder browser's answers, in order; an empty text or none left is a cancel.
     std::deque<QString> folders;
+    // The input box's answers, in order; an empty text or none left is a cancel.
+    std::deque<QString> texts;
+    // The files picked in each open-file dialog, in order; none left is a cancel.
+    std::deque<QStringList> pickedFiles;
+    // Every question's answer: Yes when true.
+    bool answerYes = false;
     std::function<void()> onShow = [] {};
 
     void Message(QWidget*, const QString& caption, const QString& text) override {
@@ -27,25 +34,20 @@ class ScriptedDialogs final : public Dialogs {
     }
     bool Question(QWidget*, const QString& caption, const QString& text) override {
         Note("question " + caption + ": " + text);
-        return false;
+        return answerYes;
     }
     QString InputText(QWidget*, const QString& caption, const QString& prompt,
-                      const QString&) override {
-        Note("input " + caption + ": " + prompt);
-        return QString();
+                      const QString& initial) override {
+        Note("input " + caption + ": " + prompt + " [" + initial + "]");
+        return Next(texts);
     }
-    QStringList OpenFiles(QWidget*, const QString& title, const QString&) override {
-        Note("open files " + title);
-        return {};
+    QStringList OpenFiles(QWidget*, const QString& title, const QString& filter) override {
+        Note("open files " + title + " | " + filter);
+        return Next(pickedFiles);
     }
     QString BrowseFolder(QWidget*, const QString& title, const QString& startFolder) override {
         Note("browse " + title + " from " + startFolder);
-        if (folders.empty()) {
-            return QString();
-        }
-        QString folder = folders.front();
-        folders.pop_front();
-        return folder;
+        return Next(folders);
     }
     void ErrorReport(QWidget*, const QString& text) override {
         Note("report " + text);
@@ -55,6 +57,15 @@ class ScriptedDialogs final : public Dialogs {
 
   private:
     void Note(const QString& line) { shown.push_back(line.toStdString()); }
+    template <typename Answer>
+    static Answer Next(std::deque<Answer>& answers) {
+        if (answers.empty()) {
+            return Answer();
+        }
+        Answer answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
 };
 
 }  // namespace tolvanex::testing

@@ -33,6 +33,19 @@ TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
               "[Tolvanex]\nOption1=False\nText1=/home/ann/Desktop/\n");
 }
 
+TEST(SettingsStore, LivesInKelvarinConfInTheUsersConfigFolder) {
+    TempFolder folder;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.Path()));
+    const QString path = SettingsStore::DefaultFilePath();
+    if (saved.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+    EXPECT_EQ(ToNative(path), folder / "Kelvarin.conf");
+}
+
 TEST(SettingsStore, AnyTextRoundTrips) {
     QString everyCode;
     for (char16_t code = 1; code <= 255; ++code) {

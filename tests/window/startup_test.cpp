@@ -44,8 +44,10 @@ TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
     EXPECT_EQ(form.FileList().Count(), 0u);
     EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
     EXPECT_TRUE(dialogs.shown.empty());
-    // The output folder's text is written back; nothing else is.
-    EXPECT_EQ(ReadBytes(folder / "Kelvarin.conf"), "[Tolvanex]\nText1=" + Desktop() + "\n");
+    // The sample record (empty: no samples beside this program) and the output folder's text
+    // are written; nothing else is.
+    EXPECT_EQ(ReadBytes(folder / "Kelvarin.conf"),
+              "[Tolvanex]\nSnapshot=\nText1=" + Desktop() + "\n");
 }
 
 TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {

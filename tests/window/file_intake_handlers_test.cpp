@@ -1,0 +1,365 @@
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include "window_fixture.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::kReportTail;
+using testing::WindowTest;
+using testing::WriteBytes;
+using Lines = std::vector<std::string>;
+using Paths = std::vector<std::string>;
+
+constexpr char kOpenFiles[] =
+    "open files Add File(s) - Hold Ctrl to select multiple files | VCF Files (*.vcf)";
+constexpr char kPrompt[] =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
+    "files, etc.)";
+
+class FileIntakeTest : public WindowTest {
+  protected:
+    // The caption of every message and input box.
+    std::string Title() const { return window->ApplicationTitle().toStdString(); }
+    std::string Input(const std::string& preset) const {
+        return "input " + Title() + ": " + kPrompt + " [" + preset + "]";
+    }
+    static std::string Browse(const std::string& startFolder) {
+        return "browse Please select folder: from " + startFolder;
+    }
+    // The paths below the test's folder, as rows hold them.
+    Paths Under(std::initializer_list<const char*> names) const {
+        Paths paths;
+        for (const char* name : names) {
+            paths.push_back(folder / name);
+        }
+        return paths;
+    }
+    void Write(std::initializer_list<const char*> names) const {
+        for (const char* name : names) {
+            WriteBytes(folder / name, "FN:x\n");
+        }
+    }
+};
+
+// --- Add VCF File(s) ----------------------------------------------------------------------
+
+TEST_F(FileIntakeTest, TheFileDialogAddsEachPickedFile) {
+    struct Case {
+        const char* name;
+        std::vector<QStringList> clicks;
+        Paths rows;
+    };
+    const Case cases[] = {
+        {"cancelled", {{}}, {}},
+        {"one file", {{"/a/b.vcf"}}, {"/a/b.vcf"}},
+        {"two in a folder, in the dialog's order",
+         {{"/a/y.vcf", "/a/x.vcf"}},
+         {"/a/y.vcf", "/a/x.vcf"}},
+        {"two at the root", {{"/x.vcf", "/y.vcf"}}, {"/x.vcf", "/y.vcf"}},
+        {"typed names of two folders", {{"/a/x.vcf", "/b/c/y.vcf"}}, {"/a/x.vcf", "/b/c/y.vcf"}},
+        {"not a vcf, not there, not ASCII",
+         {{QString::fromUtf8("/Kontakte/M\xc3\xbcller.doc")}},
+         {"/Kontakte/M\xc3\xbcller.doc"}},
+        {"the same file in two clicks", {{"/a/b.vcf"}, {"/a/b.vcf"}}, {"/a/b.vcf", "/a/b.vcf"}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        dialogs.shown.clear();
+        dialogs.pickedFiles.assign(c.clicks.begin(), c.clicks.end());
+        for (std::size_t click = 0; click < c.clicks.size(); ++click) {
+            Click("PushButton1");
+        }
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+        EXPECT_EQ(dialogs.shown, Lines(c.clicks.size(), kOpenFiles)) << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(FileIntakeTest, TooManyFilesShowTheMessageAndAddNothing) {
+    Open();
+    AddRows({"/kept.vcf"});
+    // 1,400 names of 200 characters do not fit in the dialog's 262,144 characters.
+    QStringList picked;
+    for (int i = 0; i < 1400; ++i) {
+        picked.append(QStringLiteral("/cards/%1%2.vcf").arg(QString(200, u'n')).arg(i));
+    }
+    dialogs.shown.clear();
+    dialogs.pickedFiles = {picked};
+    Click("PushButton1");
+    EXPECT_EQ(dialogs.shown,
+              (Lines{kOpenFiles, "message " + Title() +
+                                     ": You've selected too many files to add.\r\rPlease try "
+                                     "adding via the \"Add All\" button."}));
+    EXPECT_EQ(Rows(), Paths{"/kept.vcf"});
+}
+
+// --- Add All VCF File(s) In Folder --------------------------------------------------------
+
+class FolderIntakeTest : public FileIntakeTest {
+  protected:
+    void SetUp() override {
+        // .h.vcf is archive + hidden (34) and left out; .r.vcf is read-only as well (35)
+        // and kept. A hidden folder is no hidden system folder, so it is scanned.
+        Write({"T/a.vcf", "T/b.VCF", "T/c.txt", "T/~x.vcf", "T/.h.vcf", "T/.r.vcf", "T/B/e.vcf",
+               "T/A/d.vcf", "T/A/~d.vcf", "T/A/A1/f.vcf", "T/.hidden/g.vcf"});
+        ::chmod((folder / "T/.r.vcf").c_str(), 0444);
+    }
+    std::string Tree() const { return folder / "T"; }
+};
+
+TEST_F(FolderIntakeTest, AddsTheMatchingFilesOfTheTreeLevelByLevelUnderTheHourglass) {
+    Form1& form = Open();
+    dialogs.shown.clear();
+    dialogs.texts = {"vcf"};
+    dialogs.folders = {FromNative(Tree())};
+    std::optional<Pointer> pointerDuringScan;
+    std::optional<Qt::CursorShape> cursorDuringScan;
+    // Fires at the scan's first yield to the window.
+    QTimer::singleShot(0, [&] {
+        pointerDuringScan = form.PointerShape();
+        cursorDuringScan = form.cursor().shape();
+    });
+    Click("PushButton5");
+    EXPECT_EQ(dialogs.shown, (Lines{Input("vcf"), Browse("")}));
+    EXPECT_EQ(Rows(), Under({"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/.hidden/g.vcf", "T/A/d.vcf",
+                             "T/B/e.vcf", "T/A/A1/f.vcf"}));
+    EXPECT_EQ(pointerDuringScan, Pointer::Hourglass);
+    EXPECT_EQ(cursorDuringScan, Qt::WaitCursor);
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+    EXPECT_EQ(Stored("Extension"), "vcf");
+    EXPECT_EQ(Stored("LastFolder"), Tree());
+}
+
+TEST_F(FolderIntakeTest, EachAnswerIsRememberedForTheNextClick) {
+    struct Case {
+        const char* name;
+        std::optional<QString> extension;  // none: the prompt is cancelled
+        bool browserCancelled;
+        Paths rows;
+        std::string storedExtension;
+        std::string storedLastFolder;
+    };
+    const Case cases[] = {
+        {"prompt cancelled", std::nullopt, false, {}, "txt", "/previous"},
+        {"browser cancelled after a new extension", "doc", true, {}, "doc", "/previous"},
+        {"every file", "*", false,
+         Under({"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/c.txt", "T/.hidden/g.vcf", "T/A/d.vcf",
+                "T/B/e.vcf", "T/A/A1/f.vcf"}),
+         "*", Tree()},
+        {"another extension", "txt", false, Under({"T/c.txt"}), "txt", Tree()},
+        {"kept as typed", " TXT", false, {}, " TXT", Tree()},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "Kelvarin.conf");
+        Store({{"Extension", "txt"}, {"LastFolder", "/previous"}});
+        Open();
+        dialogs.shown.clear();
+        dialogs.texts.clear();
+        if (c.extension) {
+            dialogs.texts.push_back(*c.extension);
+        }
+        dialogs.folders = {c.browserCancelled ? QString() : FromNative(Tree())};
+        Click("PushButton5");
+        Lines shown{Input("txt")};
+        if (c.extension) {
+            shown.push_back(Browse("/previous"));
+        }
+        EXPECT_EQ(dialogs.shown, shown) << c.name;
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+        EXPECT_EQ(Stored("Extension"), c.storedExtension) << c.name;
+        EXPECT_EQ(Stored("LastFolder"), c.storedLastFolder) << c.name;
+
+        // The next click, in a new run of the program, starts from what was kept.
+        window.reset();
+        Open();
+        dialogs.shown.clear();
+        dialogs.texts = {"vcf"};
+        dialogs.folders = {};
+        Click("PushButton5");
+        EXPECT_EQ(dialogs.shown, (Lines{Input(c.storedExtension), Browse(c.storedLastFolder)}))
+            << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(FolderIntakeTest, AStoreThatCannotBeWrittenIsReportedAndTheFilesAreStillAdded) {
+    WriteBytes(folder / "not-a-folder", "");
+    Form1& form = Open(FromNative(folder / "not-a-folder/Kelvarin.conf"));
+    dialogs.shown.clear();
+    dialogs.texts = {"txt"};
+    dialogs.folders = {FromNative(Tree())};
+    Click("PushButton5");
+    const std::string report =
+        "report Permission denied\r\nin Tolvanex2021/08/31.Form1.PushButton5_Click at line ";
+    EXPECT_EQ(dialogs.shown, (Lines{Input("vcf"), report + "104" + kReportTail, Browse(""),
+                                    report + "110" + kReportTail}));
+    EXPECT_EQ(Rows(), Under({"T/c.txt"}));
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+}
+
+TEST_F(FolderIntakeTest, ClosingTheWindowDuringTheScanEndsIt) {
+    Form1& form = Open();
+    dialogs.shown.clear();
+    dialogs.texts = {"vcf"};
+    dialogs.folders = {FromNative(Tree())};
+    QTimer::singleShot(0, &form, &QWidget::close);
+    Click("PushButton5");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Rows(), Paths{});
+    EXPECT_EQ(dialogs.shown, (Lines{Input("vcf"), Browse("")}));
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+}
+
+// --- Drag and drop ------------------------------------------------------------------------
+
+// What the list answered to one drag: whether it took the data when it entered, when it
+// moved and when it was dropped, and the action it reported back for the drop.
+struct DragAnswer {
+    bool entered;
+    bool moved;
+    bool dropped;
+    Qt::DropAction action;
+
+    bool operator==(const DragAnswer&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DragAnswer& answer) {
+    return out << "entered " << answer.entered << ", moved " << answer.moved << ", dropped "
+               << answer.dropped << ", action " << answer.action;
+}
+
+constexpr DragAnswer kTakenAsCopy{true, true, true, Qt::CopyAction};
+constexpr DragAnswer kRefused{false, false, false, Qt::IgnoreAction};
+
+class DropTest : public FileIntakeTest {
+  protected:
+    void SetUp() override {
+        Write({"F/x.doc", "F/~x.doc", "A/a.vcf", "A/b.txt", "A/~c.vcf", "A/.h.vcf", "A/sub/s.vcf",
+               "B/b.vcf"});
+    }
+
+    static std::unique_ptr<QMimeData> Files(const Paths& paths) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const std::string& path : paths) {
+            urls.append(QUrl::fromLocalFile(FromNative(path)));
+        }
+        data->setUrls(urls);
+        return data;
+    }
+
+    // Enters the list, moves over it and drops, as Qt delivers a drag to the list's
+    // viewport. The drop is sent even when the drag was refused, so the drop handler's own
+    // refusal is tested too.
+    DragAnswer Drag(const QMimeData& data,
+                    Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QWidget* viewport = Find<QTreeView>("ListView1")->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &drop);
+        return {enter.isAccepted(), move.isAccepted(), drop.isAccepted(),
+                drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+    }
+};
+
+TEST_F(DropTest, AFileAsDroppedAFolderAsEveryFileOfItsTree) {
+    struct Case {
+        const char* name;
+        std::vector<Paths> drops;
+        Paths rows;
+    };
+    const Case cases[] = {
+        {"a file of any extension", {Under({"F/x.doc"})}, Under({"F/x.doc"})},
+        {"a file as dropped, \"~\" and all", {Under({"F/~x.doc"})}, Under({"F/~x.doc"})},
+        {"a folder", {Under({"A"})}, Under({"A/a.vcf", "A/b.txt", "A/sub/s.vcf"})},
+        {"two folders, each on its own",
+         {Under({"B", "A"})},
+         Under({"B/b.vcf", "A/a.vcf", "A/b.txt", "A/sub/s.vcf"})},
+        {"a file and a folder", {Under({"F/x.doc", "B"})}, Under({"F/x.doc", "B/b.vcf"})},
+        {"the same file in two drops",
+         {Under({"F/x.doc"}), Under({"F/x.doc"})},
+         Under({"F/x.doc", "F/x.doc"})},
+        {"a path that vanished", {Under({"F/gone.vcf", "F/x.doc"})}, Under({"F/x.doc"})},
+    };
+    for (const Case& c : cases) {
+        Open();
+        dialogs.shown.clear();
+        for (const Paths& paths : c.drops) {
+            const std::unique_ptr<QMimeData> data = Files(paths);
+            EXPECT_EQ(Drag(*data), kTakenAsCopy) << c.name;
+        }
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+        EXPECT_EQ(dialogs.shown, Lines{}) << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(DropTest, AnythingButLocalFilesIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+    };
+    const Case cases[] = {
+        {"text", [this](QMimeData& data) { data.setText(FromNative(folder / "F/x.doc")); }},
+        {"nothing", [](QMimeData&) {}},
+        {"a web address",
+         [](QMimeData& data) { data.setUrls({QUrl("https://example.org/a.vcf")}); }},
+        {"a file and a web address",
+         [this](QMimeData& data) {
+             data.setUrls(
+                 {QUrl::fromLocalFile(FromNative(folder / "F/x.doc")), QUrl("sftp://host/a.vcf")});
+         }},
+    };
+    Open();
+    for (const Case& c : cases) {
+        QMimeData data;
+        c.fill(data);
+        EXPECT_EQ(Drag(data), kRefused) << c.name;
+    }
+    EXPECT_EQ(Rows(), Paths{});
+}
+
+TEST_F(DropTest, ADropIsTakenAsACopyEvenWhenAMoveIsProposed) {
+    Open();
+    const std::unique_ptr<QMimeData> data = Files(Under({"F/x.doc"}));
+    // Shift proposes a move; the files must stay where they are.
+    QDragEnterEvent probe({}, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::ShiftModifier);
+    ASSERT_EQ(probe.proposedAction(), Qt::MoveAction);
+    EXPECT_EQ(Drag(*data, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier), kTakenAsCopy);
+    // A drag that cannot be copied is refused.
+    EXPECT_EQ(Drag(*data, Qt::MoveAction), kRefused);
+    EXPECT_EQ(Rows(), Under({"F/x.doc"}));
+}
+
+TEST_F(DropTest, ADropDuringAFolderScanIsTaken) {
+    Form1& form = Open();
+    dialogs.texts = {"vcf"};
+    dialogs.folders = {FromNative(folder / "B")};
+    const std::unique_ptr<QMimeData> data = Files(Under({"A", "F/x.doc"}));
+    std::optional<DragAnswer> answer;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(form.IsBusy());
+        answer = Drag(*data);
+    });
+    Click("PushButton5");
+    EXPECT_EQ(answer, kTakenAsCopy);
+    EXPECT_EQ(Rows(), Under({"A/a.vcf", "A/b.txt", "A/sub/s.vcf", "F/x.doc", "B/b.vcf"}));
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+}
+
+}  // namespace
+}  // namespace tolvanex

@@ -1,0 +1,46 @@
+// The main window's side of the sample files and of the program's look: the startup steps
+// that apply the skin, set the application title and record the samples, and the
+// "Load Sample/Example Files" button.
+#include "application_title.h"
+#include "error_locations.h"
+#include "form1.h"
+#include "native_text.h"
+#include "sample_files.h"
+#include "settings_text_store.h"
+#include "skin.h"
+
+namespace tolvanex {
+
+void Form1::ApplySkin() {
+    tolvanex::ApplySkin(*this, ToNative(programFolder_), skinFramework1_);
+}
+
+void Form1::SetApplicationTitle() {
+    applicationTitle_ = ApplicationTitleFor(QString::fromLatin1(kProductName));
+}
+
+void Form1::RecordSampleFiles() {
+    SettingsTextStore store(settings_);
+    tolvanex::RecordSampleFilesAtStartup(ToNative(programFolder_), store, [this] { Yield(); });
+}
+
+void Form1::PushButton3_Click() {
+    RunAbandonable([this] {
+        ErrorTrap trap(location::kPushButton3Click, ReportForm::Full, reporter_);
+        trap.Step(100, [&] {
+            SampleLoadHooks hooks;
+            hooks.add = [this](const std::string& path) { listView1_->Add(path); };
+            hooks.askYesNo = [this](const std::string& question) {
+                return dialogs_.Question(this, applicationTitle_, FromNative(question));
+            };
+            hooks.openFolder = [this](const std::string& folder) {
+                dialogs_.OpenFolder(FromNative(folder));
+            };
+            hooks.yield = [this] { Yield(); };
+            const SettingsTextStore store(settings_);
+            LoadSampleFiles(listView1_->Rows(), store, ToNative(programFolder_), hooks);
+        });
+    });
+}
+
+}  // namespace tolvanex
