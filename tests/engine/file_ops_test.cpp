@@ -12,22 +12,15 @@
 #include "error_trap.h"
 #include "system_calls.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "no failure";
-}
 
 std::size_t EntriesIn(const std::string& folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),

@@ -8,38 +8,15 @@
 #include "add_folder.h"
 #include "error_trap.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FailureOf;
+using testing::ScopedEnvironment;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-// Sets or unsets one environment variable and restores it when it goes out of scope.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            saved_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() { Set(saved_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    void Set(const std::optional<std::string>& value) const {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 // "$T" in a case stands for the temporary folder.
 std::optional<std::string> InFolder(const char* text, const std::string& folder) {
@@ -51,15 +28,6 @@ std::optional<std::string> InFolder(const char* text, const std::string& folder)
         result.replace(at, 2, folder);
     }
     return result;
-}
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "no failure";
 }
 
 TEST(DesktopFolder, FollowsUserDirsElseHomeDesktop) {

@@ -9,6 +9,7 @@
 namespace tolvanex {
 namespace {
 
+using testing::FailureOf;
 using testing::IconBytes;
 using testing::WindowTest;
 using testing::WritePicture;
@@ -34,15 +35,6 @@ class FileListTest : public WindowTest {
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, RowCentre(*std::rbegin(over)));
     }
 };
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "no failure";
-}
 
 TEST_F(FileListTest, KeepsEveryPathAsAddedInOrder) {
     Form1& form = Open();

@@ -7,22 +7,16 @@
 #include "error_trap.h"
 #include "native_text.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadBytes;
+using testing::ScopedEnvironment;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "no failure";
-}
 
 TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
     TempFolder folder;
@@ -35,15 +29,8 @@ TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
 
 TEST(SettingsStore, LivesInKelvarinConfInTheUsersConfigFolder) {
     TempFolder folder;
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.Path()));
-    const QString path = SettingsStore::DefaultFilePath();
-    if (saved.isNull()) {
-        qunsetenv("XDG_CONFIG_HOME");
-    } else {
-        qputenv("XDG_CONFIG_HOME", saved);
-    }
-    EXPECT_EQ(ToNative(path), folder / "Kelvarin.conf");
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", folder.Path());
+    EXPECT_EQ(ToNative(SettingsStore::DefaultFilePath()), folder / "Kelvarin.conf");
 }
 
 TEST(SettingsStore, AnyTextRoundTrips) {

@@ -16,34 +16,9 @@
 #include "scripted_dialogs.h"
 #include "settings_store.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex::testing {
-
-// Sets or unsets one environment variable and restores it when it goes out of scope.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            saved_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() { Set(saved_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    void Set(const std::optional<std::string>& value) const {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 inline constexpr char kReportTail[] =
     "\r\rPlease email screenshot of this message to support@tolvanex.example";
