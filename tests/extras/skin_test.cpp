@@ -26,6 +26,7 @@
 
 #include "error_trap.h"
 #include "qt_application.h"
+#include "scoped_button_face.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -48,25 +49,6 @@ std::string Name(const QColor& colour) {
 std::string BackgroundOf(const QWidget& widget) {
     return Name(widget.palette().color(QPalette::Window));
 }
-
-// The user's colour scheme, with a button colour of its own, for the length of a test.
-class ScopedButtonFace {
-  public:
-    ScopedButtonFace() : saved_(QApplication::palette()) {
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Button, kButtonFace);
-        QApplication::setPalette(palette);
-    }
-    ~ScopedButtonFace() {
-        QApplication::setPalette(saved_);
-        qApp->setStyleSheet(QString());
-    }
-    ScopedButtonFace(const ScopedButtonFace&) = delete;
-    ScopedButtonFace& operator=(const ScopedButtonFace&) = delete;
-
-  private:
-    QPalette saved_;
-};
 
 // A window built the way the main window is: white, with two frames of option buttons, a
 // plain frame, a check box and a label, and the controls that keep their colours.
@@ -159,7 +141,7 @@ class ApplySkinTest : public ::testing::Test {
   protected:
     ApplySkinTest() { Application(); }
 
-    ScopedButtonFace face_;
+    testing::ScopedButtonFace face_{kButtonFace};
     TempFolder program_;
 };
 
@@ -277,7 +259,7 @@ TEST_F(ApplySkinTest, TheSkinFrameworkDressesTheWholeApplicationInTheSkinFile) {
 
 TEST(SkinFramework1, PutsTheSkinWhereItsSwitchesSay) {
     Application();
-    const ScopedButtonFace face;
+    const testing::ScopedButtonFace face(kButtonFace);
     const TempFolder folder;
     WriteBytes(folder / "skin.qss", "QLabel { color: #102030; }");
     const QString skin = "QLabel { color: #102030; }";

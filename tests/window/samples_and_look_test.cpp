@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include "codepage.h"
+#include "scoped_button_face.h"
 #include "settings_text_store.h"
 #include "text_codec.h"
 #include "window_fixture.h"
@@ -168,30 +169,11 @@ TEST(SettingsTextStore, EveryCodePageCharacterRoundTripsThroughTheSettingsFile) 
     EXPECT_EQ(SettingsTextStore(settings).Read("Missing", fallback), fallback);
 }
 
-// The user's colour scheme with a button colour of its own, and no skin left behind.
-class ScopedButtonFace {
-  public:
-    explicit ScopedButtonFace(const QColor& face) : saved_(QApplication::palette()) {
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Button, face);
-        QApplication::setPalette(palette);
-    }
-    ~ScopedButtonFace() {
-        QApplication::setPalette(saved_);
-        qApp->setStyleSheet(QString());
-    }
-    ScopedButtonFace(const ScopedButtonFace&) = delete;
-    ScopedButtonFace& operator=(const ScopedButtonFace&) = delete;
-
-  private:
-    QPalette saved_;
-};
-
 class LookTest : public WindowTest {};
 
 TEST_F(LookTest, TheSkinBesideTheProgramColoursTheWindowAndDressesTheApplication) {
     const QColor face(0xD4, 0xD0, 0xC8);
-    const ScopedButtonFace scheme(face);
+    const testing::ScopedButtonFace scheme(face);
     const std::string skin = ReadBytes(TOLVANEX_TEST_SKIN);
     struct Case {
         const char* what;
