@@ -152,13 +152,6 @@ class Console {
     std::string text_;
 };
 
-std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == tolvanex::kNativeSeparator) {
-        path.pop_back();
-    }
-    return path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,7 +185,8 @@ int main(int argc, char** argv) {
         const std::string absolute = std::filesystem::absolute(path, error).string();
         const std::string row = error ? path : absolute;
         if (tolvanex::IsFolder(row)) {
-            tolvanex::CollectFolderFiles(WithoutTrailingSeparators(row), pattern, scan,
+            tolvanex::CollectFolderFiles(std::string(tolvanex::WithoutTrailingSeparators(row)),
+                                         pattern, scan,
                                          [&rows](std::string file) { rows.Add(std::move(file)); });
         } else {
             rows.Add(row);

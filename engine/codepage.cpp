@@ -35,11 +35,11 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-}  // namespace
-
 char16_t DecodeAnsiByte(unsigned char byte) {
     return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t{byte};
 }
+
+}  // namespace
 
 std::u16string DecodeAnsi(std::string_view bytes) {
     std::u16string text(bytes.size(), u'\0');
@@ -73,10 +73,6 @@ std::string EncodeAnsi(std::u16string_view text) {
     out.reserve(text.size());
     AppendAnsi(out, text);
     return out;
-}
-
-bool HasAnsiCode(char32_t codePoint) {
-    return AnsiByteOf(codePoint) >= 0;
 }
 
 }  // namespace tolvanex

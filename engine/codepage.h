@@ -9,7 +9,6 @@ namespace tolvanex {
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) taken as the C1 controls of the same value.
 // Every byte decodes to one character and encodes back to the same byte, so a UTF-8
 // file read through it is written out unchanged.
-char16_t DecodeAnsiByte(unsigned char byte);
 std::u16string DecodeAnsi(std::string_view bytes);
 
 // Appends the code-page form of UTF-16 text. A character the code page cannot hold is
@@ -17,8 +16,5 @@ std::u16string DecodeAnsi(std::string_view bytes);
 // surrogate is written as "&#65533;". Nothing is replaced by "?".
 void AppendAnsi(std::string& out, std::u16string_view text);
 std::string EncodeAnsi(std::u16string_view text);
-
-// Whether the character has a code in the code page (the "?" test of folder names).
-bool HasAnsiCode(char32_t codePoint);
 
 }  // namespace tolvanex

@@ -4,6 +4,24 @@
 #include <system_error>
 
 namespace tolvanex {
+namespace {
+
+// The description of the exception being handled.
+std::string DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const std::system_error& error) {
+        // filesystem_error's what() adds the operation and the paths; the report wants the
+        // platform's plain wording.
+        return error.code().message();
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+}  // namespace
 
 void ThrowErrno(int error) {
     throw Failure(std::strerror(error));
@@ -18,20 +36,6 @@ std::string BuildReportMessage(std::string_view description, std::string_view lo
         message.append("\r\rPlease email screenshot of this message to ").append(supportAddress);
     }
     return message;
-}
-
-std::string DescribeCurrentException() {
-    try {
-        throw;
-    } catch (const std::system_error& error) {
-        // filesystem_error's what() adds the operation and the paths; the report wants the
-        // platform's plain wording.
-        return error.code().message();
-    } catch (const std::bad_alloc&) {
-        return "Out of memory";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
 }
 
 void ErrorTrap::Report(int line) const {

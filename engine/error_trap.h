@@ -35,9 +35,6 @@ struct ErrorReporter {
 std::string BuildReportMessage(std::string_view description, std::string_view location, int line,
                                ReportForm form, std::string_view supportAddress);
 
-// The description of the exception being handled.
-std::string DescribeCurrentException();
-
 // Guards one working procedure. The procedure numbers its steps 100, 102, 104, ... and runs
 // each through Step: a failure inside a step (its own, or from an operation it calls) makes
 // exactly one report naming the procedure and that step's number, and the procedure goes

@@ -11,9 +11,7 @@
 namespace tolvanex {
 
 bool IsHiddenName(std::string_view path) {
-    while (path.size() > 1 && path.back() == kNativeSeparator) {
-        path.remove_suffix(1);
-    }
+    path = WithoutTrailingSeparators(path);
     const std::string_view name = path.substr(path.find_last_of(kNativeSeparator) + 1);
     return name.size() > 1 && name[0] == '.' && name != "..";
 }

@@ -36,6 +36,13 @@ std::string StripExtension(std::string_view fileName) {
     return std::string(fileName.substr(0, dot));
 }
 
+std::string_view WithoutTrailingSeparators(std::string_view path, char separator) {
+    while (path.size() > 1 && path.back() == separator) {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
 std::string NormalizePath(std::string_view path, char separator) {
     if (path.empty() || path.front() != separator) {
         return CollapsePairs(path, separator);

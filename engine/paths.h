@@ -21,6 +21,11 @@ std::string GetFolderPath(std::string_view path, char separator = kNativeSeparat
 // (".vcf") is a name, not an extension, and is returned unchanged.
 std::string StripExtension(std::string_view fileName);
 
+// The path without its trailing separators; a path of separators only keeps one.
+// ("a/link/" would make lstat follow the link.)
+std::string_view WithoutTrailingSeparators(std::string_view path,
+                                           char separator = kNativeSeparator);
+
 // Collapses doubled separators left to right, in one pass, without overlap: a run of n
 // separators becomes (n + 1) / 2. With '\\' a leading run marks a network path and
 // becomes exactly two backslashes; with '/' a leading run becomes a single '/'.

@@ -161,19 +161,11 @@ bool IsRootFolder(std::string_view folder) {
     return !folder.empty() && folder.find_first_not_of(kNativeSeparator) == std::string::npos;
 }
 
-// "a/link/" would make lstat follow the link and hide the reparse point.
-std::string WithoutTrailingSeparators(std::string_view folder) {
-    while (folder.size() > 1 && folder.back() == kNativeSeparator) {
-        folder.remove_suffix(1);
-    }
-    return std::string(folder);
-}
-
 bool QualifiesForScan(const std::string& folder) {
     if (IsRootFolder(folder)) {
         return true;
     }
-    const int attributes = FileAttributes(WithoutTrailingSeparators(folder));
+    const int attributes = FileAttributes(std::string(WithoutTrailingSeparators(folder)));
     return attributes != kHiddenSystemFolder && attributes != kHiddenSystemFolderLink;
 }
 

@@ -50,6 +50,19 @@ TEST(Paths, StripExtensionKeepsANameThatOnlyStartsWithADot) {
     }
 }
 
+TEST(Paths, WithoutTrailingSeparatorsKeepsARootSeparator) {
+    const PathCase cases[] = {
+        {'/', "/home/ann//", "/home/ann"},
+        {'/', "/home/ann", "/home/ann"},
+        {'/', "///", "/"},
+        {'/', "", ""},
+        {'\\', "C:\\In\\", "C:\\In"},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(WithoutTrailingSeparators(c.path, c.separator), c.expected) << c.path;
+    }
+}
+
 TEST(Paths, NormalizePathCollapsesPairsAndKeepsNetworkPaths) {
     const PathCase cases[] = {
         {'\\', "C:\\Out\\\\Ann.xml", "C:\\Out\\Ann.xml"},
