@@ -23,40 +23,17 @@
 # The exit status is 0 when every target is met, 1 when one is missed.
 set -euo pipefail
 
-bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(dirname "$bench_dir")
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build_dir=${1:-${TOLVANEX_BUILD_DIR:-$source_dir/build}}
 
-for tool in hyperfine /usr/bin/time python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "run_benchmarks.sh: $tool is missing (apt-get install hyperfine time python3)" >&2
-        exit 2
-    fi
-done
-
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTOLVANEX_BUILD_BENCH=ON -DTOLVANEX_BUILD_WINDOW=OFF -DTOLVANEX_BUILD_TESTS=OFF
-fi
-if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build_dir/CMakeCache.txt" ||
-    grep -q '^TOLVANEX_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
-    echo "warning: $build_dir is not a plain Release build; the figures will not be comparable" >&2
-fi
+require_tools hyperfine /usr/bin/time python3
+prepare_build "$build_dir" -DTOLVANEX_BUILD_WINDOW=OFF
 cmake --build "$build_dir" --target tolvanex-convert -j2
 convert=$build_dir/cli/tolvanex-convert
 
-# Writes a corpus folder whole or not at all, so an interrupted run is not taken for done.
-make_corpus() {
-    local folder=$bench_dir/corpus/$1
-    shift
-    if [[ ! -d $folder ]]; then
-        rm -rf "$folder.partial"
-        python3 "$bench_dir/generate_corpus.py" --out "$folder.partial" "$@"
-        mv "$folder.partial" "$folder"
-    fi
-}
-make_corpus normal
-make_corpus scale10 --scale 10
+make_data "$bench_dir/corpus/normal" generate_corpus.py
+make_data "$bench_dir/corpus/scale10" generate_corpus.py --scale 10
 corpus=$bench_dir/corpus/normal
 corpus10=$bench_dir/corpus/scale10
 

@@ -18,35 +18,19 @@
 # Needs hyperfine and python3. Exit status 0 when both targets are met, 1 otherwise.
 set -euo pipefail
 
-bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(dirname "$bench_dir")
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build_dir=${1:-${TOLVANEX_BUILD_DIR:-$source_dir/build}}
 
-for tool in hyperfine python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "run_scan_bench.sh: $tool is missing (apt-get install hyperfine python3)" >&2
-        exit 2
-    fi
-done
-
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTOLVANEX_BUILD_BENCH=ON -DTOLVANEX_BUILD_TESTS=OFF
-fi
-if ! grep -q '^TOLVANEX_BUILD_BENCH:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
-    echo "run_scan_bench.sh: $build_dir is configured without -DTOLVANEX_BUILD_BENCH=ON" >&2
-    exit 2
-fi
+require_tools hyperfine python3
+prepare_build "$build_dir"
+require_bench_build "$build_dir"
 cmake --build "$build_dir" --target folder_scan_bench add_folder_bench -j2
 scan=$build_dir/bench/folder_scan_bench
 window=$build_dir/bench/window/add_folder_bench
 
 tree=$bench_dir/corpus/scan_tree
-if [[ ! -d $tree ]]; then
-    rm -rf "$tree.partial"
-    python3 "$bench_dir/make_scan_tree.py" --out "$tree.partial"
-    mv "$tree.partial" "$tree"
-fi
+make_data "$tree" make_scan_tree.py
 
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvanex-scan-bench.XXXXXX")

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -44,7 +43,7 @@ std::string ResolveTarget(const std::string& path) {
 
 // Opens a new file beside the target; its name starts with "." so a scan skips it.
 int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
-    static std::atomic<unsigned> sequence{0};
+    static unsigned sequence = 0;
     const std::string folder = GetFolderPath(target);
     const std::string stem =
         folder + "." + GetFileName(target) + ".tolvanex-" + std::to_string(::getpid()) + "-";

@@ -45,8 +45,6 @@ class Form1 final : public QWidget {
     // programFolder: where the data files beside the program are looked for.
     Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder);
 
-    Dialogs& UserDialogs() { return dialogs_; }
-    SettingsStore& Settings() { return settings_; }
     FileListView& FileList() { return *listView1_; }
     const ErrorReporter& Reporter() const { return reporter_; }
     const QString& ProgramFolder() const { return programFolder_; }

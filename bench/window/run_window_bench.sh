@@ -20,37 +20,20 @@
 # Needs hyperfine and python3. Exit status 0 when both targets are met, 1 otherwise.
 set -euo pipefail
 
-window_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bench_dir=$(dirname "$window_dir")
-source_dir=$(dirname "$bench_dir")
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 build_dir=${1:-${TOLVANEX_BUILD_DIR:-$source_dir/build}}
 
-for tool in hyperfine python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "run_window_bench.sh: $tool is missing (apt-get install hyperfine python3)" >&2
-        exit 2
-    fi
-done
-
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTOLVANEX_BUILD_BENCH=ON -DTOLVANEX_BUILD_TESTS=OFF
-fi
-if ! grep -q '^TOLVANEX_BUILD_BENCH:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
-    echo "run_window_bench.sh: $build_dir is configured without -DTOLVANEX_BUILD_BENCH=ON" >&2
-    exit 2
-fi
+require_tools hyperfine python3
+prepare_build "$build_dir"
+require_bench_build "$build_dir"
 cmake --build "$build_dir" --target tolvanex-convert window_run_bench file_list_bench -j2
 convert=$build_dir/cli/tolvanex-convert
 window_bench=$build_dir/bench/window/window_run_bench
 list_bench=$build_dir/bench/window/file_list_bench
 
 corpus=$bench_dir/corpus/normal
-if [[ ! -d $corpus ]]; then
-    rm -rf "$corpus.partial"
-    python3 "$bench_dir/generate_corpus.py" --out "$corpus.partial"
-    mv "$corpus.partial" "$corpus"
-fi
+make_data "$corpus" generate_corpus.py
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvanex-window-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
