@@ -16,6 +16,10 @@ struct OutputPlace {
     bool besideSource = false;
 };
 
+// What a conversion writes: the classic record of each source, one record per card by the
+// standard reading, or xCard (RFC 6351).
+enum class OutputFormat { Classic, Standard, XCard };
+
 // How a conversion talks to whoever runs it. Every member must be set.
 struct ConversionHooks {
     // Read anew for every file, so a change made while the run yields applies to the
@@ -26,6 +30,7 @@ struct ConversionHooks {
     // Lets the window process pending events.
     std::function<void()> yield;
     ErrorReporter reporter;
+    OutputFormat format = OutputFormat::Classic;
 };
 
 // The text shown while a source is read: "Processing: " and its file name.

@@ -19,6 +19,8 @@ struct RunHooks {
     std::function<void(const std::string& text)> message;
     // Shows or clears the busy mark (the hourglass).
     std::function<void(bool busy)> setBusy;
+    // Read once when the run starts; when empty, the run writes the classic record.
+    std::function<OutputFormat()> format;
 };
 
 inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";

@@ -6,25 +6,32 @@
 namespace tolvanex {
 namespace {
 
-// The description of the exception being handled.
-std::string DescribeCurrentException() {
+struct Described {
+    std::string description;
+    std::string path;
+};
+
+// The description of the exception being handled, and the file it concerns.
+Described DescribeCurrentException() {
     try {
         throw;
+    } catch (const Failure& failure) {
+        return {failure.Description(), failure.Path()};
     } catch (const std::system_error& error) {
         // filesystem_error's what() adds the operation and the paths; the report wants the
         // platform's plain wording.
-        return error.code().message();
+        return {error.code().message(), {}};
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        return {"Out of memory", {}};
     } catch (const std::exception& error) {
-        return error.what();
+        return {error.what(), {}};
     }
 }
 
 }  // namespace
 
-void ThrowErrno(int error) {
-    throw Failure(std::strerror(error));
+void ThrowErrno(int error, const std::string& path) {
+    throw Failure(std::strerror(error), path);
 }
 
 std::string BuildReportMessage(std::string_view description, std::string_view location, int line,
@@ -39,8 +46,16 @@ std::string BuildReportMessage(std::string_view description, std::string_view lo
 }
 
 void ErrorTrap::Report(int line) const {
-    reporter_.show(BuildReportMessage(DescribeCurrentException(), location_, line, form_,
-                                      reporter_.supportAddress));
+    const Described described = DescribeCurrentException();
+    if (reporter_.showDetails) {
+        reporter_.showDetails({described.description, described.path, location_, line});
+        return;
+    }
+    const std::string description = described.path.empty()
+                                        ? described.description
+                                        : described.description + ": " + described.path;
+    reporter_.show(
+        BuildReportMessage(description, location_, line, form_, reporter_.supportAddress));
 }
 
 }  // namespace tolvanex

@@ -8,15 +8,26 @@
 
 namespace tolvanex {
 
-// A failure raised by the program's own steps; its text is the description the
-// error report shows.
+// A failure raised by the program's own steps. Its text is the description the error report
+// shows: the description alone, or "DESCRIPTION: PATH" when it concerns a file.
 class Failure : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& description, std::string path = std::string())
+        : std::runtime_error(path.empty() ? description : description + ": " + path),
+          description_(description),
+          path_(std::move(path)) {}
+
+    const std::string& Description() const { return description_; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string description_;
+    std::string path_;
 };
 
-// Raises a Failure that describes errno the way the platform words it.
-[[noreturn]] void ThrowErrno(int error);
+// Raises a Failure that describes errno the way the platform words it, naming the path
+// when one is given.
+[[noreturn]] void ThrowErrno(int error, const std::string& path = std::string());
 
 enum class ReportForm { Full, Short };
 
@@ -25,9 +36,19 @@ inline constexpr std::string_view kDefaultSupportAddress = "support@tolvanex.exa
 // Shows one error report and returns when the user has seen it.
 using ReportSink = std::function<void(const std::string& message)>;
 
+// The parts of one report, for a reporter that words its reports its own way.
+struct ReportDetails {
+    std::string description;  // without the path
+    std::string path;         // the file the failure concerns; empty when none is known
+    std::string_view location;
+    int line = 0;
+};
+
 struct ErrorReporter {
     ReportSink show;
     std::string supportAddress{kDefaultSupportAddress};
+    // When set, it receives every report instead of show.
+    std::function<void(const ReportDetails& details)> showDetails;
 };
 
 // The text of one report: the description, CR LF, the location text, "at line " and the

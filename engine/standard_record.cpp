@@ -1,0 +1,7 @@
+#include "standard_record.h"
+
+namespace tolvanex {
+
+void AppendStandardRecord(std::string&, const Card&) {}
+
+}  // namespace tolvanex

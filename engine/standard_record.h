@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "card.h"
+
+namespace tolvanex {
+
+inline constexpr std::string_view kStandardDocumentStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n";
+inline constexpr std::string_view kStandardDocumentEnd = "</xml>\r\n";
+
+// Appends one contact record for the card, in the classic record's vocabulary and layout,
+// as UTF-8.
+void AppendStandardRecord(std::string& out, const Card& card);
+
+}  // namespace tolvanex

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "card.h"
+
+namespace tolvanex {
+
+inline constexpr std::string_view kXCardDocumentStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n";
+inline constexpr std::string_view kXCardDocumentEnd = "</vcards>\n";
+
+// Appends one <vcard> element (RFC 6351) for the card.
+void AppendXCard(std::string& out, const Card& card);
+
+}  // namespace tolvanex
