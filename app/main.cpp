@@ -1,8 +1,11 @@
 // tolvanex: the desktop window for converting vCard files to XML.
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
+#include <iostream>
 
 #include "form1.h"
+#include "open_arguments.h"
 #include "qt_dialogs.h"
 #include "settings_store.h"
 
@@ -12,7 +15,22 @@ int main(int argc, char** argv) {
     // program.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    // The program reads no command-line arguments; Qt gets none of them either.
+    const tolvanex::WindowArguments arguments = tolvanex::ParseWindowArguments(argc, argv);
+    switch (arguments.action) {
+        case tolvanex::WindowArguments::Action::Help:
+            std::cout << tolvanex::kWindowHelp;
+            return 0;
+        case tolvanex::WindowArguments::Action::Version:
+            std::cout << "tolvanex " << TOLVANEX_VERSION << '\n';
+            return 0;
+        case tolvanex::WindowArguments::Action::Error:
+            std::cerr << "tolvanex: unrecognized option '" << arguments.paths.front() << "'\n"
+                      << tolvanex::kWindowHint;
+            return 2;
+        case tolvanex::WindowArguments::Action::Open:
+            break;
+    }
+    // The paths are the program's own arguments; Qt gets none of them.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
 
@@ -20,5 +38,10 @@ int main(int argc, char** argv) {
     tolvanex::SettingsStore settings(tolvanex::SettingsStore::DefaultFilePath());
     tolvanex::Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
     window.show();
+    if (!arguments.paths.empty()) {
+        // Once the window is up, as if the paths were dropped on its list.
+        QTimer::singleShot(0, &window,
+                           [&window, &arguments] { tolvanex::OpenPaths(window, arguments.paths); });
+    }
     return application.exec();
 }

@@ -1,226 +1,348 @@
 // tolvanex-convert: converts vCard files to XML from the command line.
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <optional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "add_folder.h"
+#include "console.h"
 #include "conversion_run.h"
+#include "file_rows.h"
 #include "file_tests.h"
+#include "options.h"
 #include "paths.h"
 
+namespace tolvanex::cli {
 namespace {
-
-constexpr char kUsage[] =
-    "Usage: tolvanex-convert [--combined | --each] [--out FOLDER | --beside] [--ext EXT]\n"
-    "                        [--quiet] PATH...\n"
-    "\n"
-    "Converts vCard files to XML. Each PATH that is a folder contributes every file of its\n"
-    "tree whose name matches *.EXT; any other PATH is converted as given.\n"
-    "\n"
-    "  --combined   write one output.xml with one contact per file (the default)\n"
-    "  --each       write one XML file per vCard file, named after it\n"
-    "  --out FOLDER write into FOLDER (the default is the current folder)\n"
-    "  --beside     write beside the vCard files (output.xml beside the first one)\n"
-    "  --ext EXT    the extension a folder's files must have (default: vcf; * for all)\n"
-    "  --quiet      show no progress line\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Exit status: 0 when all went well, 1 when a failure was reported, 2 when nothing\n"
-    "could be converted (no files, a missing output folder, or a usage error).\n";
 
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
 
-struct Options {
-    tolvanex::ConversionMode mode = tolvanex::ConversionMode::Combined;
-    bool beside = false;
-    std::string outFolder;
-    std::string extension = "vcf";
-    bool quiet = false;
-    std::vector<std::string> paths;
-};
+// A private folder for the copy of standard input and for a document bound for standard
+// output. Its paths sit in fixed buffers so that the signal handler can remove them.
+char gScratchFolder[PATH_MAX];
+char gStdinCopy[PATH_MAX];
+char gScratchDocument[PATH_MAX];
 
-enum class Parsed { Run, Help, Version, Error };
-
-Parsed ParseArguments(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            options.paths.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            return Parsed::Help;
-        } else if (argument == "--version") {
-            return Parsed::Version;
-        } else if (argument == "--combined") {
-            options.mode = tolvanex::ConversionMode::Combined;
-        } else if (argument == "--each") {
-            options.mode = tolvanex::ConversionMode::PerFile;
-        } else if (argument == "--beside") {
-            options.beside = true;
-        } else if (argument == "--quiet" || argument == "-q") {
-            options.quiet = true;
-        } else if ((argument == "--out" || argument == "--ext") && i + 1 < argc) {
-            (argument == "--out" ? options.outFolder : options.extension) = argv[++i];
-            options.beside = options.beside && argument != "--out";
-        } else {
-            std::cerr << "tolvanex-convert: unknown or incomplete option '" << argument << "'\n";
-            return Parsed::Error;
-        }
+void RemoveScratch() {
+    if (gStdinCopy[0] != '\0') {
+        ::unlink(gStdinCopy);
     }
-    if (options.extension.empty()) {
-        std::cerr << "tolvanex-convert: --ext needs a non-empty extension\n";
-        return Parsed::Error;
+    if (gScratchDocument[0] != '\0') {
+        ::unlink(gScratchDocument);
     }
-    return Parsed::Run;
+    if (gScratchFolder[0] != '\0') {
+        ::rmdir(gScratchFolder);
+    }
 }
 
-// On a terminal, line breaks as the message box would show them; elsewhere the exact text.
-std::string ForDisplay(const std::string& message, bool terminal) {
-    if (!terminal) {
-        return message;
-    }
-    std::string shown;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (message[i] == '\r') {
-            shown.push_back('\n');
-            if (i + 1 < message.size() && message[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            shown.push_back(message[i]);
-        }
-    }
-    return shown;
+extern "C" void OnStopSignal(int signal) {
+    RemoveScratch();
+    ::_exit(128 + signal);
 }
 
-class Console {
+void HandleStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+class Scratch {
   public:
-    Console(bool terminal, bool showProgress) : terminal_(terminal), showProgress_(showProgress) {}
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { RemoveScratch(); }
 
-    void Report(const std::string& message) {
-        ClearProgress();
-        std::cerr << ForDisplay(message, terminal_) << '\n' << std::flush;
-        reported_ = true;
-        ShowProgress();
-    }
-
-    void SetPercent(int percent) {
-        percent_ = percent;
-        ShowProgress();
-    }
-
-    void SetText(const std::string& text) {
-        text_ = text == tolvanex::kIdleProgressText ? std::string() : text;
-        ShowProgress();
-    }
-
-    void ClearProgress() {
-        if (showProgress_ && shown_) {
-            std::cerr << "\r\x1b[K" << std::flush;
-            shown_ = false;
+    // Creates the folder on first use; returns the path of the name inside it.
+    std::string Place(const char* name, char (&slot)[PATH_MAX]) {
+        if (gScratchFolder[0] == '\0') {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                                  "/tolvanex-convert.XXXXXX";
+            if (pattern.size() + 16 >= PATH_MAX || ::mkdtemp(pattern.data()) == nullptr) {
+                ThrowErrno(errno, pattern);
+            }
+            std::strcpy(gScratchFolder, pattern.c_str());
         }
+        const std::string path = std::string(gScratchFolder) + "/" + name;
+        std::strcpy(slot, path.c_str());
+        return path;
     }
-
-    bool Reported() const { return reported_; }
-
-  private:
-    void ShowProgress() {
-        if (!showProgress_ || text_.empty()) {
-            ClearProgress();
-            return;
-        }
-        std::cerr << '\r' << text_ << "  " << percent_ << "%\x1b[K" << std::flush;
-        shown_ = true;
-    }
-
-    bool terminal_;
-    bool showProgress_;
-    bool shown_ = false;
-    bool reported_ = false;
-    int percent_ = 0;
-    std::string text_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A file-size limit must surface as a failed write, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    Options options;
-    switch (ParseArguments(argc, argv, options)) {
-        case Parsed::Help:
-            std::cout << kUsage;
-            return 0;
-        case Parsed::Version:
-            std::cout << "tolvanex-convert " << TOLVANEX_VERSION << '\n';
-            return 0;
-        case Parsed::Error:
-            std::cerr << kUsage;
-            return kExitRefused;
-        case Parsed::Run:
-            break;
+// Copies standard input into a new file; raises a Failure when it cannot.
+void CopyStandardInput(const std::string& path) {
+    std::ofstream copy(path, std::ios::binary | std::ios::trunc);
+    copy << std::cin.rdbuf();
+    if (std::cin.bad() || !copy.flush()) {
+        throw Failure("Cannot copy standard input", path);
     }
+}
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    Console console(terminal, terminal && !options.quiet);
-    tolvanex::ErrorReporter reporter{[&console](const std::string& m) { console.Report(m); }};
+// A PATH must name something that can be examined, and a folder must be readable.
+bool CheckPath(const std::string& path, Console& console) {
+    if (path.empty()) {
+        console.Complain("an empty PATH names no file");
+        return false;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        console.Complain(console.Shown(path) + ": " + std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        DIR* folder = ::opendir(path.c_str());
+        if (folder == nullptr) {
+            console.Complain(console.Shown(path) + ": " + std::strerror(errno));
+            return false;
+        }
+        ::closedir(folder);
+    }
+    return true;
+}
 
-    tolvanex::VectorRows rows;
-    const tolvanex::ScanHooks scan{[] {}, reporter};
-    const std::string pattern = "*." + options.extension;
+// The folder that output goes into must exist and be a folder.
+bool CheckFolder(const std::string& folder, Console& console) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        console.Complain(console.Shown(folder) + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        console.Complain(console.Shown(folder) + ": " + std::strerror(ENOTDIR));
+        return false;
+    }
+    return true;
+}
+
+// The file itself when it exists, else its path made plain, for telling two paths apart.
+std::string Identity(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path plain = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
+}
+
+// A per-file run where two rows would write the same file, or a row would write over a
+// source of the run, is refused before anything is written.
+bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
+    std::set<std::string> sources;
+    for (std::size_t row = 1; row <= rows.Count(); ++row) {
+        sources.insert(Identity(rows.PathAt(row)));
+    }
+    std::map<std::string, std::string> writers;
+    for (std::size_t row = 1; row <= rows.Count(); ++row) {
+        const std::string source = rows.PathAt(row);
+        const std::string target = PerFileTargetPath(source, place);
+        const std::string identity = Identity(target);
+        const auto [earlier, added] = writers.emplace(identity, source);
+        if (!added) {
+            console.Complain(console.Shown(target) + ": written from both " +
+                             console.Shown(earlier->second) + " and " + console.Shown(source) +
+                             "; nothing converted");
+            return false;
+        }
+        if (sources.count(identity) != 0) {
+            console.Complain(console.Shown(target) + ": converting " + console.Shown(source) +
+                             " would write over this source of the run; nothing converted");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sends the finished document to standard output.
+bool SendToStandardOutput(const std::string& document, Console& console) {
+    std::ifstream file(document, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    std::cout << file.rdbuf();
+    if (!std::cout.flush()) {
+        console.Complain(std::string("standard output: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options) {
+    const char* term = std::getenv("TERM");
+    const bool redrawable =
+        ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
+    Scratch scratch;
+    const bool readsStdin =
+        std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+    std::string stdinCopy;
+    if (readsStdin) {
+        try {
+            stdinCopy = scratch.Place("stdin", gStdinCopy);
+        } catch (const Failure& failure) {
+            std::cerr << kProgram << ": " << Printable(failure.what()) << '\n';
+            return kExitRefused;
+        }
+    }
+    Console console(redrawable && !options.quiet, options.verbose, stdinCopy);
+
+    if (std::count(options.paths.begin(), options.paths.end(), "-") > 1) {
+        console.Complain("standard input ('-') can be read only once");
+        return kExitRefused;
+    }
+    if (readsStdin && options.beside && !options.output) {
+        console.Complain("--beside has no folder for standard input; use --out");
+        return kExitRefused;
+    }
     for (const std::string& path : options.paths) {
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(path, error).string();
-        const std::string row = error ? path : absolute;
-        if (tolvanex::IsFolder(row)) {
-            tolvanex::CollectFolderFiles(std::string(tolvanex::WithoutTrailingSeparators(row)),
-                                         pattern, scan,
-                                         [&rows](std::string file) { rows.Add(std::move(file)); });
-        } else {
-            rows.Add(row);
+        if (path != "-" && !CheckPath(path, console)) {
+            return kExitRefused;
         }
     }
 
-    tolvanex::OutputPlace place;
+    OutputPlace place;
     place.besideSource = options.beside;
     place.toChosenFolder = !options.beside;
     if (!options.beside) {
         std::error_code error;
-        place.chosenFolder = options.outFolder.empty()
-                                 ? std::filesystem::current_path(error).string()
-                                 : options.outFolder;
+        place.chosenFolder =
+            options.outFolder.value_or(std::filesystem::current_path(error).string());
+        if (!options.output && !CheckFolder(place.chosenFolder, console)) {
+            return kExitRefused;
+        }
+    }
+    std::string document;
+    if (options.output && *options.output != "-") {
+        document = *options.output;
+        const std::filesystem::path parent = std::filesystem::path(document).parent_path();
+        if (!CheckFolder(parent.empty() ? "." : parent.string(), console)) {
+            return kExitRefused;
+        }
+        if (IsFolder(document)) {
+            console.Complain(console.Shown(document) + ": " + std::strerror(EISDIR));
+            return kExitRefused;
+        }
+    }
+
+    ErrorReporter reporter;
+    reporter.showDetails = [&console](const ReportDetails& details) { console.Report(details); };
+    reporter.show = [&console](const std::string& message) { console.Complain(message); };
+
+    VectorRows rows;
+    const ScanHooks scan{[] {}, reporter};
+    const std::string pattern = "*." + options.extension;
+    for (const std::string& path : options.paths) {
+        if (path == "-") {
+            rows.Add(stdinCopy);
+            continue;
+        }
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(path, error).string();
+        const std::string row = error ? path : absolute;
+        if (IsFolder(row)) {
+            CollectFolderFiles(std::string(WithoutTrailingSeparators(row)), pattern, scan,
+                               [&rows](std::string file) { rows.Add(std::move(file)); });
+        } else {
+            rows.Add(row);
+        }
+    }
+    if (rows.Count() == 0) {
+        console.Complain("no files to convert (no file ends in ." + Printable(options.extension) +
+                         " in the folders given)");
+        return kExitRefused;
+    }
+    if (options.mode == ConversionMode::PerFile && !CheckTargets(rows, place, console)) {
+        return kExitRefused;
+    }
+
+    if (readsStdin) {
+        try {
+            CopyStandardInput(stdinCopy);
+        } catch (const Failure& failure) {
+            console.Complain("standard input: " + Printable(failure.Description()));
+            return kExitRefused;
+        }
+    }
+
+    ConversionHooks conversion;
+    conversion.outputPlace = [&place] { return place; };
+    conversion.progressValue = [&console](int percent) { console.SetPercent(percent); };
+    conversion.progressText = [&console](const std::string& text) { console.SetText(text); };
+    conversion.yield = [] {};
+    conversion.reporter = reporter;
+    conversion.format = options.format;
+
+    if (options.output) {
+        const bool toStandardOutput = *options.output == "-";
+        if (toStandardOutput) {
+            try {
+                document = scratch.Place("output.xml", gScratchDocument);
+            } catch (const Failure& failure) {
+                console.Complain(Printable(failure.what()));
+                return kExitRefused;
+            }
+        }
+        ConvertVCFToSingleXML(document, rows, conversion);
+        console.ClearProgress();
+        if (toStandardOutput && !SendToStandardOutput(document, console)) {
+            return kExitReported;
+        }
+        return console.Reported() ? kExitReported : 0;
     }
 
     std::string refusal;
-    tolvanex::RunHooks hooks;
-    hooks.conversion.outputPlace = [&place] { return place; };
-    hooks.conversion.progressValue = [&console](int percent) { console.SetPercent(percent); };
-    hooks.conversion.progressText = [&console](const std::string& t) { console.SetText(t); };
-    hooks.conversion.yield = [] {};
-    hooks.conversion.reporter = reporter;
+    RunHooks hooks;
+    hooks.conversion = conversion;
     hooks.mode = [&options] { return options.mode; };
     hooks.message = [&refusal](const std::string& text) { refusal = text; };
     hooks.setBusy = [](bool) {};
+    hooks.format = [&options] { return options.format; };
 
-    tolvanex::ConversionRun run;
-    const tolvanex::RunOutcome outcome = run.Start(rows, hooks);
+    ConversionRun run;
+    const RunOutcome outcome = run.Start(rows, hooks);
     console.ClearProgress();
-    if (outcome == tolvanex::RunOutcome::EmptyList ||
-        outcome == tolvanex::RunOutcome::MissingFolder) {
-        std::cerr << refusal << '\n';
+    if (outcome == RunOutcome::EmptyList || outcome == RunOutcome::MissingFolder) {
+        console.Complain(refusal);
         return kExitRefused;
     }
     return console.Reported() ? kExitReported : 0;
+}
+
+}  // namespace
+}  // namespace tolvanex::cli
+
+int main(int argc, char** argv) {
+    using namespace tolvanex::cli;
+    // A file-size limit must surface as a failed write, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    HandleStopSignals();
+
+    Options options;
+    switch (ParseArguments(argc, argv, options)) {
+        case Parsed::Help:
+            std::cout << HelpText();
+            return 0;
+        case Parsed::Version:
+            std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n';
+            return 0;
+        case Parsed::Error:
+            return 2;
+        case Parsed::Run:
+            break;
+    }
+    return Run(options);
 }

@@ -1,15 +1,21 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "error_trap.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -25,31 +31,86 @@ struct Result {
     std::string err;
 };
 
-// Runs tolvanex-convert in the folder, with standard error going to a file (no terminal).
-Result Convert(const std::string& folder, std::vector<std::string> arguments) {
-    const std::string outPath = folder + "/.stdout";
-    const std::string errPath = folder + "/.stderr";
+struct Setting {
+    // Standard input's bytes; unset leaves it an empty pipe that is never closed.
+    std::optional<std::string> input = std::string();
+    // NAME=VALUE entries added to the environment.
+    std::vector<std::string> environment;
+    // Sent once ready() is true, then the command is awaited.
+    int signal = 0;
+    std::function<bool()> ready;
+};
+
+Setting WithInput(std::string input, std::vector<std::string> environment = {}) {
+    Setting setting;
+    setting.input = std::move(input);
+    setting.environment = std::move(environment);
+    return setting;
+}
+
+void SetEnvironment(const std::vector<std::string>& environment) {
+    for (const std::string& entry : environment) {
+        const std::size_t equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+}
+
+std::vector<char*> Argv(std::vector<std::string>& arguments) {
     arguments.insert(arguments.begin(), TOLVANEX_CONVERT);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    return argv;
+}
+
+int Await(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs tolvanex-convert in the folder with standard output and standard error going to files
+// (no terminal).
+Result Convert(const std::string& folder, std::vector<std::string> arguments,
+               const Setting& setting = {}) {
+    const std::string outPath = folder + "/.stdout";
+    const std::string errPath = folder + "/.stderr";
+    std::vector<char*> argv = Argv(arguments);
+    int input[2];
+    EXPECT_EQ(::pipe(input), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-            ::chdir(folder.c_str()) != 0) {
+        if (out < 0 || err < 0 || ::dup2(input[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
             ::_exit(127);
         }
+        ::close(input[1]);
+        SetEnvironment(setting.environment);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(input[0]);
+    if (setting.input) {
+        EXPECT_EQ(::write(input[1], setting.input->data(), setting.input->size()),
+                  static_cast<ssize_t>(setting.input->size()));
+        ::close(input[1]);
+    }
     Result result;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (setting.signal != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!setting.ready() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, setting.signal);
+    }
+    result.status = Await(child);
+    if (!setting.input) {
+        ::close(input[1]);
+    }
     result.out = ReadBytes(outPath);
     result.err = ReadBytes(errPath);
     std::filesystem::remove(outPath);
@@ -57,9 +118,44 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments) {
     return result;
 }
 
+// Runs tolvanex-convert in the folder with a terminal as standard error; returns what the
+// terminal showed.
+std::string ConvertOnTerminal(const std::string& folder, std::vector<std::string> arguments,
+                              const std::string& term) {
+    std::vector<char*> argv = Argv(arguments);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
+            ::chdir(folder.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::setenv("TERM", term.c_str(), 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    EXPECT_EQ(Await(child), 0);
+    return shown;
+}
+
 std::string Record(const std::string& elements) {
     return "<contact>\r\n" + elements + "</contact>\r\n";
 }
+
+std::string Document(const std::string& records) {
+    return "<xml>\r\n" + records + "</xml>\r\n";
+}
+
+constexpr char kHint[] =
+    "Usage: tolvanex-convert [OPTION]... PATH...\n"
+    "Try 'tolvanex-convert --help' for more information.\n";
 
 class ConvertCommand : public ::testing::Test {
   protected:
@@ -72,6 +168,16 @@ class ConvertCommand : public ::testing::Test {
         std::filesystem::create_directory(folder_ / "out");
     }
 
+    // The folder's files and folders below it, in order, without the captured output.
+    std::vector<std::string> Contents(const std::string& below) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / below)) {
+            names.push_back(std::filesystem::relative(entry.path(), folder_.Path()).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempFolder folder_;
 };
 
@@ -80,70 +186,273 @@ TEST_F(ConvertCommand, CombinesAFolderTreeInScanOrderIntoOutputXml) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"),
-              "<xml>\r\n" + Record("\t<FN>A</FN>\r\n") + Record("\t<FN>B</FN>\r\n") +
-                  Record("\t<FN>C</FN>\r\n") + Record("\t<FN>B</FN>\r\n") + "</xml>\r\n");
+              Document(Record("\t<FN>A</FN>\r\n") + Record("\t<FN>B</FN>\r\n") +
+                       Record("\t<FN>C</FN>\r\n") + Record("\t<FN>B</FN>\r\n")));
 }
 
 TEST_F(ConvertCommand, EachFileBesideItsSourceOrInTheCurrentFolder) {
     Result result = Convert(folder_.Path(), {"--each", "--beside", "--ext", "txt", "cards"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(ReadBytes(folder_ / "cards/notes.xml"),
-              "<xml>\r\n" + Record("\t<FN>Text</FN>\r\n") + "</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder_ / "cards/notes.xml"), Document(Record("\t<FN>Text</FN>\r\n")));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "cards/b.xml"));
 
     result = Convert(folder_ / "out", {"--each", "../cards/deeper/c.vcf"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(ReadBytes(folder_ / "out/c.xml"),
-              "<xml>\r\n" + Record("\t<FN>C</FN>\r\n") + "</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/c.xml"), Document(Record("\t<FN>C</FN>\r\n")));
 }
 
-TEST_F(ConvertCommand, RefusesAnEmptyListAndAMissingFolderWithStatusTwo) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string err;
-    };
-    const Case cases[] = {
-        {{}, "You forgot to add vcf files.\n"},
-        {{"--ext", "doc", "cards"}, "You forgot to add vcf files.\n"},
-        {{"--out", "nowhere", "cards"}, "Folder does not exist. Please select another folder.\n"},
-    };
-    for (const Case& c : cases) {
-        const Result result = Convert(folder_.Path(), c.arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, c.err);
+struct SpellingCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OptionSpellings : public ConvertCommand,
+                        public ::testing::WithParamInterface<SpellingCase> {};
+
+// Every spelling converts cards/deeper and cards/notes.txt one file each into out/.
+TEST_P(OptionSpellings, AllMeanTheSameRun) {
+    const Result result = Convert(folder_.Path(), GetParam().arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadBytes(folder_ / "out/c.xml"), Document(Record("\t<FN>C</FN>\r\n")));
+    EXPECT_EQ(ReadBytes(folder_ / "out/notes.xml"), Document(Record("\t<FN>Text</FN>\r\n")));
+    EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/c.xml", "out/notes.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionSpellings,
+    ::testing::Values(
+        SpellingCase{"Separate", {"--each", "--out", "out", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"Equals", {"--each", "--out=out", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"Short", {"-e", "-d", "out", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"ShortJoined", {"-qedout", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"OptionsLast", {"cards/deeper", "cards/notes.txt", "--each", "--out=out"}},
+        SpellingCase{"LastPlaceCounts",
+                     {"-e", "--beside", "-d", "out", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{
+            "ExtensionEquals",
+            {"--ext=vcf", "--each", "--out=out", "--", "cards/deeper", "cards/notes.txt"}}),
+    [](const ::testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Refusals : public ConvertCommand, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Each refusal names its reason on standard error, exits with 2 and writes nothing.
+TEST_P(Refusals, ExitWithStatusTwoAndWriteNothing) {
+    WriteBytes(folder_ / "cards/deeper/b.vcf", "FN:B2\n");
+    WriteBytes(folder_ / "cards/Ann.vcf", "FN:Ann\n");
+    WriteBytes(folder_ / "cards/Ann.xml", "kept");
+    const std::vector<std::string> before = Contents("cards");
+    const Result result = Convert(folder_.Path(), GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    std::string err = GetParam().err;
+    for (std::size_t at; (at = err.find("TMP")) != std::string::npos;) {
+        err.replace(at, 3, folder_.Path());
     }
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Contents("out"), std::vector<std::string>{});
+    EXPECT_EQ(Contents("cards"), before);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "output.xml"));
 }
 
-TEST_F(ConvertCommand, PrintsEachReportAndExitsWithStatusOne) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        RefusalCase{"NoArguments", {}, kHint},
+        RefusalCase{"NoPath", {"--each"}, std::string("tolvanex-convert: no PATH given\n") + kHint},
+        RefusalCase{"UnknownOption",
+                    {"--bogus", "cards"},
+                    std::string("tolvanex-convert: unrecognized option '--bogus'\n") + kHint},
+        RefusalCase{"MissingValue",
+                    {"cards", "--out"},
+                    std::string("tolvanex-convert: option '--out' requires an argument\n") + kHint},
+        RefusalCase{"EmptyOut",
+                    {"--out=", "cards"},
+                    std::string("tolvanex-convert: --out needs a folder\n") + kHint},
+        RefusalCase{"OutputWithEach",
+                    {"--each", "-o", "x.xml", "cards"},
+                    std::string("tolvanex-convert: --output names the combined document; it "
+                                "cannot go with --each\n") +
+                        kHint},
+        RefusalCase{"EmptyPath", {"cards", ""}, "tolvanex-convert: an empty PATH names no file\n"},
+        RefusalCase{"MissingPath",
+                    {"cards", "gone.vcf"},
+                    "tolvanex-convert: gone.vcf: No such file or directory\n"},
+        RefusalCase{"UnreachablePath",
+                    {"cards/b.vcf/x.vcf"},
+                    "tolvanex-convert: cards/b.vcf/x.vcf: Not a directory\n"},
+        RefusalCase{"ControlCharactersShownAsQuestionMarks",
+                    {"gone\x1b[2J\x07\xc2\x9b.vcf"},
+                    "tolvanex-convert: gone?[2J??.vcf: No such file or directory\n"},
+        RefusalCase{"NoFiles",
+                    {"--ext", "doc", "cards"},
+                    "tolvanex-convert: no files to convert (no file ends in .doc in the folders "
+                    "given)\n"},
+        RefusalCase{"MissingOutFolder",
+                    {"--out", "nowhere", "cards"},
+                    "tolvanex-convert: nowhere: No such file or directory\n"},
+        RefusalCase{"OutputInAMissingFolder",
+                    {"-o", "nowhere/x.xml", "cards"},
+                    "tolvanex-convert: nowhere: No such file or directory\n"},
+        RefusalCase{"TwoRowsOneTarget",
+                    {"--each", "--out=out", "cards/b.vcf", "cards/deeper"},
+                    "tolvanex-convert: out/b.xml: written from both TMP/cards/b.vcf and "
+                    "TMP/cards/deeper/b.vcf; nothing converted\n"},
+        RefusalCase{"ASecondRunOverItsOwnOutput",
+                    {"--each", "--beside", "--ext=*", "cards"},
+                    "tolvanex-convert: TMP/cards/Ann.xml: converting TMP/cards/Ann.vcf would write "
+                    "over this source of the run; nothing converted\n"},
+        RefusalCase{"OverASource",
+                    {"--each", "--beside", "cards/Ann.xml"},
+                    "tolvanex-convert: TMP/cards/Ann.xml: converting TMP/cards/Ann.xml would write "
+                    "over this source of the run; nothing converted\n"},
+        RefusalCase{"StandardInputTwice",
+                    {"-", "cards", "-"},
+                    "tolvanex-convert: standard input ('-') can be read only once\n"},
+        RefusalCase{"StandardInputBeside",
+                    {"--beside", "-"},
+                    "tolvanex-convert: --beside has no folder for standard input; use --out\n"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     ASSERT_EQ(::mkfifo((folder_ / "out/pipe.vcf").c_str(), 0600), 0);
     WriteBytes(folder_ / "out/output.xml", "kept");
     ::chmod((folder_ / "out/output.xml").c_str(), 0444);
-    const Result result = Convert(folder_ / "out", {"pipe.vcf"});
+    Result result = Convert(folder_ / "out", {"pipe.vcf"});
     EXPECT_EQ(result.status, 1);
-    const auto report = [](const char* description, int line) {
-        return BuildReportMessage(description,
-                                  "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML ", line,
-                                  ReportForm::Full, kDefaultSupportAddress) +
-               "\n";
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: Not a regular file (ConvertVCFToSingleXML, line 112)\n"
+              "tolvanex-convert: Permission denied (ConvertVCFToSingleXML, line 118)\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+
+    result = Convert(folder_ / "out", {"--verbose", "pipe.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: Not a regular file\n"
+              "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112\n"
+              "tolvanex-convert: Permission denied\n"
+              "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 118\n");
+}
+
+TEST_F(ConvertCommand, ReadsStandardInputAsOneSource) {
+    Result result = Convert(folder_.Path(), {"--each", "--out=out", "-", "cards/b.vcf"},
+                            WithInput("FN:Piped\r\n"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadBytes(folder_ / "out/stdin.xml"), Document(Record("\t<FN>Piped</FN>\r\n")));
+    EXPECT_EQ(ReadBytes(folder_ / "out/b.xml"), Document(Record("\t<FN>B</FN>\r\n")));
+
+    result = Convert(folder_ / "out", {"-"}, WithInput("FN:Piped\r\n"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), Document(Record("\t<FN>Piped</FN>\r\n")));
+}
+
+TEST_F(ConvertCommand, WritesTheCombinedDocumentToAFileOrStandardOutput) {
+    const std::string expected =
+        Document(Record("\t<FN>B</FN>\r\n") + Record("\t<FN>Piped</FN>\r\n"));
+    std::filesystem::create_directory(folder_ / "tmp");
+    Result result = Convert(folder_.Path(), {"-o", "-", "cards/b.vcf", "-"},
+                            WithInput("FN:Piped\n", {"TMPDIR=" + folder_ / "tmp"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(Contents("tmp"), std::vector<std::string>{});
+    EXPECT_EQ(Contents("out"), std::vector<std::string>{});
+
+    result = Convert(folder_.Path(), {"--output=out/all.xml", "cards/b.vcf", "-"},
+                     WithInput("FN:Piped\n"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadBytes(folder_ / "out/all.xml"), expected);
+    EXPECT_EQ(Contents("out"), std::vector<std::string>{"out/all.xml"});
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    int status;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopSignals : public ConvertCommand, public ::testing::WithParamInterface<StopCase> {};
+
+// Stopped while it waits for standard input, the command removes its copy of it and exits
+// with 128 + the signal's number, leaving the old output as it was.
+TEST_P(StopSignals, RemoveTheTemporaryFilesAndExitWithTheSignalsStatus) {
+    std::filesystem::create_directory(folder_ / "tmp");
+    WriteBytes(folder_ / "out/output.xml", "kept");
+    Setting setting;
+    setting.input.reset();
+    setting.environment = {"TMPDIR=" + folder_ / "tmp"};
+    setting.signal = GetParam().signal;
+    setting.ready = [this] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / "tmp")) {
+            if (entry.path().filename() == "stdin") {
+                return true;
+            }
+        }
+        return false;
     };
-    EXPECT_EQ(result.err, report("Not a regular file", 112) + report("Permission denied", 118));
+    const Result result = Convert(folder_ / "out", {"-"}, setting);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(Contents("tmp"), std::vector<std::string>{});
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
 
-TEST_F(ConvertCommand, HelpVersionAndUsageErrors) {
+INSTANTIATE_TEST_SUITE_P(Cases, StopSignals,
+                         ::testing::Values(StopCase{"Interrupt", SIGINT, 130},
+                                           StopCase{"Terminate", SIGTERM, 143}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(ConvertCommand, ShowsProgressOnlyOnATerminalThatCanRedrawALine) {
+    const std::string redrawn = ConvertOnTerminal(folder_.Path(), {"--out=out", "cards"}, "xterm");
+    EXPECT_NE(redrawn.find("\rProcessing: a.VCF  33%\x1b[K"), std::string::npos) << redrawn;
+    EXPECT_EQ(redrawn.substr(redrawn.size() - 4), "\r\x1b[K");
+    EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"--out=out", "cards"}, "dumb"), "");
+    EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"-q", "--out=out", "cards"}, "xterm"), "");
+}
+
+TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     Result result = Convert(folder_.Path(), {"--help"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.rfind("Usage: tolvanex-convert [--combined | --each]", 0), 0u);
-    result = Convert(folder_.Path(), {"--version"});
+    EXPECT_EQ(result.out.rfind("Usage: tolvanex-convert [OPTION]... PATH...\n", 0), 0u);
+    for (const char* line :
+         {"  -c, --combined ", "  -e, --each ", "  -d, --out=FOLDER ", "  -b, --beside ",
+          "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --standard ", "      --xcard ",
+          "  -q, --quiet ", "  -v, --verbose ", "  -h, --help ", "  -V, --version "}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line;
+    }
+    result = Convert(folder_.Path(), {"-V"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("tolvanex-convert ", 0), 0u);
-    result = Convert(folder_.Path(), {"--bogus", "cards"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err.rfind("tolvanex-convert: unknown or incomplete option '--bogus'\n", 0),
-              0u);
-    result = Convert(folder_.Path(), {"cards", "--out"});
-    EXPECT_EQ(result.status, 2);
+}
+
+TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {
+    for (const char* format : {"--standard", "--xcard"}) {
+        const Result result = Convert(folder_.Path(), {format, "--out=out", "cards/b.vcf"});
+        EXPECT_EQ(result.status, 0) << format;
+        EXPECT_EQ(result.err, "") << format;
+        EXPECT_TRUE(std::filesystem::exists(folder_ / "out/output.xml")) << format;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace tolvanex::cli {
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: tolvanex-convert [OPTION]... PATH...\n"
+    "Convert vCard files to XML.\n"
+    "\n"
+    "Each PATH that is a folder contributes every file of its tree whose name ends in .EXT;\n"
+    "any other PATH is converted as given; '-' reads one vCard source from standard input.\n"
+    "\n"
+    "  -c, --combined       write one output.xml with one record per file (the default)\n"
+    "  -e, --each           write one XML file per vCard file, named after it\n"
+    "                         (standard input gives stdin.xml)\n"
+    "  -d, --out=FOLDER     write into FOLDER (the default is the current folder)\n"
+    "  -b, --beside         write beside the vCard files (output.xml beside the first)\n"
+    "  -o, --output=FILE    write the combined document to FILE ('-' for standard output)\n"
+    "  -x, --ext=EXT        the extension a folder's files must have (default: vcf;\n"
+    "                         '*' takes every file)\n"
+    "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
+    "      --xcard          write xCard (RFC 6351)\n"
+    "  -q, --quiet          show no progress line\n"
+    "  -v, --verbose        describe each failure in full, over several lines\n"
+    "  -h, --help           show this text and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when all went well, 1 when a failure was reported (the other files\n"
+    "are still converted), 2 when nothing was converted (a usage error, a PATH that cannot\n"
+    "be read, no files, or an output place that cannot be used), 130 or 143 when stopped\n"
+    "by SIGINT or SIGTERM.\n"
+    "\n"
+    "Full documentation: man tolvanex-convert\n";
+
+constexpr char kHint[] =
+    "Usage: tolvanex-convert [OPTION]... PATH...\n"
+    "Try 'tolvanex-convert --help' for more information.\n";
+
+enum LongOnly { kStandard = 1000, kXCard };
+
+constexpr option kLongOptions[] = {
+    {"combined", no_argument, nullptr, 'c'},
+    {"each", no_argument, nullptr, 'e'},
+    {"out", required_argument, nullptr, 'd'},
+    {"beside", no_argument, nullptr, 'b'},
+    {"output", required_argument, nullptr, 'o'},
+    {"ext", required_argument, nullptr, 'x'},
+    {"standard", no_argument, nullptr, kStandard},
+    {"xcard", no_argument, nullptr, kXCard},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool Refuse(const std::string& problem) {
+    std::cerr << kProgram << ": " << problem << '\n' << kHint;
+    return false;
+}
+
+// The combinations that cannot be carried out.
+bool Consistent(const Options& options) {
+    if (options.extension.empty()) {
+        return Refuse("--ext needs a non-empty extension");
+    }
+    if (options.outFolder && options.outFolder->empty()) {
+        return Refuse("--out needs a folder");
+    }
+    if (options.output) {
+        if (options.output->empty()) {
+            return Refuse("--output needs a file");
+        }
+        if (options.mode == ConversionMode::PerFile) {
+            return Refuse("--output names the combined document; it cannot go with --each");
+        }
+        if (options.outFolder || options.beside) {
+            return Refuse("--output cannot go with --out or --beside");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Parsed ParseArguments(int argc, char** argv, Options& options) {
+    if (argc < 2) {
+        std::cerr << kHint;
+        return Parsed::Error;
+    }
+    // getopt_long names the program by the first argument in its messages, and reorders
+    // the arguments it is given.
+    std::string program = kProgram;
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments[0] = program.data();
+    arguments.push_back(nullptr);
+    optind = 1;
+    for (;;) {
+        const int option =
+            getopt_long(argc, arguments.data(), "ced:bo:x:qvhV", kLongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+            case 'c':
+                options.mode = ConversionMode::Combined;
+                break;
+            case 'e':
+                options.mode = ConversionMode::PerFile;
+                break;
+            case 'd':
+                options.outFolder = optarg;
+                options.beside = false;
+                break;
+            case 'b':
+                options.beside = true;
+                options.outFolder.reset();
+                break;
+            case 'o':
+                options.output = optarg;
+                break;
+            case 'x':
+                options.extension = optarg;
+                break;
+            case kStandard:
+                options.format = OutputFormat::Standard;
+                break;
+            case kXCard:
+                options.format = OutputFormat::XCard;
+                break;
+            case 'q':
+                options.quiet = true;
+                break;
+            case 'v':
+                options.verbose = true;
+                break;
+            case 'h':
+                return Parsed::Help;
+            case 'V':
+                return Parsed::Version;
+            default:
+                // getopt_long has said what is wrong.
+                std::cerr << kHint;
+                return Parsed::Error;
+        }
+    }
+    options.paths.assign(arguments.begin() + optind, arguments.begin() + argc);
+    if (!Consistent(options)) {
+        return Parsed::Error;
+    }
+    if (options.paths.empty()) {
+        Refuse("no PATH given");
+        return Parsed::Error;
+    }
+    return Parsed::Run;
+}
+
+const char* HelpText() {
+    return kHelp;
+}
+
+const char* UsageHint() {
+    return kHint;
+}
+
+}  // namespace tolvanex::cli

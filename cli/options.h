@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+#include "conversion_run.h"
+
+namespace tolvanex::cli {
+
+inline constexpr char kProgram[] = "tolvanex-convert";
+
+struct Options {
+    ConversionMode mode = ConversionMode::Combined;
+    OutputFormat format = OutputFormat::Classic;
+    bool beside = false;
+    // The folder of --out; unset means the current folder.
+    std::optional<std::string> outFolder;
+    // The combined document's path given by --output; "-" is standard output.
+    std::optional<std::string> output;
+    std::string extension = "vcf";
+    bool quiet = false;
+    bool verbose = false;
+    // The PATH arguments in order; "-" is standard input.
+    std::vector<std::string> paths;
+};
+
+enum class Parsed { Run, Help, Version, Error };
+
+// Reads the command line the GNU way: long options with "=VALUE" or a separate value, short
+// options that may be bundled, options anywhere before "--". Prints what is wrong on
+// standard error and returns Error for a usage error.
+Parsed ParseArguments(int argc, char** argv, Options& options);
+
+// The text of --help.
+const char* HelpText();
+
+// The lines printed for a usage error: the usage line and where to find more.
+const char* UsageHint();
+
+}  // namespace tolvanex::cli
