@@ -1,9 +1,12 @@
 #include "options.h"
 
+#include "console.h"
+
 #include <getopt.h>
 
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvanex::cli {
@@ -60,6 +63,31 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Says what is wrong with an option as GNU tools do. getopt_long gave '?' for an unknown
+// option or a long option given a value it does not take, ':' for a missing value; last is
+// the argument it read last (for a short option inside a bundle, possibly an earlier one).
+std::string OptionProblem(int problem, const std::string& last) {
+    const bool isLong = last.rfind("--", 0) == 0;
+    const std::string name = Printable(last.substr(0, last.find('=')));
+    const std::string letter = Printable(std::string(1, static_cast<char>(optopt)));
+    if (problem == ':') {
+        return isLong ? "option '" + name + "' requires an argument"
+                      : "option requires an argument -- '" + letter + "'";
+    }
+    if (optopt == 0) {
+        return "unrecognized option '" + name + "'";
+    }
+    if (isLong && last.find('=') != std::string::npos) {
+        for (const option& known : kLongOptions) {
+            if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument &&
+                std::string_view(known.name).starts_with(std::string_view(name).substr(2))) {
+                return "option '" + name + "' doesn't allow an argument";
+            }
+        }
+    }
+    return "invalid option -- '" + letter + "'";
+}
+
 bool Refuse(const std::string& problem) {
     std::cerr << kProgram << ": " << problem << '\n' << kHint;
     return false;
@@ -94,16 +122,14 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
         std::cerr << kHint;
         return Parsed::Error;
     }
-    // getopt_long names the program by the first argument in its messages, and reorders
-    // the arguments it is given.
-    std::string program = kProgram;
+    // getopt_long reorders the arguments it is given; its own messages would print them raw.
     std::vector<char*> arguments(argv, argv + argc);
-    arguments[0] = program.data();
     arguments.push_back(nullptr);
     optind = 1;
+    opterr = 0;
     for (;;) {
         const int option =
-            getopt_long(argc, arguments.data(), "ced:bo:x:qvhV", kLongOptions, nullptr);
+            getopt_long(argc, arguments.data(), ":ced:bo:x:qvhV", kLongOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -145,8 +171,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
             case 'V':
                 return Parsed::Version;
             default:
-                // getopt_long has said what is wrong.
-                std::cerr << kHint;
+                Refuse(OptionProblem(option, arguments[optind - 1]));
                 return Parsed::Error;
         }
     }
