@@ -140,13 +140,18 @@ std::string Identity(const std::string& path) {
     return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
 }
 
-// A per-file run where two rows would write the same file, or a row would write over a
-// source of the run, is refused before anything is written.
-bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
+std::set<std::string> SourceIdentities(const FileRows& rows) {
     std::set<std::string> sources;
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         sources.insert(Identity(rows.PathAt(row)));
     }
+    return sources;
+}
+
+// A per-file run where two rows would write the same file, or a row would write over a
+// source of the run, is refused before anything is written.
+bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
+    const std::set<std::string> sources = SourceIdentities(rows);
     std::map<std::string, std::string> writers;
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         const std::string source = rows.PathAt(row);
@@ -164,6 +169,17 @@ bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& conso
                              " would write over this source of the run; nothing converted");
             return false;
         }
+    }
+    return true;
+}
+
+// A combined document that would replace one of its own sources is refused likewise.
+bool CheckCombinedTarget(const FileRows& rows, const std::string& target, Console& console) {
+    if (SourceIdentities(rows).count(Identity(target)) != 0) {
+        console.Complain(console.Shown(target) +
+                         ": the combined document would write over this source of the run; "
+                         "nothing converted");
+        return false;
     }
     return true;
 }
@@ -266,6 +282,11 @@ int Run(const Options& options) {
         return kExitRefused;
     }
     if (options.mode == ConversionMode::PerFile && !CheckTargets(rows, place, console)) {
+        return kExitRefused;
+    }
+    if (options.mode == ConversionMode::Combined && options.output != "-" &&
+        !CheckCombinedTarget(rows, options.output.value_or(CombinedTargetPath(rows, place)),
+                             console)) {
         return kExitRefused;
     }
 

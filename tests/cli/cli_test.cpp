@@ -255,6 +255,7 @@ TEST_P(Refusals, ExitWithStatusTwoAndWriteNothing) {
     WriteBytes(folder_ / "cards/deeper/b.vcf", "FN:B2\n");
     WriteBytes(folder_ / "cards/Ann.vcf", "FN:Ann\n");
     WriteBytes(folder_ / "cards/Ann.xml", "kept");
+    WriteBytes(folder_ / "cards/output.xml", "kept");
     const std::vector<std::string> before = Contents("cards");
     const Result result = Convert(folder_.Path(), GetParam().arguments);
     EXPECT_EQ(result.status, 2);
@@ -329,6 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OverASource",
                     {"--each", "--beside", "cards/Ann.xml"},
                     "tolvanex-convert: TMP/cards/Ann.xml: converting TMP/cards/Ann.xml would write "
+                    "over this source of the run; nothing converted\n"},
+        RefusalCase{"CombinedOverASource",
+                    {"-o", "cards/Ann.vcf", "cards/b.vcf", "cards/Ann.vcf"},
+                    "tolvanex-convert: cards/Ann.vcf: the combined document would write over "
+                    "this source of the run; nothing converted\n"},
+        RefusalCase{"ASecondCombinedRunOverItsOwnOutput",
+                    {"--beside", "--ext=*", "cards"},
+                    "tolvanex-convert: TMP/cards/output.xml: the combined document would write "
                     "over this source of the run; nothing converted\n"},
         RefusalCase{"StandardInputTwice",
                     {"-", "cards", "-"},
