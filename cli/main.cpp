@@ -1,5 +1,6 @@
 // tolvanex-convert: converts vCard files to XML from the command line.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +78,10 @@ class Scratch {
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                                   "/tolvanex-convert.XXXXXX";
-            if (pattern.size() + 16 >= PATH_MAX || ::mkdtemp(pattern.data()) == nullptr) {
+            if (pattern.size() + 16 >= PATH_MAX) {
+                ThrowErrno(ENAMETOOLONG, pattern);
+            }
+            if (::mkdtemp(pattern.data()) == nullptr) {
                 ThrowErrno(errno, pattern);
             }
             std::strcpy(gScratchFolder, pattern.c_str());
@@ -88,12 +92,38 @@ class Scratch {
     }
 };
 
-// Copies standard input into a new file; raises a Failure when it cannot.
+// Copies standard input into a new file; raises a Failure naming what failed.
 void CopyStandardInput(const std::string& path) {
-    std::ofstream copy(path, std::ios::binary | std::ios::trunc);
-    copy << std::cin.rdbuf();
-    if (std::cin.bad() || !copy.flush()) {
-        throw Failure("Cannot copy standard input", path);
+    const int copy = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (copy < 0) {
+        ThrowErrno(errno, path);
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(copy);
+            ThrowErrno(error, "standard input");
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(copy, buffer + written, static_cast<size_t>(got - written));
+            if (put < 0 && errno != EINTR) {
+                const int error = errno;
+                ::close(copy);
+                ThrowErrno(error, path);
+            }
+            written += put > 0 ? put : 0;
+        }
+    }
+    if (::close(copy) != 0) {
+        ThrowErrno(errno, path);
     }
 }
 
@@ -294,7 +324,7 @@ int Run(const Options& options) {
         try {
             CopyStandardInput(stdinCopy);
         } catch (const Failure& failure) {
-            console.Complain("standard input: " + Printable(failure.Description()));
+            console.Complain(Printable(failure.Path()) + ": " + failure.Description());
             return kExitRefused;
         }
     }

@@ -378,6 +378,9 @@ TEST_F(ConvertCommand, ReadsStandardInputAsOneSource) {
     result = Convert(folder_ / "out", {"-"}, WithInput("FN:Piped\r\n"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), Document(Record("\t<FN>Piped</FN>\r\n")));
+    result = Convert(folder_.Path(), {"-o", "-", "-"}, WithInput(""));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Document(Record("")));
 }
 
 TEST_F(ConvertCommand, WritesTheCombinedDocumentToAFileOrStandardOutput) {
