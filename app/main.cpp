@@ -1,6 +1,5 @@
 // tolvanex: the desktop window for converting vCard files to XML.
 #include <QApplication>
-#include <QTimer>
 #include <csignal>
 #include <iostream>
 
@@ -38,10 +37,6 @@ int main(int argc, char** argv) {
     tolvanex::SettingsStore settings(tolvanex::SettingsStore::DefaultFilePath());
     tolvanex::Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
     window.show();
-    if (!arguments.paths.empty()) {
-        // Once the window is up, as if the paths were dropped on its list.
-        QTimer::singleShot(0, &window,
-                           [&window, &arguments] { tolvanex::OpenPaths(window, arguments.paths); });
-    }
+    tolvanex::OpenPathsOnceStarted(window, arguments.paths);
     return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "open_arguments.h"
 
+#include <QTimer>
 #include <filesystem>
 #include <string_view>
 
@@ -43,6 +44,14 @@ void OpenPaths(Form1& window, const std::vector<std::string>& paths) {
         AddDroppedPaths(absolute, {[&window] { window.Yield(); }, window.Reporter()},
                         [&window](std::string path) { window.FileList().Add(std::move(path)); });
     });
+}
+
+void OpenPathsOnceStarted(Form1& window, std::vector<std::string> paths) {
+    if (paths.empty()) {
+        return;
+    }
+    QTimer::singleShot(0, &window,
+                       [&window, paths = std::move(paths)] { OpenPaths(window, paths); });
 }
 
 }  // namespace tolvanex

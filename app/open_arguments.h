@@ -39,4 +39,8 @@ inline constexpr char kWindowHint[] =
 // folder as every file of its tree. A relative path is taken from the current folder.
 void OpenPaths(Form1& window, const std::vector<std::string>& paths);
 
+// Opens the paths once the window's event loop runs, after its usual start. Nothing when
+// there are none.
+void OpenPathsOnceStarted(Form1& window, std::vector<std::string> paths);
+
 }  // namespace tolvanex

@@ -63,6 +63,15 @@ TEST_F(OpenPathsTest, AddsFilesAsRowsAndFoldersAsTheirTreesInOrder) {
                              folder / "D/sub/s.vcf", folder / "x.doc"}));
 }
 
+TEST_F(OpenPathsTest, OpensThePathsOnceTheEventLoopRuns) {
+    WriteBytes(folder / "D/a.vcf", "FN:x\n");
+    Form1& form = Open();
+    OpenPathsOnceStarted(form, {folder / "D"});
+    EXPECT_EQ(Rows(), Paths{});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), Paths{folder / "D/a.vcf"});
+}
+
 TEST_F(OpenPathsTest, TakesARelativePathFromTheCurrentFolder) {
     WriteBytes(folder / "D/a.vcf", "FN:x\n");
     const std::string saved = std::filesystem::current_path();
