@@ -29,6 +29,12 @@
 namespace tolvanex::cli {
 namespace {
 
+constexpr char kCopyright[] =
+    "Copyright (c) 2026 The Tolvanex developers\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
 
@@ -388,7 +394,7 @@ int main(int argc, char** argv) {
             std::cout << HelpText();
             return 0;
         case Parsed::Version:
-            std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n';
+            std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n' << kCopyright;
             return 0;
         case Parsed::Error:
             return 2;

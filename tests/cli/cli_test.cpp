@@ -466,6 +466,8 @@ TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     result = Convert(folder_.Path(), {"-V"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("tolvanex-convert ", 0), 0u);
+    EXPECT_NE(result.out.find("\nCopyright (c) 2026 The Tolvanex developers\nLicense: MIT "),
+              std::string::npos);
 }
 
 TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {
