@@ -11,7 +11,7 @@
 
 #include "add_folder.h"
 #include "conversion_run.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "paths.h"
 
 namespace {

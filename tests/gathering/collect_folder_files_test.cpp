@@ -47,7 +47,8 @@ TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveH
         }
         Names added;
         Names reports;
-        const ScanHooks hooks{[] {}, {[&](const std::string& m) { reports.push_back(m); }}};
+        ScanHooks hooks;
+        hooks.reporter.show = [&](const std::string& m) { reports.push_back(m); };
         CollectFolderFiles(tree / "T" + c.folderSuffix, c.pattern, hooks,
                            [&](std::string path) { added.push_back(std::move(path)); });
         EXPECT_EQ(added, expected);

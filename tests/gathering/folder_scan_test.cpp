@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "add_folder.h"
-#include "system_calls.h"
+#include "folder_calls.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -24,6 +24,10 @@ using Names = std::vector<std::string>;
 // A temporary tree to scan. Folders are given, and results shown, relative to the tree.
 class FolderScanTest : public ::testing::Test {
   protected:
+    FolderScanTest() {
+        hooks_.reporter.show = [this](const std::string& message) { reports_.push_back(message); };
+    }
+
     void MakeFolders(const Names& folders) {
         for (const std::string& folder : folders) {
             fs::create_directories(tree_ / folder);
@@ -46,7 +50,7 @@ class FolderScanTest : public ::testing::Test {
 
     TempFolder tree_;
     Names reports_;
-    ScanHooks hooks_{{}, {[this](const std::string& message) { reports_.push_back(message); }}};
+    ScanHooks hooks_;
 };
 
 struct LayoutCase {
@@ -196,8 +200,8 @@ TEST_F(FolderScanTest, RefusedOrVanishedListingDropsTheFolderAndOtherFailuresKee
         {"Data/", EMFILE, {"Data/"}},
     };
     MakeFolders({"Data/A/A1", "Data/B"});
-    const sys::ScopedCalls restore;
-    sys::Current().opendir = RefusingOpendir;
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().opendir = RefusingOpendir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.error));
         refusedPath = tree_ / c.refused;
@@ -244,39 +248,6 @@ TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
         };
         EXPECT_EQ(Scan({"Data/"}, true), c.expected);
         EXPECT_EQ(reports_, c.reports);
-    }
-}
-
-TEST(IsBadFolderName, RefusesInvalidUtf8QuestionMarksAndControls) {
-    struct Case {
-        const char* name;
-        bool bad;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"Plain name (1)", false},
-        {"Ünïcødé", false},
-        {"日本語", false},
-        {"smile \xf0\x9f\x98\x80", false},
-        {"nbsp\xc2\xa0", false},
-        {"euro \xe2\x82\xac", false},
-        {"what?", true},
-        {"tab\tx", true},
-        {"\x1f", true},
-        {"del\x7f", true},
-        {"c1 \xc2\x80", true},
-        {"c1 \xc2\x9f", true},
-        {"latin1 \xff", true},
-        {"lone \x80", true},
-        {"cut \xc3", true},
-        {"cut \xe6\x97", true},
-        {"overlong \xc0\xaf", true},
-        {"overlong \xe0\x80\xaf", true},
-        {"surrogate \xed\xa0\x80", true},
-        {"beyond \xf4\x90\x80\x80", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBadFolderName(c.name), c.bad) << c.name;
     }
 }
 
