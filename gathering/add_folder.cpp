@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "error_locations.h"
@@ -125,7 +126,7 @@ class FolderScan {
         }
         std::size_t deeper = 0;
         if (includeSubFolders && !found.empty()) {
-            deeper = Run(found, true);
+            deeper = Run(found, includeSubFolders);
         }
         const std::size_t before = folders.size();
         for (std::size_t i = 0; i < found.size(); ++i) {
@@ -245,8 +246,8 @@ class FolderScan {
         if (prepared.openError != 0) {
             ThrowSystemError(prepared.openError);
         }
-        FolderListing listing =
-            prepared.handle->List(true, pattern_ != nullptr ? *pattern_ : std::string());
+        FolderListing listing = prepared.handle->List(
+            ListingOf::SubFoldersAndFiles, pattern_ != nullptr ? *pattern_ : std::string());
         if (listing.readError != 0) {
             ReportFolderError(folder, listing.readError);
         }
@@ -264,9 +265,15 @@ class FolderScan {
         }
     }
 
+    struct FolderIdHash {
+        std::size_t operator()(const FolderId& id) const {
+            return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
+        }
+    };
+
     const ScanHooks& hooks_;
     const std::string* pattern_;
-    std::set<FolderId> seen_;
+    std::unordered_set<FolderId, FolderIdHash> seen_;
 };
 
 // The matching regular files of a folder that the scan kept but did not list; none when it
@@ -275,7 +282,7 @@ std::vector<ListedFile> FilesOf(ScanEntry& folder, const std::string& pattern,
                                 const ScanHooks& hooks) {
     try {
         OpenFolder open(folder.path);
-        return open.List(false, pattern).files;
+        return open.List(ListingOf::Files, pattern).files;
     } catch (const std::system_error& error) {
         if (hooks.folderError && !folder.reported) {
             hooks.folderError(std::string(WithoutTrailingSeparators(folder.path)),
@@ -308,7 +315,7 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     std::vector<std::string> names;
     try {
         OpenFolder open(prefix);
-        for (ListedFile& file : open.List(false, pattern).files) {
+        for (ListedFile& file : open.List(ListingOf::Files, pattern).files) {
             names.push_back(std::move(file.name));
         }
     } catch (const std::system_error&) {
@@ -321,7 +328,7 @@ void CollectFolderFiles(const std::string& folder, const std::string& pattern,
                         const ScanHooks& hooks, const std::function<void(std::string)>& add) {
     ScanList folders;
     folders.emplace_back(folder + kNativeSeparator);
-    FolderScan(hooks, &pattern).Run(folders, true);
+    FolderScan(hooks, &pattern).Run(folders, /*includeSubFolders=*/true);
     for (ScanEntry& entry : folders) {
         if (entry.leftOut) {
             continue;

@@ -57,7 +57,8 @@ OpenFolder::~OpenFolder() {
     sys::CurrentFolderCalls().closedir(dir_);
 }
 
-FolderListing OpenFolder::List(bool withSubFolders, const std::string& pattern) {
+FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
+    const bool withSubFolders = what == ListingOf::SubFoldersAndFiles;
     const sys::FolderCalls& calls = sys::CurrentFolderCalls();
     const int fd = ::dirfd(dir_);
     // Only a folder's children on the same device can be named by the listing's inode

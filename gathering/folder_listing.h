@@ -37,6 +37,9 @@ struct FolderListing {
     int readError = 0;
 };
 
+// Whether a listing looks for sub-folders as well as for files.
+enum class ListingOf { Files, SubFoldersAndFiles };
+
 // A folder opened for listing. The type that the listing gives an entry is taken as it is;
 // an entry's status is asked for only where the listing leaves the type unknown, for a
 // link, and for a hidden file (whose write permission decides whether it is archive +
@@ -57,7 +60,7 @@ class OpenFolder {
     // its regular files (followed links included) whose names match the pattern, none when
     // the pattern is empty. Raises std::system_error with errno when the listing cannot
     // start; a read error part way ends it with what was read so far.
-    FolderListing List(bool withSubFolders, const std::string& pattern);
+    FolderListing List(ListingOf what, const std::string& pattern);
 
   private:
     DIR* dir_;
