@@ -79,6 +79,15 @@ struct ScanEntry {
 };
 using ScanList = std::vector<ScanEntry>;
 
+// Tells the hook, once per folder, that the scan cannot enter or list the folder.
+void PassOnFolderError(const ScanHooks& hooks, ScanEntry& folder, int error) {
+    if (hooks.folderError && !folder.reported) {
+        folder.reported = true;
+        hooks.folderError(std::string(WithoutTrailingSeparators(folder.path)),
+                          std::generic_category().message(error));
+    }
+}
+
 // A folder that the scan is about to list: its handle, or why it could not be opened
 // although it is there.
 struct PreparedFolder {
@@ -155,14 +164,6 @@ class FolderScan {
         }
     }
 
-    void ReportFolderError(ScanEntry& folder, int error) {
-        if (hooks_.folderError && !folder.reported) {
-            folder.reported = true;
-            hooks_.folderError(std::string(WithoutTrailingSeparators(folder.path)),
-                               std::generic_category().message(error));
-        }
-    }
-
     // A folder found by a listing is known to be one; the caller's entries are looked at.
     // A path whose status cannot be read although it may be there (a folder on the way
     // closed to us) is a folder that the scan cannot enter.
@@ -170,8 +171,8 @@ class FolderScan {
         if (!folder.claimed) {
             struct stat status {};
             if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, folder.path.c_str(), &status, 0) != 0) {
-                if (!IsMissing(errno)) {
-                    ReportFolderError(folder, errno);
+                if (const int error = errno; !IsMissing(error)) {
+                    PassOnFolderError(hooks_, folder, error);
                 }
                 return false;
             }
@@ -189,7 +190,7 @@ class FolderScan {
         try {
             body();
         } catch (const std::system_error& error) {
-            ReportFolderError(folders[at], error.code().value());
+            PassOnFolderError(hooks_, folders[at], error.code().value());
             if (IsMissingOrRefused(error.code())) {
                 const std::string path = folders[at].path;
                 folders.erase(std::find_if(folders.begin(), folders.end(),
@@ -203,7 +204,8 @@ class FolderScan {
 
     // Opens the folder for listing; nullopt when it is not to be listed: it does not qualify,
     // or this scan has been inside it before (a symlink to an ancestor would otherwise loop
-    // forever). A folder that is there but cannot be opened is listed as a failure.
+    // forever). A folder that is gone fails here; one that is there but cannot be opened
+    // fails when it is listed, as a refused listing does.
     std::optional<PreparedFolder> Open(ScanEntry& folder) {
         Yield();
         PreparedFolder prepared;
@@ -249,7 +251,7 @@ class FolderScan {
         FolderListing listing = prepared.handle->List(
             ListingOf::SubFoldersAndFiles, pattern_ != nullptr ? *pattern_ : std::string());
         if (listing.readError != 0) {
-            ReportFolderError(folder, listing.readError);
+            PassOnFolderError(hooks_, folder, listing.readError);
         }
         if (pattern_ != nullptr) {
             folder.files = std::move(listing.files);
@@ -284,10 +286,7 @@ std::vector<ListedFile> FilesOf(ScanEntry& folder, const std::string& pattern,
         OpenFolder open(folder.path);
         return open.List(ListingOf::Files, pattern).files;
     } catch (const std::system_error& error) {
-        if (hooks.folderError && !folder.reported) {
-            hooks.folderError(std::string(WithoutTrailingSeparators(folder.path)),
-                              error.code().message());
-        }
+        PassOnFolderError(hooks, folder, error.code().value());
     }
     return {};
 }

@@ -1,11 +1,14 @@
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "add_folder.h"
+#include "folder_calls.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -71,6 +74,38 @@ TEST(CollectFolderFiles, AFolderTooLongToScanStillHasItsFilesListed) {
     CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
                        [&](std::string path) { added.push_back(std::move(path)); });
     EXPECT_EQ(added, (Names{tree / "T/a.vcf", tree / ("T/" + closed + "/b.vcf")}));
+}
+
+std::string refusedFolder;
+
+DIR* RefusingOpendir(const char* path) {
+    if (refusedFolder == path) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return ::opendir(path);
+}
+
+TEST(CollectFolderFiles, AFolderTooLongToScanThatCannotBeListedIsPassedOn) {
+    TempFolder tree;
+    const std::size_t inT = tree.Path().size() + std::string("/T/").size();
+    ASSERT_LE(inT, 250u) << "the temporary folder's path is too long for this test";
+    const std::string closed = "T/" + std::string(260 - inT - 1, 'b');
+    WriteBytes(tree / "T/a.vcf", "x");
+    WriteBytes(tree / (closed + "/b.vcf"), "x");
+    Names added;
+    Names folderErrors;
+    ScanHooks hooks;
+    hooks.folderError = [&](const std::string& folder, const std::string& description) {
+        folderErrors.push_back(folder + ": " + description);
+    };
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().opendir = RefusingOpendir;
+    refusedFolder = tree / closed + "/";
+    CollectFolderFiles(tree / "T", "*.vcf", hooks,
+                       [&](std::string path) { added.push_back(std::move(path)); });
+    EXPECT_EQ(added, Names{tree / "T/a.vcf"});
+    EXPECT_EQ(folderErrors, Names{tree / closed + ": Permission denied"});
 }
 
 }  // namespace
