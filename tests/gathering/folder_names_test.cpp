@@ -1,5 +1,7 @@
 #include "folder_names.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace tolvanex {
@@ -35,6 +37,39 @@ TEST(IsBadFolderName, RefusesInvalidUtf8QuestionMarksAndControls) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsBadFolderName(c.name), c.bad) << c.name;
+    }
+}
+
+TEST(IsTooLongToOpen, CountsCharactersNotBytes) {
+    std::string umlauts;
+    for (int i = 0; i < 259; ++i) {
+        umlauts += "Ü";
+    }
+    struct Case {
+        std::string folder;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {std::string(259, 'a'), false},
+        {std::string(260, 'a'), true},
+        {umlauts, false},
+        {umlauts + "a", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsTooLongToOpen(c.folder), c.tooLong) << c.folder.size() << " bytes";
+    }
+}
+
+TEST(IsRootFolder, OnlyTheRootItself) {
+    struct Case {
+        const char* folder;
+        bool root;
+    };
+    const Case cases[] = {
+        {"/", true}, {"//", true}, {"", false}, {"/a/", false}, {"a/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsRootFolder(c.folder), c.root) << c.folder;
     }
 }
 
