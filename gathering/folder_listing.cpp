@@ -77,10 +77,11 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
             continue;
         }
         const bool mayBeFile = !pattern.empty() && MatchesPattern(pattern, name);
+        const bool hidden = IsHiddenName(name);
         unsigned char type = entry->d_type;
         FolderId id{device, entry->d_ino};
         struct stat status {};
-        if (type == DT_UNKNOWN || (type == DT_REG && mayBeFile && IsHiddenName(name))) {
+        if (type == DT_UNKNOWN || (type == DT_REG && mayBeFile && hidden)) {
             // An entry that vanished since it was listed is simply not there.
             if (calls.fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
@@ -101,7 +102,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
             listing.subFolders.push_back({std::string(name), id, isLink});
         } else if (type == DT_REG && mayBeFile) {
             // Only a hidden name can be exactly archive + hidden; its status was read above.
-            const bool archiveHidden = !isLink && IsHiddenName(name) &&
+            const bool archiveHidden = !isLink && hidden &&
                                        AttributesFromStatus(name, false, status) ==
                                            (attribute::kArchive | attribute::kHidden);
             listing.files.push_back({std::string(name), archiveHidden});

@@ -56,15 +56,18 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 }
 
 bool ComesBefore(std::string_view a, std::string_view b) {
-    const auto upper = [](char x, char y) {
-        return static_cast<unsigned char>(AsciiUpper(x)) <
-               static_cast<unsigned char>(AsciiUpper(y));
-    };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upper)) {
-        return true;
+    // One pass over the upper-cased names; bytes decide only between names that are equal
+    // once upper-cased.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto upperA = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto upperB = static_cast<unsigned char>(AsciiUpper(b[i]));
+        if (upperA != upperB) {
+            return upperA < upperB;
+        }
     }
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upper)) {
-        return false;
+    if (a.size() != b.size()) {
+        return a.size() < b.size();
     }
     return a < b;
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace tolvanex {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -74,6 +76,40 @@ TEST(CollectFolderFiles, AFolderTooLongToScanStillHasItsFilesListed) {
     CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
                        [&](std::string path) { added.push_back(std::move(path)); });
     EXPECT_EQ(added, (Names{tree / "T/a.vcf", tree / ("T/" + closed + "/b.vcf")}));
+}
+
+// As a file system that leaves every entry's type to a look of its own.
+dirent* UntypedReaddir(DIR* dir) {
+    dirent* entry = ::readdir(dir);
+    if (entry != nullptr) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
+TEST(CollectFolderFiles, ListingsWithoutEntryTypesGiveTheSameFiles) {
+    TempFolder tree;
+    for (const char* name : {"T/a.vcf", "T/.h.vcf", "T/.r.vcf", "T/sub/d.vcf", "T/dir.vcf/e.vcf"}) {
+        WriteBytes(tree / name, "x");
+    }
+    ::chmod((tree / "T/.r.vcf").c_str(), 0444);
+    fs::create_symlink(tree / "T/a.vcf", tree / "T/link.vcf");
+    fs::create_symlink(tree / "T/missing", tree / "T/dead.vcf");
+    fs::create_directory_symlink(tree / "T/sub", tree / "T/L");
+    ASSERT_EQ(::mkfifo((tree / "T/pipe.vcf").c_str(), 0644), 0);
+    const Names expected{tree / "T/.r.vcf", tree / "T/a.vcf", tree / "T/link.vcf",
+                         tree / "T/dir.vcf/e.vcf", tree / "T/L/d.vcf"};
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "untyped");
+        const sys::ScopedFolderCalls restore;
+        if (!typed) {
+            sys::CurrentFolderCalls().readdir = UntypedReaddir;
+        }
+        Names added;
+        CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
+                           [&](std::string path) { added.push_back(std::move(path)); });
+        EXPECT_EQ(added, expected);
+    }
 }
 
 std::string refusedFolder;
