@@ -81,7 +81,9 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
         unsigned char type = entry->d_type;
         FolderId id{device, entry->d_ino};
         struct stat status {};
-        if (type == DT_UNKNOWN || (type == DT_REG && mayBeFile && hidden)) {
+        // Whether the entry may be something that this listing keeps.
+        const bool wanted = withSubFolders || mayBeFile;
+        if ((type == DT_UNKNOWN && wanted) || (type == DT_REG && mayBeFile && hidden)) {
             // An entry that vanished since it was listed is simply not there.
             if (calls.fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
@@ -90,7 +92,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
             id = {status.st_dev, status.st_ino};
         }
         const bool isLink = type == DT_LNK;
-        if (isLink && (withSubFolders || mayBeFile)) {
+        if (isLink && wanted) {
             // A dangling link is neither a folder nor a file.
             if (calls.fstatat(fd, entry->d_name, &status, 0) != 0) {
                 continue;
