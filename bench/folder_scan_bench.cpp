@@ -4,7 +4,8 @@
 //   folder_scan_bench FOLDER
 //
 // Prints "rows N". Exit status: 0 when the scan reported nothing, 1 when it reported a
-// failure (printed on stderr), 2 for a usage error.
+// failure or a folder that it could not enter or list (printed on stderr), 2 for a usage
+// error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,10 +18,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool reported = false;
-    const tolvanex::ScanHooks hooks{{}, {[&reported](const std::string& report) {
-                                        std::fprintf(stderr, "%s\n", report.c_str());
-                                        reported = true;
-                                    }}};
+    tolvanex::ScanHooks hooks;
+    hooks.reporter.show = [&reported](const std::string& report) {
+        std::fprintf(stderr, "%s\n", report.c_str());
+        reported = true;
+    };
+    hooks.folderError = [&reported](const std::string& folder, const std::string& description) {
+        std::fprintf(stderr, "%s: %s\n", folder.c_str(), description.c_str());
+        reported = true;
+    };
     std::vector<std::string> rows;
     tolvanex::CollectFolderFiles(argv[1], "*.vcf", hooks,
                                  [&rows](std::string path) { rows.push_back(std::move(path)); });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the whole-folder scan against find, and "Add All VCF File(s) In Folder" in the window
 # against the scan on its own, side by side in one hyperfine run, and checks the targets:
-#   scan alone     folder_scan_bench TREE  <= 2 x  find TREE -type f -iname '*.vcf'
-#   window's add   add_folder_bench TREE   <= 2 x  folder_scan_bench TREE
+#   scan alone     folder_scan_bench TREE  <= 1.3 x  find TREE -type f -iname '*.vcf'
+#   window's add   add_folder_bench TREE   <= 2 x    folder_scan_bench TREE
 # TREE holds 100,000 .vcf files in 10,000 folders (make_scan_tree.py). All three commands
 # are whole processes, run without a shell after warm-up runs, so every listing comes from
 # the page cache. The window's process includes building and showing the window on Qt's
@@ -58,14 +58,19 @@ import json
 import sys
 
 with open(sys.argv[1]) as exported:
-    mean = {result["command"]: result["mean"] for result in json.load(exported)["results"]}
+    results = json.load(exported)["results"]
+mean = {result["command"]: result["mean"] for result in results}
+# Processor time (user + system) as well: on a busy machine it varies less than the clock.
+cpu = {result["command"]: result["user"] + result["system"] for result in results}
 failed = False
-for slower, faster, label in (("scan", "find", "scan alone / find"),
-                              ("window", "scan", "window's add / scan alone")):
+for slower, faster, label, limit in (("scan", "find", "scan alone / find", 1.3),
+                                     ("window", "scan", "window's add / scan alone", 2)):
     ratio = mean[slower] / mean[faster]
-    verdict = "PASS" if ratio <= 2 else "FAIL"
+    verdict = "PASS" if ratio <= limit else "FAIL"
     failed |= verdict == "FAIL"
-    print(f"{verdict}  {label} = {ratio:.2f} (limit 2)"
-          f"   {mean[slower] * 1000:.0f} ms / {mean[faster] * 1000:.0f} ms")
+    print(f"{verdict}  {label} = {ratio:.2f} (limit {limit})"
+          f"   {mean[slower] * 1000:.0f} ms / {mean[faster] * 1000:.0f} ms;"
+          f" processor time {cpu[slower] / cpu[faster]:.2f}"
+          f" ({cpu[slower] * 1000:.0f} ms / {cpu[faster] * 1000:.0f} ms)")
 sys.exit(1 if failed else 0)
 PY

@@ -21,8 +21,8 @@
 #include "add_folder.h"
 #include "console.h"
 #include "conversion_run.h"
+#include "file_attributes.h"
 #include "file_rows.h"
-#include "file_tests.h"
 #include "options.h"
 #include "paths.h"
 

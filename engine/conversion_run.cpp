@@ -1,7 +1,7 @@
 #include "conversion_run.h"
 
 #include "error_locations.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 
 namespace tolvanex {
 namespace {

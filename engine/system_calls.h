@@ -1,11 +1,10 @@
 #pragma once
 
-#include <dirent.h>
 #include <sys/types.h>
 
 namespace tolvanex::sys {
 
-// The system calls through which the program touches file data and folder listings.
+// The system calls through which the program touches file data.
 // Tests replace an entry to make a call fail the way a real disk or permission would;
 // running as root, the kernel itself would not refuse.
 struct Calls {
@@ -14,7 +13,6 @@ struct Calls {
     ssize_t (*write)(int fd, const void* buffer, size_t size);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
-    DIR* (*opendir)(const char* path);
 };
 
 Calls& Current();

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "error_trap.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "system_calls.h"
 
 namespace tolvanex {

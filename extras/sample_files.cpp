@@ -4,7 +4,7 @@
 
 #include "add_folder.h"
 #include "codepage.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "paths.h"
 #include "text_codec.h"
 

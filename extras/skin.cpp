@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "error_trap.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "paths.h"
 
 namespace tolvanex {

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "error_trap.h"
@@ -16,6 +15,11 @@ struct ScanHooks {
     // Lets the window process pending events; called between folders. May be empty.
     std::function<void()> yield;
     ErrorReporter reporter;
+    // Told of every folder that the scan cannot enter or list, with the system's description
+    // of the failure ("Permission denied"); the folder is named without its trailing
+    // separator. A failure that already makes an error report through reporter is not
+    // passed on here. May be empty: the scan then leaves such folders out silently.
+    std::function<void(const std::string& folder, const std::string& description)> folderError{};
 };
 
 // Appends, breadth first, every qualifying folder below the folders of the list: level by
@@ -30,20 +34,6 @@ void GetSubDirectories2016(FolderList& folders, bool includeSubFolders, const Sc
 // "?" one character, ASCII letters match either case, and "*.*" takes every name. (The
 // array is 0-based here: its size is the "upper bound" of an empty-or-filled name array.)
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& pattern);
-
-// True when the name is not valid UTF-8, or holds a "?" or a control character (below 32,
-// or 127 to 159).
-bool IsBadFolderName(std::string_view name);
-
-inline constexpr int kDesktopFolderId = 0;
-
-// The path of a special folder, without a trailing separator, or "" when there is none.
-// Only the desktop is known: found as Qt finds it, through XDG_DESKTOP_DIR in the user's
-// user-dirs.dirs, else $HOME/Desktop; "" without a HOME.
-std::string GetSpecialFolderPath(int folderId);
-
-// The desktop folder followed by the separator; raises a Failure when there is none.
-std::string DesktopFolderPath();
 
 // Every file of the folder's tree whose name matches the pattern, as the folder-adding
 // button and a dropped folder collect them: folder by folder in scan order, skipping names

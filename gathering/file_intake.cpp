@@ -1,7 +1,7 @@
 #include "file_intake.h"
 
 #include "error_locations.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "paths.h"
 
 namespace tolvanex {

@@ -13,9 +13,9 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "add_folder.h"
+#include "desktop_folder.h"
 #include "error_locations.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "native_text.h"
 #include "pointer_picture.h"
 

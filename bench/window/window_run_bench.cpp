@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "add_folder.h"
-#include "file_tests.h"
+#include "file_attributes.h"
 #include "form1.h"
 #include "native_text.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "add_folder.h"
+#include "desktop_folder.h"
 #include "error_trap.h"
 #include "temp_folder.h"
 #include "test_helpers.h"

@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "add_folder.h"
-#include "system_calls.h"
+#include "folder_calls.h"
+#include "paths.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -24,6 +27,10 @@ using Names = std::vector<std::string>;
 // A temporary tree to scan. Folders are given, and results shown, relative to the tree.
 class FolderScanTest : public ::testing::Test {
   protected:
+    FolderScanTest() {
+        hooks_.reporter.show = [this](const std::string& message) { reports_.push_back(message); };
+    }
+
     void MakeFolders(const Names& folders) {
         for (const std::string& folder : folders) {
             fs::create_directories(tree_ / folder);
@@ -46,7 +53,7 @@ class FolderScanTest : public ::testing::Test {
 
     TempFolder tree_;
     Names reports_;
-    ScanHooks hooks_{{}, {[this](const std::string& message) { reports_.push_back(message); }}};
+    ScanHooks hooks_;
 };
 
 struct LayoutCase {
@@ -196,13 +203,160 @@ TEST_F(FolderScanTest, RefusedOrVanishedListingDropsTheFolderAndOtherFailuresKee
         {"Data/", EMFILE, {"Data/"}},
     };
     MakeFolders({"Data/A/A1", "Data/B"});
-    const sys::ScopedCalls restore;
-    sys::Current().opendir = RefusingOpendir;
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().opendir = RefusingOpendir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.error));
         refusedPath = tree_ / c.refused;
         refusal = c.error;
         EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+    }
+    EXPECT_EQ(reports_, Names{});
+}
+
+// One call of the folder seam that fails, once, with an error for one folder.
+enum class FailingCall { Opendir, Readdir, Fstat, StatusByPath };
+
+struct Fault {
+    FailingCall call;
+    std::string path;
+    int error;
+    DIR* openedDir = nullptr;
+};
+Fault fault;
+
+bool Fires(FailingCall call, bool onThisFolder) {
+    if (fault.call != call || !onThisFolder) {
+        return false;
+    }
+    fault.path.clear();
+    fault.openedDir = nullptr;
+    errno = fault.error;
+    return true;
+}
+
+DIR* FaultyOpendir(const char* path) {
+    if (Fires(FailingCall::Opendir, fault.path == path)) {
+        return nullptr;
+    }
+    DIR* dir = ::opendir(path);
+    if (fault.path == path) {
+        fault.openedDir = dir;
+    }
+    return dir;
+}
+
+dirent* FaultyReaddir(DIR* dir) {
+    return Fires(FailingCall::Readdir, dir == fault.openedDir) ? nullptr : ::readdir(dir);
+}
+
+int FaultyFstat(int fd, struct stat* status) {
+    const bool onThisFolder = fault.openedDir != nullptr && fd == ::dirfd(fault.openedDir);
+    return Fires(FailingCall::Fstat, onThisFolder) ? -1 : ::fstat(fd, status);
+}
+
+int FaultyFstatat(int dirFd, const char* path, struct stat* status, int flags) {
+    const bool onThisFolder = dirFd == AT_FDCWD && fault.path == path;
+    return Fires(FailingCall::StatusByPath, onThisFolder) ? -1
+                                                          : ::fstatat(dirFd, path, status, flags);
+}
+
+struct FolderErrorCase {
+    const char* name;
+    FailingCall call;
+    const char* path;
+    int error;
+    Names expected;
+    Names folderErrors;
+};
+
+class FolderErrorTest : public FolderScanTest,
+                        public ::testing::WithParamInterface<FolderErrorCase> {};
+
+TEST_P(FolderErrorTest, EveryFolderThatCannotBeEnteredOrListedIsPassedOn) {
+    const FolderErrorCase& c = GetParam();
+    MakeFolders({"Data/A/A1", "Data/B"});
+    Names folderErrors;
+    hooks_.folderError = [&](const std::string& folder, const std::string& description) {
+        folderErrors.push_back(folder.substr(tree_.Path().size() + 1) + ": " + description);
+    };
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls() = {FaultyOpendir, FaultyReaddir, ::closedir, FaultyFstat,
+                                 FaultyFstatat};
+    fault = {c.call, tree_ / c.path, c.error};
+    EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+    EXPECT_EQ(folderErrors, c.folderErrors);
+    EXPECT_EQ(reports_, Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FolderErrorTest,
+                         ::testing::Values(FolderErrorCase{"RefusedSubFolderIsLeftOut",
+                                                           FailingCall::Opendir,
+                                                           "Data/A/",
+                                                           EACCES,
+                                                           {"Data/", "Data/B/"},
+                                                           {"Data/A: Permission denied"}},
+                                           FolderErrorCase{"RefusedTopFolderIsLeftOut",
+                                                           FailingCall::Opendir,
+                                                           "Data/",
+                                                           EACCES,
+                                                           {},
+                                                           {"Data: Permission denied"}},
+                                           FolderErrorCase{"UnreadableSubFolderStays",
+                                                           FailingCall::Opendir,
+                                                           "Data/A/",
+                                                           EIO,
+                                                           {"Data/", "Data/A/", "Data/B/"},
+                                                           {"Data/A: Input/output error"}},
+                                           FolderErrorCase{"ListingThatBreaksOffStays",
+                                                           FailingCall::Readdir,
+                                                           "Data/",
+                                                           EIO,
+                                                           {"Data/"},
+                                                           {"Data: Input/output error"}},
+                                           FolderErrorCase{
+                                               "FolderWithoutStatusStays",
+                                               FailingCall::Fstat,
+                                               "Data/B/",
+                                               EIO,
+                                               {"Data/", "Data/A/", "Data/B/", "Data/A/A1/"},
+                                               {"Data/B: Input/output error"}},
+                                           FolderErrorCase{"TopFolderOutOfReachStays",
+                                                           FailingCall::StatusByPath,
+                                                           "Data/",
+                                                           EACCES,
+                                                           {"Data/"},
+                                                           {"Data: Permission denied"}},
+                                           FolderErrorCase{"MissingTopFolderIsNoFailure",
+                                                           FailingCall::StatusByPath,
+                                                           "Data/",
+                                                           ENOENT,
+                                                           {"Data/"},
+                                                           {}}),
+                         [](const ::testing::TestParamInfo<FolderErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(FolderScanTest, CollectingFromARefusedFolderAddsNothingAndPassesItOn) {
+    WriteBytes(tree_ / "Data/a.vcf", "x");
+    WriteBytes(tree_ / "Data/A/b.vcf", "x");
+    Names added;
+    Names folderErrors;
+    hooks_.folderError = [&](const std::string& folder, const std::string& description) {
+        folderErrors.push_back(folder + ": " + description);
+    };
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().opendir = FaultyOpendir;
+    for (const char* refused : {"Data/", "Data/A/"}) {
+        SCOPED_TRACE(refused);
+        added.clear();
+        folderErrors.clear();
+        fault = {FailingCall::Opendir, tree_ / refused, EACCES};
+        CollectFolderFiles(tree_ / "Data", "*.vcf", hooks_,
+                           [&](std::string path) { added.push_back(std::move(path)); });
+        const std::string folder(WithoutTrailingSeparators(tree_ / refused));
+        EXPECT_EQ(added, refused == std::string("Data/") ? Names{} : Names{tree_ / "Data/a.vcf"});
+        EXPECT_EQ(folderErrors, Names{folder + ": Permission denied"});
     }
     EXPECT_EQ(reports_, Names{});
 }
@@ -244,39 +398,6 @@ TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
         };
         EXPECT_EQ(Scan({"Data/"}, true), c.expected);
         EXPECT_EQ(reports_, c.reports);
-    }
-}
-
-TEST(IsBadFolderName, RefusesInvalidUtf8QuestionMarksAndControls) {
-    struct Case {
-        const char* name;
-        bool bad;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"Plain name (1)", false},
-        {"Ünïcødé", false},
-        {"日本語", false},
-        {"smile \xf0\x9f\x98\x80", false},
-        {"nbsp\xc2\xa0", false},
-        {"euro \xe2\x82\xac", false},
-        {"what?", true},
-        {"tab\tx", true},
-        {"\x1f", true},
-        {"del\x7f", true},
-        {"c1 \xc2\x80", true},
-        {"c1 \xc2\x9f", true},
-        {"latin1 \xff", true},
-        {"lone \x80", true},
-        {"cut \xc3", true},
-        {"cut \xe6\x97", true},
-        {"overlong \xc0\xaf", true},
-        {"overlong \xe0\x80\xaf", true},
-        {"surrogate \xed\xa0\x80", true},
-        {"beyond \xf4\x90\x80\x80", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBadFolderName(c.name), c.bad) << c.name;
     }
 }
 

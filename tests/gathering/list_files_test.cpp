@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "add_folder.h"
-#include "file_tests.h"
-#include "system_calls.h"
+#include "file_attributes.h"
+#include "folder_calls.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
@@ -96,8 +96,8 @@ TEST(ListFiles, IsEmptyForAnEmptyMissingOrRefusedFolder) {
     WriteBytes(folder / "full/a.vcf", "x");
     EXPECT_EQ(ListFiles(folder / "empty", "*.*"), Names{});
     EXPECT_EQ(ListFiles(folder / "missing", "*.*"), Names{});
-    const sys::ScopedCalls restore;
-    sys::Current().opendir = RefusedOpendir;
+    const sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().opendir = RefusedOpendir;
     EXPECT_EQ(ListFiles(folder / "full", "*.*"), Names{});
 }
 

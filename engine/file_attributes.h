@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,11 @@ inline constexpr int kReparsePoint = 1024;
 
 // Raises a Failure when the attributes cannot be read.
 int FileAttributes(const std::string& path);
+
+// The attributes of the entry at path, from the status already read: whether the path itself
+// is a symlink, and the status of what it names (the link's target for a link). Looks at no
+// file.
+int AttributesFromStatus(std::string_view path, bool isLink, const struct stat& target);
 
 // True when the path's last name alone makes it hidden, so its attributes hold kHidden; a
 // path whose name is not hidden never has that attribute. Looks at no file.
