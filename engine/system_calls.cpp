@@ -15,7 +15,8 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 }  // namespace
 
 Calls& Current() {
-    static Calls calls{RealOpen, ::read, ::write, ::rename, ::unlink, ::opendir};
+    static Calls calls{RealOpen, ::read,   ::write,  ::rename,
+                       ::unlink, ::linkat, ::access, ::opendir};
     return calls;
 }
 
