@@ -33,7 +33,8 @@ constexpr char kUsage[] =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 when all went well, 1 when a failure was reported, 2 when nothing\n"
-    "could be converted (no files, a missing output folder, or a usage error).\n";
+    "could be converted (no files, a missing or unwritable output folder, or a usage\n"
+    "error).\n";
 
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     Console console(terminal, terminal && !options.quiet);
-    tolvanex::ErrorReporter reporter{[&console](const std::string& m) { console.Report(m); }};
+    tolvanex::ErrorReporter reporter;
+    reporter.show = [&console](const std::string& m) { console.Report(m); };
 
     tolvanex::VectorRows rows;
     const tolvanex::ScanHooks scan{[] {}, reporter};
@@ -218,7 +220,8 @@ int main(int argc, char** argv) {
     const tolvanex::RunOutcome outcome = run.Start(rows, hooks);
     console.ClearProgress();
     if (outcome == tolvanex::RunOutcome::EmptyList ||
-        outcome == tolvanex::RunOutcome::MissingFolder) {
+        outcome == tolvanex::RunOutcome::MissingFolder ||
+        outcome == tolvanex::RunOutcome::UnwritableFolder) {
         std::cerr << refusal << '\n';
         return kExitRefused;
     }

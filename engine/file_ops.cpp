@@ -290,13 +290,6 @@ void DocumentWriter::Abandon() noexcept {
     ReleasePendingSlot(pendingSlot_);
 }
 
-void WriteTextFile(const std::string& path, std::string_view text) {
-    DocumentWriter writer(path, ReadOnlyTarget::Refuse);
-    writer.Append(text);
-    writer.Append("\r\n");
-    writer.Commit();
-}
-
 void RemovePendingTemporaryFile() noexcept {
     for (PendingSlot& slot : pendingSlots) {
         if (slot.state.load() == kReady) {

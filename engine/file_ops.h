@@ -59,10 +59,6 @@ class DocumentWriter {
     std::string buffer_;
 };
 
-// Replaces the file's content with the text followed by CR LF, as DocumentWriter does with
-// ReadOnlyTarget::Refuse.
-void WriteTextFile(const std::string& path, std::string_view text);
-
 // Removes every named temporary file that a write under way has made. Safe to call from a
 // signal handler; a write interrupted this way must not go on.
 void RemovePendingTemporaryFile() noexcept;

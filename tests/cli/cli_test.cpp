@@ -121,13 +121,14 @@ TEST_F(ConvertCommand, PrintsEachReportAndExitsWithStatusOne) {
     ::chmod((folder_ / "out/output.xml").c_str(), 0444);
     const Result result = Convert(folder_ / "out", {"pipe.vcf"});
     EXPECT_EQ(result.status, 1);
-    const auto report = [](const char* description, int line) {
+    const auto report = [](const std::string& description, int line) {
         return BuildReportMessage(description,
                                   "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML ", line,
                                   ReportForm::Full, kDefaultSupportAddress) +
                "\n";
     };
-    EXPECT_EQ(result.err, report("Not a regular file", 112) + report("Permission denied", 118));
+    // The target that cannot be written is refused before any source is read.
+    EXPECT_EQ(result.err, report("Permission denied: " + folder_ / "out/output.xml", 100));
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
 

@@ -61,6 +61,13 @@ int OpenInFolderThatTakesNoNewFile(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
+// Writes the whole document, refusing a read-only target.
+void WriteDocument(const std::string& path, std::string_view document) {
+    DocumentWriter writer(path, ReadOnlyTarget::Refuse);
+    writer.Append(document);
+    writer.Commit();
+}
+
 enum class Temporary { Unnamed, Named };
 
 std::string TemporaryName(const ::testing::TestParamInfo<Temporary>& info) {
@@ -82,10 +89,10 @@ class WriterTest : public ::testing::TestWithParam<Temporary> {
 INSTANTIATE_TEST_SUITE_P(BothTemporaries, WriterTest,
                          ::testing::Values(Temporary::Unnamed, Temporary::Named), TemporaryName);
 
-TEST_P(WriterTest, WritesTheTextAndOneLineEndReplacingALongerFile) {
+TEST_P(WriterTest, ReplacesALongerFileWithTheDocument) {
     const std::string target = folder_ / "out.xml";
     WriteBytes(target, std::string(5000, 'x'));
-    WriteTextFile(target, "<xml>\r\n</xml>");
+    WriteDocument(target, "<xml>\r\n</xml>\r\n");
     EXPECT_EQ(ReadBytes(target), "<xml>\r\n</xml>\r\n");
     EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
 }
@@ -129,7 +136,7 @@ TEST_P(WriterTest, RefusalsLeaveTheTargetAsItWas) {
         {"", "No such file or directory"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(c.path, "new"); }), c.failure) << c.path;
+        EXPECT_EQ(FailureOf([&] { WriteDocument(c.path, "new"); }), c.failure) << c.path;
     }
     EXPECT_EQ(ReadBytes(folder_ / "readonly.xml"), "old");
     EXPECT_EQ(EntriesIn(folder_.Path()), (Names{"readonly.xml", "sub.xml"}));
@@ -150,9 +157,9 @@ TEST_P(WriterTest, ReplacesAPlantedLinkAndLeavesWhatItPointsTo) {
     WriteBytes(folder_ / "elsewhere/victim.vcf", "FN:Victim\n");
     std::filesystem::create_directory(folder_ / "out");
     std::filesystem::create_symlink(folder_ / "elsewhere/victim.vcf", folder_ / "out/output.xml");
-    WriteTextFile(folder_ / "out/output.xml", "new");
+    WriteDocument(folder_ / "out/output.xml", "new");
     EXPECT_FALSE(std::filesystem::is_symlink(folder_ / "out/output.xml"));
-    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "new\r\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "new");
     EXPECT_EQ(ReadBytes(folder_ / "elsewhere/victim.vcf"), "FN:Victim\n");
     EXPECT_EQ(EntriesIn(folder_ / "out"), Names{"output.xml"});
 }
@@ -161,7 +168,7 @@ TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
     const std::string target = folder_ / "out.xml";
     WriteBytes(target, "old");
     ::chmod(target.c_str(), 0640);
-    WriteTextFile(target, "new");
+    WriteDocument(target, "new");
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -169,8 +176,8 @@ TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
 
 TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
     const std::string name = std::string(251, 'n') + ".xml";
-    WriteTextFile(folder_ / name, "new");
-    EXPECT_EQ(ReadBytes(folder_ / name), "new\r\n");
+    WriteDocument(folder_ / name, "new");
+    EXPECT_EQ(ReadBytes(folder_ / name), "new");
     EXPECT_EQ(EntriesIn(folder_.Path()), Names{name});
 }
 
@@ -248,7 +255,7 @@ TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
             sys::Current().open = OpenWithoutUnnamedFiles;
         }
         c.fault.install(sys::Current());
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(target, "new"); }),
+        EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
                   std::string(c.fault.description) + ": " + target);
     }
     EXPECT_EQ(ReadBytes(target), "old content");
@@ -265,7 +272,7 @@ TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string failure = FailureOf([&] { WriteTextFile(target, std::string(10000, 'x')); });
+    const std::string failure = FailureOf([&] { WriteDocument(target, std::string(10000, 'x')); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(failure, "File too large: " + target);
@@ -283,8 +290,8 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
     sys::ScopedCalls restore;
     sys::Current().open = OpenInFolderThatTakesNoNewFile;
 
-    WriteTextFile(folder / "mine.xml", "new");
-    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new\r\n");
+    WriteDocument(folder / "mine.xml", "new");
+    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new");
     struct stat after {};
     ::stat((folder / "mine.xml").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -310,9 +317,9 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
         errno = ENOSPC;
         return -1;
     };
-    EXPECT_EQ(FailureOf([&] { WriteTextFile(folder / "mine.xml", "newer"); }),
+    EXPECT_EQ(FailureOf([&] { WriteDocument(folder / "mine.xml", "newer"); }),
               "No space left on device: " + folder / "mine.xml");
-    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new\r\n");
+    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new");
     EXPECT_EQ(ReadBytes(folder / "readonly.xml"), "old");
     EXPECT_EQ(EntriesIn(folder.Path()), (Names{"mine.xml", "readonly.xml"}));
 }
