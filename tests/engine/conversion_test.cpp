@@ -1,9 +1,13 @@
 #include "conversion.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +271,55 @@ TEST(ConvertVCFToSingleXML, AFailedAppendEndsTheConversionAndKeepsTheOldFile) {
                                                location::kConvertVCFToSingleXML, 116)}));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"50", "Processing: big.vcf", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "output.xml"), "old");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false;  // the sanitizer reserves far more than any limit
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
+// A record that cannot be built for want of memory is dropped whole: the per-file
+// conversion writes nothing and the combined one keeps the other records. The child that
+// converts has its address space limited so that the big source can be read but not built.
+TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
+    if (!kAddressLimitWorks) {
+        GTEST_SKIP() << "an address space limit cannot be set under the sanitizer";
+    }
+    TempFolder folder;
+    constexpr std::size_t kBig = 64 * 1024 * 1024;
+    WriteBytes(folder / "big.vcf", "NOTE:" + std::string(kBig, 'n') + "\n");
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "big.xml", "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBig * 5 / 3;
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        RecordingHooks recorder;
+        recorder.place = Place(false, "", true);
+        ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
+        ConvertVCFToSingleXML(folder / "output.xml",
+                              VectorRows({folder / "big.vcf", folder / "a.vcf"}),
+                              recorder.Conversion());
+        std::string reports;
+        for (const std::string& report : recorder.reports) {
+            reports += report + "\n";
+        }
+        WriteBytes(folder / "reports.txt", reports);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(folder / "reports.txt"),
+              Report("Out of memory", location::kConvertVCFFileToXML, 106) + "\n" +
+                  Report("Out of memory", location::kConvertVCFToSingleXML, 114) + "\n");
+    EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
+    EXPECT_EQ(ReadBytes(folder / "output.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
 }
 
 // A link planted where the output goes is replaced; the file it points to stays.
