@@ -145,7 +145,7 @@ TEST(ConvertVCFFileToXML, AFailedReadIsReportedAndKeepsTheOldTarget) {
     }
 }
 
-TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceAndNamesTheTarget) {
+TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOldOne) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     RecordingHooks recorder;
@@ -153,12 +153,26 @@ TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceAndNamesTheTarget) {
     ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
     recorder.place = Place(false, "", false);
     ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
+    // A full disk keeps the old target.
+    WriteBytes(folder / "a.xml", "old");
+    recorder.place = Place(false, "", true);
+    {
+        sys::ScopedCalls restore;
+        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.xml"), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{
                   Report("No such file or directory: " + folder / "missing/a.xml",
                          location::kConvertVCFFileToXML, 108),
-                  Report("No such file or directory", location::kConvertVCFFileToXML, 108)}));
+                  Report("No such file or directory", location::kConvertVCFFileToXML, 108),
+                  Report("No space left on device: " + folder / "a.xml",
+                         location::kConvertVCFFileToXML, 108)}));
 }
 
 TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
