@@ -34,8 +34,8 @@ inline constexpr char kIdleProgressText[] = "Progress Bar";
 enum class RunOutcome { AlreadyRunning, EmptyList, MissingFolder, UnwritableFolder, Finished };
 
 // The "Start Converting" run: checks the list and the output folder (that it exists and
-// takes new files), converts in the chosen
-// mode with progress and the busy mark, resets the progress display and says "Done.".
+// takes new files), converts in the chosen mode with progress and the busy mark, resets the
+// progress display and says "Done.".
 // A second Start while one is under way does nothing.
 class ConversionRun {
   public:
