@@ -79,6 +79,12 @@ void Console::Complain(const std::string& text) {
     std::cerr << kProgram << ": " << text << '\n' << std::flush;
 }
 
+void Console::Fail(const std::string& text) {
+    Complain(text);
+    reported_ = true;
+    ShowProgress();
+}
+
 void Console::SetPercent(int percent) {
     percent_ = percent;
     ShowProgress();

@@ -28,6 +28,8 @@ class Console {
     void Report(const ReportDetails& details);
     // A refusal or a problem of the command line itself: "tolvanex-convert: TEXT".
     void Complain(const std::string& text);
+    // A failure that the run goes on after: worded like a complaint, counted like a report.
+    void Fail(const std::string& text);
 
     void SetPercent(int percent);
     void SetText(const std::string& text);

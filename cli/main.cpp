@@ -22,6 +22,7 @@
 #include "console.h"
 #include "conversion_run.h"
 #include "file_attributes.h"
+#include "file_ops.h"
 #include "file_rows.h"
 #include "options.h"
 #include "paths.h"
@@ -57,6 +58,7 @@ void RemoveScratch() {
 }
 
 extern "C" void OnStopSignal(int signal) {
+    RemovePendingTemporaryFile();
     RemoveScratch();
     ::_exit(128 + signal);
 }
@@ -295,7 +297,10 @@ int Run(const Options& options) {
     reporter.show = [&console](const std::string& message) { console.Complain(message); };
 
     VectorRows rows;
-    const ScanHooks scan{[] {}, reporter};
+    ScanHooks scan{[] {}, reporter};
+    scan.folderError = [&console](const std::string& folder, const std::string& description) {
+        console.Fail(console.Shown(folder) + ": " + description);
+    };
     const std::string pattern = "*." + options.extension;
     for (const std::string& path : options.paths) {
         if (path == "-") {
@@ -372,7 +377,8 @@ int Run(const Options& options) {
     ConversionRun run;
     const RunOutcome outcome = run.Start(rows, hooks);
     console.ClearProgress();
-    if (outcome == RunOutcome::EmptyList || outcome == RunOutcome::MissingFolder) {
+    if (outcome == RunOutcome::EmptyList || outcome == RunOutcome::MissingFolder ||
+        outcome == RunOutcome::UnwritableFolder) {
         console.Complain(refusal);
         return kExitRefused;
     }

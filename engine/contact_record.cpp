@@ -1,5 +1,6 @@
 #include "contact_record.h"
 
+#include <array>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -91,7 +92,16 @@ std::vector<View<Char>> Split(View<Char> text, Char separator) {
     }
 }
 
-void AppendEscapedAscii(std::string& out, char c) {
+// The characters that XML 1.0 forbids in text (the C0 controls other than TAB, LF and CR;
+// U+FFFE and U+FFFF) are written as U+FFFD, so that every XML parser reads the record.
+constexpr std::string_view kReplacementCharacter = "&#65533;";
+
+bool IsForbiddenInXml(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+// Appends one ASCII character of element text; a CR only when the element keeps them.
+void AppendAsciiText(std::string& out, char c, bool dropCarriageReturns) {
     switch (c) {
         case '&':
             out.append("&amp;");
@@ -102,36 +112,53 @@ void AppendEscapedAscii(std::string& out, char c) {
         case '>':
             out.append("&gt;");
             break;
+        case '\r':
+            if (!dropCarriageReturns) {
+                out.push_back(c);
+            }
+            break;
         default:
-            out.push_back(c);
+            out.append(IsForbiddenInXml(static_cast<char16_t>(c)) ? kReplacementCharacter
+                                                                  : std::string_view(&c, 1));
     }
 }
 
-void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
-    const std::string_view special =
-        dropCarriageReturns ? std::string_view("&<>\r") : std::string_view("&<>");
-    for (std::size_t next = text.find_first_of(special); next != std::string_view::npos;
-         next = text.find_first_of(special)) {
-        out.append(text.substr(0, next));
-        if (text[next] != '\r') {
-            AppendEscapedAscii(out, text[next]);
-        }
-        text.remove_prefix(next + 1);
+// The code-page bytes that need more than a copy: "&", "<", ">", CR and the forbidden C0
+// controls.
+constexpr auto kSpecialBytes = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c) {
+        special[c] = c != '\t' && c != '\n';
     }
-    out.append(text);
+    special['&'] = special['<'] = special['>'] = true;
+    return special;
+}();
+
+void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kSpecialBytes[static_cast<unsigned char>(text[i])]) {
+            out.append(text.substr(runStart, i - runStart));
+            AppendAsciiText(out, text[i], dropCarriageReturns);
+            runStart = i + 1;
+        }
+    }
+    out.append(text.substr(runStart));
 }
 
 void AppendText(std::string& out, std::u16string_view text, bool dropCarriageReturns) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (unit >= 0x80) {
+        if (unit >= 0x80 && unit < 0xFFFE) {
             continue;
         }
         AppendAnsi(out, text.substr(runStart, i - runStart));
         runStart = i + 1;
-        if (unit != u'\r' || !dropCarriageReturns) {
-            AppendEscapedAscii(out, static_cast<char>(unit));
+        if (unit >= 0x80) {
+            out.append(kReplacementCharacter);
+        } else {
+            AppendAsciiText(out, static_cast<char>(unit), dropCarriageReturns);
         }
     }
     AppendAnsi(out, text.substr(runStart));

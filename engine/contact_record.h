@@ -9,7 +9,9 @@ namespace tolvanex {
 
 // The element lines of the contact record for one source text, in source line order, each
 // a TAB, the start tag, the text, the end tag and CR LF. The result is in the output code
-// page; "&", "<" and ">" in element text are written as entity references.
+// page; "&", "<" and ">" in element text are written as entity references, and the
+// characters XML forbids (C0 controls other than TAB, LF and CR; U+FFFE; U+FFFF) as
+// "&#65533;".
 std::string BuildContactElements(const SourceText& text);
 std::string BuildContactElements(std::string_view ansiText);
 std::string BuildContactElements(std::u16string_view utf16Text);

@@ -1,23 +1,70 @@
 #include "conversion.h"
 
 #include <cmath>
+#include <optional>
 
+#include "card_reader.h"
 #include "contact_record.h"
 #include "error_locations.h"
-#include "file_ops.h"
 #include "paths.h"
+#include "standard_record.h"
 #include "vcard_reader.h"
+#include "xcard_writer.h"
 
 namespace tolvanex {
 namespace {
 
-constexpr std::string_view kDocumentStart = "<xml>\r\n";
-constexpr std::string_view kDocumentEnd = "</xml>";
+struct DocumentFrame {
+    std::string_view start;
+    std::string_view end;
+};
 
-void AppendRecord(std::string& document, const SourceText& text) {
-    document.append("<contact>\r\n");
-    AppendContactElements(document, text);
-    document.append("</contact>\r\n");
+DocumentFrame FrameOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Standard:
+            return {kStandardDocumentStart, kStandardDocumentEnd};
+        case OutputFormat::XCard:
+            return {kXCardDocumentStart, kXCardDocumentEnd};
+        case OutputFormat::Classic:
+            break;
+    }
+    return {"<xml>\r\n", "</xml>\r\n"};
+}
+
+// The classic record takes the decoded text; the standard reading takes the raw bytes,
+// held as the text's code-page alternative.
+SourceText ReadSource(const std::string& path, OutputFormat format) {
+    if (format == OutputFormat::Classic) {
+        return ReadFileText(path);
+    }
+    return ReadFileBytes(path);
+}
+
+// The records of one source: one for the whole file in the classic record, one per card
+// otherwise.
+void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
+    if (format == OutputFormat::Classic) {
+        out.append("<contact>\r\n");
+        AppendContactElements(out, source);
+        out.append("</contact>\r\n");
+        return;
+    }
+    const bool standard = format == OutputFormat::Standard;
+    ReadCards(std::get<std::string>(source), standard ? Base64Values::Drop : Base64Values::Keep,
+              [&out, standard](Card&& card) {
+                  if (standard) {
+                      AppendStandardRecord(out, card);
+                  } else {
+                      AppendXCard(out, card);
+                  }
+              });
+}
+
+void RefuseWrittenTarget(const std::string& target, const WrittenTargets* written) {
+    FileIdentity existing;
+    if (written != nullptr && IdentityOf(target, existing) && written->Contains(existing)) {
+        throw Failure(kAlreadyWrittenDescription, target);
+    }
 }
 
 std::string InFolder(const std::string& folder, std::string_view fileName) {
@@ -64,42 +111,82 @@ std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place) {
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFFileToXML, ReportForm::Full, hooks.reporter);
     std::string target;
-    SourceText text;
-    std::string document;
-    trap.Step(100, [&] { target = PerFileTargetPath(sourcePath, hooks.outputPlace()); });
-    trap.Step(102, [&] { text = ReadFileText(sourcePath); });
-    // The source is read before the old target goes, so a source that is its own target
+    SourceText source;
+    std::string records;
+    // Each failure below ends the call: nothing is written, and an old target stays.
+    if (!trap.Step(100, [&] {
+            target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+            RefuseWrittenTarget(target, hooks.writtenTargets);
+        })) {
+        return;
+    }
+    // The source is read before the target is written, so a source that is its own target
     // (a.xml converted into its own folder) is converted, not lost.
-    trap.Step(104, [&] { RemoveFile(target, hooks.yield); });
-    trap.Step(106, [&] {
-        document.append(kDocumentStart);
-        AppendRecord(document, text);
-        document.append(kDocumentEnd);
+    if (!trap.Step(102, [&] { source = ReadSource(sourcePath, hooks.format); })) {
+        return;
+    }
+    trap.Step(104, [&] { hooks.yield(); });
+    if (!trap.Step(106, [&] {
+            AppendRecords(records, source, hooks.format);
+            source = SourceText();
+        })) {
+        return;
+    }
+    trap.Step(108, [&] {
+        const DocumentFrame frame = FrameOf(hooks.format);
+        // The new file replaces the old target in one step, a read-only one too.
+        DocumentWriter writer(target, ReadOnlyTarget::Replace);
+        writer.Append(frame.start);
+        writer.Append(records);
+        writer.Append(frame.end);
+        const FileIdentity written = writer.Commit();
+        if (hooks.writtenTargets != nullptr) {
+            hooks.writtenTargets->Add(written);
+        }
     });
-    trap.Step(108, [&] { WriteTextFile(target, document); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
-    std::string document;
+    const DocumentFrame frame = FrameOf(hooks.format);
+    std::optional<DocumentWriter> writer;
+    // A target that cannot be written ends the call before any source is read.
+    if (!trap.Step(100, [&] {
+            writer.emplace(targetPath, ReadOnlyTarget::Refuse);
+            writer->Append(frame.start);
+        })) {
+        return;
+    }
     std::size_t rowCount = 0;
-    trap.Step(100, [&] { document.append(kDocumentStart); });
     trap.Step(102, [&] { rowCount = rows.Count(); });
     for (std::size_t row = 1; row <= rowCount; ++row) {
-        // Both start empty for every row, so a failed step never carries an earlier
-        // row's file or text into this row's record.
+        // All start empty for every row, so a failed step never carries an earlier row's
+        // file or text into this row's record.
         std::string sourcePath;
-        SourceText text;
+        SourceText source;
+        std::string records;
         trap.Step(104, [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
-        trap.Step(106, [&] { sourcePath = rows.PathAt(row); });
+        if (!trap.Step(106, [&] { sourcePath = rows.PathAt(row); })) {
+            continue;
+        }
         trap.Step(108, [&] { hooks.progressText(ProcessingText(sourcePath)); });
         trap.Step(110, [&] { hooks.yield(); });
-        trap.Step(112, [&] { text = ReadFileText(sourcePath); });
-        trap.Step(114, [&] { AppendRecord(document, text); });
+        // A row that cannot be read or built contributes no record; a record is appended
+        // only when it is whole, so the document stays well-formed.
+        if (!trap.Step(112, [&] { source = ReadSource(sourcePath, hooks.format); }) ||
+            !trap.Step(114, [&] { AppendRecords(records, source, hooks.format); })) {
+            continue;
+        }
+        // A failed append has abandoned the document: the old target stays as it was.
+        if (!trap.Step(116, [&] { writer->Append(records); })) {
+            return;
+        }
     }
-    trap.Step(116, [&] { document.append(kDocumentEnd); });
-    trap.Step(118, [&] { WriteTextFile(targetPath, document); });
+    trap.Step(118, [&] {
+        writer->Append(frame.end);
+        writer->Commit();
+    });
 }
 
 }  // namespace tolvanex

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "error_trap.h"
+#include "file_ops.h"
 #include "file_rows.h"
 
 namespace tolvanex {
@@ -20,7 +23,23 @@ struct OutputPlace {
 // standard reading, or xCard (RFC 6351).
 enum class OutputFormat { Classic, Standard, XCard };
 
-// How a conversion talks to whoever runs it. Every member must be set.
+// The files that a per-file run has written. A later row whose target is one of them (a.vcf
+// and a.VCF both give a.xml; a.xml itself, converted beside itself, is its own target) is
+// refused, so that the first row's file stays.
+class WrittenTargets {
+  public:
+    bool Contains(const FileIdentity& file) const {
+        return files_.count({file.device, file.inode}) != 0;
+    }
+    void Add(const FileIdentity& file) { files_.insert({file.device, file.inode}); }
+
+  private:
+    std::set<std::pair<dev_t, ino_t>> files_;
+};
+
+inline constexpr char kAlreadyWrittenDescription[] = "Already written in this run";
+
+// How a conversion talks to whoever runs it. Every member but writtenTargets must be set.
 struct ConversionHooks {
     // Read anew for every file, so a change made while the run yields applies to the
     // files converted after it.
@@ -31,6 +50,8 @@ struct ConversionHooks {
     std::function<void()> yield;
     ErrorReporter reporter;
     OutputFormat format = OutputFormat::Classic;
+    // Kept by a per-file run for its length; none for a conversion on its own.
+    WrittenTargets* writtenTargets = nullptr;
 };
 
 // The text shown while a source is read: "Processing: " and its file name.
@@ -47,11 +68,16 @@ std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& 
 // first row; empty when neither is chosen.
 std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place);
 
-// Converts one source into an XML document of its own. Failures are reported and the
-// conversion goes on; it never raises.
+// Converts one source into an XML document of its own. A source that cannot be read or
+// built writes nothing, and neither does a target that this run has already written
+// ("Already written in this run: PATH"). Failures are reported and the conversion goes on;
+// it never raises.
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks);
 
-// Converts every row into one document with one record per row, written to targetPath.
+// Converts every row into one document with one record per row, written to targetPath as
+// the records are built; the target is replaced only when the document is whole. A row
+// that cannot be read or built contributes no record. Failures are reported and the
+// conversion goes on; it never raises.
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks);
 

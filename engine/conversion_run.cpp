@@ -1,7 +1,10 @@
 #include "conversion_run.h"
 
+#include <unistd.h>
+
 #include "error_locations.h"
 #include "file_attributes.h"
+#include "system_calls.h"
 
 namespace tolvanex {
 namespace {
@@ -18,6 +21,12 @@ class RunningMark {
     bool& mark_;
 };
 
+// Asks the system, which knows the folder's permissions, its access lists and whether it
+// lies on a read-only file system.
+bool IsWritableFolder(const std::string& path) {
+    return sys::Current().access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
@@ -25,8 +34,9 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         return RunOutcome::AlreadyRunning;
     }
     const RunningMark running(inProgress_);
-    const ConversionHooks& conversion = hooks.conversion;
-    ErrorTrap trap(location::kPushButton2Click, ReportForm::Full, conversion.reporter);
+    // The run's own copy: the output format and the set of written targets are the run's.
+    ConversionHooks conversion = hooks.conversion;
+    ErrorTrap trap(location::kPushButton2Click, ReportForm::Full, hooks.conversion.reporter);
 
     bool emptyList = false;
     trap.Step(104, [&] { emptyList = rows.Count() < 1; });
@@ -38,23 +48,35 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     // used exactly as typed.
     OutputPlace place;
     bool missingFolder = false;
+    bool unwritableFolder = false;
     trap.Step(106, [&] {
         place = conversion.outputPlace();
         missingFolder = !place.besideSource && !IsFolder(place.chosenFolder);
+        unwritableFolder =
+            !place.besideSource && !missingFolder && !IsWritableFolder(place.chosenFolder);
     });
     if (missingFolder) {
         hooks.message(kMissingFolderMessage);
         return RunOutcome::MissingFolder;
     }
+    if (unwritableFolder) {
+        hooks.message(kUnwritableFolderMessage);
+        return RunOutcome::UnwritableFolder;
+    }
 
     trap.Step(108, [&] { hooks.setBusy(true); });
     ConversionMode mode = ConversionMode::None;
-    trap.Step(110, [&] { mode = hooks.mode(); });
+    trap.Step(110, [&] {
+        mode = hooks.mode();
+        conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
+    });
     if (mode == ConversionMode::Combined) {
         std::string target;
         trap.Step(112, [&] { target = CombinedTargetPath(rows, place); });
         trap.Step(114, [&] { ConvertVCFToSingleXML(target, rows, conversion); });
     } else if (mode == ConversionMode::PerFile) {
+        WrittenTargets written;
+        conversion.writtenTargets = &written;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;
         trap.Step(116, [&] { lastRow = rows.Count(); });

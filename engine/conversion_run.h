@@ -26,13 +26,16 @@ struct RunHooks {
 inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
 inline constexpr char kMissingFolderMessage[] =
     "Folder does not exist. Please select another folder.";
+inline constexpr char kUnwritableFolderMessage[] =
+    "Folder is not writable. Please select another folder.";
 inline constexpr char kDoneMessage[] = "Done.";
 inline constexpr char kIdleProgressText[] = "Progress Bar";
 
-enum class RunOutcome { AlreadyRunning, EmptyList, MissingFolder, Finished };
+enum class RunOutcome { AlreadyRunning, EmptyList, MissingFolder, UnwritableFolder, Finished };
 
-// The "Start Converting" run: checks the list and the output folder, converts in the chosen
-// mode with progress and the busy mark, resets the progress display and says "Done.".
+// The "Start Converting" run: checks the list and the output folder (that it exists and
+// takes new files), converts in the chosen mode with progress and the busy mark, resets the
+// progress display and says "Done.".
 // A second Start while one is under way does nothing.
 class ConversionRun {
   public:

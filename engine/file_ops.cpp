@@ -1,12 +1,15 @@
 #include "file_ops.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "error_trap.h"
 #include "paths.h"
@@ -15,104 +18,293 @@
 namespace tolvanex {
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+// Records are gathered up to this size before they go to the disk in one write.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+// Named temporary files that a write under way has made, for RemovePendingTemporaryFile.
+// A slot is filled before it is marked ready, so a signal handler reading it sees a whole
+// path; std::atomic<int> is lock-free, hence safe to read there.
+constexpr int kPendingSlots = 64;
+enum SlotState : int { kFree, kClaimed, kReady };
+struct PendingSlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+PendingSlot pendingSlots[kPendingSlots];
+
+int ClaimPendingSlot(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        int expected = kFree;
+        if (pendingSlots[slot].state.compare_exchange_strong(expected, kClaimed)) {
+            std::memcpy(pendingSlots[slot].path, path.c_str(), path.size() + 1);
+            pendingSlots[slot].state.store(kReady);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void ReleasePendingSlot(int& slot) {
+    if (slot >= 0) {
+        pendingSlots[slot].state.store(kFree);
+        slot = -1;
+    }
+}
+
+// Writes every byte; returns 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = sys::Current().write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? errno : ENOSPC;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
 
-// A symlinked target is written through, as the platform's own writes would do.
-std::string ResolveTarget(const std::string& path) {
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
+// A name of fixed length beside the target, whatever the target's own name: a target name
+// near the file system's limit must not make the temporary name too long. It starts with
+// "." so that a folder scan passes it over.
+std::string TemporaryName(const std::string& target) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string name = GetFolderPath(target) + ".tolvanex-";
+    for (int digit = 0; digit < 16; ++digit, value >>= 4) {
+        name.push_back(kDigits[value & 15]);
     }
-    return path;
+    return name;
 }
 
-// Opens a new file beside the target; its name starts with "." so a scan skips it.
-int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
-    static unsigned sequence = 0;
-    const std::string folder = GetFolderPath(target);
-    const std::string stem =
-        folder + "." + GetFileName(target) + ".tolvanex-" + std::to_string(::getpid()) + "-";
-    for (;;) {
-        temporaryPath = stem + std::to_string(sequence++);
-        const int fd = sys::Current().open(temporaryPath.c_str(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
+// How many times a name that is already taken is drawn anew.
+constexpr int kNameAttempts = 100;
+
+// Gives the unnamed file behind fd the name; raises errno's failure on refusal.
+int LinkDescriptor(int fd, const std::string& name) {
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    if (sys::Current().linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
     }
+    const int error = errno;
+    if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+        errno = error;
+        return -1;
+    }
+    // Without /proc only a privileged program may link a file by its descriptor.
+    return sys::Current().linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
 }
 
 }  // namespace
 
-void WriteTextFile(const std::string& path, std::string_view text) {
-    if (path.empty()) {
+DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
+    : target_(std::move(targetPath)) {
+    if (target_.empty()) {
         ThrowErrno(ENOENT);
     }
-    const std::string target = ResolveTarget(path);
+    // The target's own entry, not what a link there points to: a planted link is replaced,
+    // never written through.
     struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) {
-        ThrowErrno(EISDIR);
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        ThrowErrno(EISDIR, target_);
     }
+    const bool regular = exists && S_ISREG(existing.st_mode);
     // Tested here, not left to the kernel, which lets root write anything.
-    if (replacing && (existing.st_mode & 0222) == 0) {
-        ThrowErrno(EACCES);
-    }
-
-    std::string temporaryPath;
-    const int fd = CreateTemporaryBeside(target, temporaryPath);
-    if (fd < 0) {
-        ThrowErrno(errno);
+    const bool writable = regular && (existing.st_mode & 0222) != 0;
+    if (regular && !writable && readOnly == ReadOnlyTarget::Refuse) {
+        ThrowErrno(EACCES, target_);
     }
     try {
-        if (replacing) {
-            ::fchmod(fd, existing.st_mode & 07777);
+        const std::string folder = GetFolderPath(target_);
+        fd_ = sys::Current().open(folder.empty() ? "." : folder.c_str(),
+                                  O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // A file system without unnamed files.
+            for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
+                namedTemporary_ = TemporaryName(target_);
+                fd_ =
+                    sys::Current().open(namedTemporary_.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd_ < 0 && errno != EEXIST) {
+                    break;
+                }
+            }
+            if (fd_ >= 0) {
+                pendingSlot_ = ClaimPendingSlot(namedTemporary_);
+            } else {
+                namedTemporary_.clear();
+            }
         }
-        WriteAll(fd, text);
-        WriteAll(fd, "\r\n");
+        if (fd_ < 0) {
+            const int error = errno;
+            if ((error != EACCES && error != EPERM) || !writable) {
+                ThrowErrno(error, target_);
+            }
+            // The folder takes no new file, but the target itself may be written: a user's
+            // own file in a folder that is not theirs. The target is then rewritten in place.
+            // The document is staged in an anonymous memory-backed file and copied over the
+            // target at Commit, so the target keeps its old content while the document is
+            // written; only a failure during that last copy can leave it partly rewritten.
+            inPlaceFd_ = sys::Current().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+            if (inPlaceFd_ < 0) {
+                ThrowErrno(errno, target_);
+            }
+            fd_ = ::memfd_create("tolvanex-document", MFD_CLOEXEC);
+            if (fd_ < 0) {
+                ThrowErrno(errno, target_);
+            }
+        } else if (regular) {
+            ::fchmod(fd_, existing.st_mode & 0777);
+        }
+        buffer_.reserve(kBufferSize);
     } catch (...) {
-        ::close(fd);
-        sys::Current().unlink(temporaryPath.c_str());
+        Abandon();
         throw;
     }
-    // close reports a late write failure on some file systems; rename publishes the file.
-    if (::close(fd) != 0 || sys::Current().rename(temporaryPath.c_str(), target.c_str()) != 0) {
+}
+
+DocumentWriter::~DocumentWriter() {
+    Abandon();
+}
+
+void DocumentWriter::Append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        Flush();
+        if (bytes.size() >= kBufferSize) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void DocumentWriter::Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
+}
+
+void DocumentWriter::WriteOut(std::string_view bytes) {
+    const int error = fd_ < 0 ? EBADF : WriteAll(fd_, bytes);
+    if (error != 0) {
+        Abandon();
+        ThrowErrno(error, target_);
+    }
+}
+
+FileIdentity DocumentWriter::Commit() {
+    Flush();
+    if (inPlaceFd_ >= 0) {
+        return CommitInPlace();
+    }
+    struct stat written {};
+    if (::fstat(fd_, &written) != 0) {
         const int error = errno;
-        sys::Current().unlink(temporaryPath.c_str());
-        ThrowErrno(error);
+        Abandon();
+        ThrowErrno(error, target_);
+    }
+    // The unnamed file gets its name only now, so that until this moment even a killed
+    // program leaves nothing behind.
+    int error = 0;
+    for (int attempt = 0; namedTemporary_.empty() && attempt < kNameAttempts; ++attempt) {
+        const std::string name = TemporaryName(target_);
+        if (LinkDescriptor(fd_, name) == 0) {
+            namedTemporary_ = name;
+            pendingSlot_ = ClaimPendingSlot(namedTemporary_);
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (namedTemporary_.empty()) {
+        error = errno;
+    }
+    // close reports a late write failure on some file systems; rename publishes the file.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (error == 0 && closed != 0) {
+        error = errno;
+    }
+    if (error == 0 && sys::Current().rename(namedTemporary_.c_str(), target_.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Abandon();
+        ThrowErrno(error, target_);
+    }
+    namedTemporary_.clear();
+    ReleasePendingSlot(pendingSlot_);
+    return {written.st_dev, written.st_ino};
+}
+
+FileIdentity DocumentWriter::CommitInPlace() {
+    const off_t size = ::lseek(fd_, 0, SEEK_CUR);
+    // Written over the old content from its start, then cut to length: the target never
+    // stands empty.
+    std::string chunk(kBufferSize, '\0');
+    int error = size < 0 ? errno : 0;
+    for (off_t offset = 0; error == 0 && offset < size;) {
+        const ssize_t got = ::pread(fd_, chunk.data(), chunk.size(), offset);
+        if (got <= 0) {
+            error = got < 0 ? errno : EIO;
+            break;
+        }
+        error = WriteAll(inPlaceFd_, std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        offset += got;
+    }
+    struct stat written {};
+    if (error == 0 && (::ftruncate(inPlaceFd_, size) != 0 || ::fstat(inPlaceFd_, &written) != 0)) {
+        error = errno;
+    }
+    const int closed = ::close(inPlaceFd_);
+    inPlaceFd_ = -1;
+    if (error == 0 && closed != 0) {
+        error = errno;
+    }
+    Abandon();
+    if (error != 0) {
+        ThrowErrno(error, target_);
+    }
+    return {written.st_dev, written.st_ino};
+}
+
+void DocumentWriter::Abandon() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (inPlaceFd_ >= 0) {
+        ::close(inPlaceFd_);
+        inPlaceFd_ = -1;
+    }
+    if (!namedTemporary_.empty()) {
+        sys::Current().unlink(namedTemporary_.c_str());
+        namedTemporary_.clear();
+    }
+    ReleasePendingSlot(pendingSlot_);
+}
+
+void RemovePendingTemporaryFile() noexcept {
+    for (PendingSlot& slot : pendingSlots) {
+        if (slot.state.load() == kReady) {
+            ::unlink(slot.path);
+        }
     }
 }
 
-void RemoveFile(const std::string& path, const std::function<void()>& yield) {
-    yield();
-    try {
-        ForceDeleteFile(path);
-    } catch (const Failure&) {
-        // A target that is not there, or cannot go, is no reason to stop: the write that
-        // follows reports what matters.
+bool IdentityOf(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return false;
     }
-}
-
-void ForceDeleteFile(const std::string& path) {
-    // unlink removes a file whatever its own permission bits say.
-    if (sys::Current().unlink(path.c_str()) != 0) {
-        ThrowErrno(errno);
-    }
+    identity = {info.st_dev, info.st_ino};
+    return true;
 }
 
 }  // namespace tolvanex

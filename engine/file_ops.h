@@ -1,22 +1,70 @@
 #pragma once
 
-#include <functional>
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 namespace tolvanex {
 
-// Replaces the file's content with the text (already in the code page) followed by CR LF.
-// The text goes to a temporary file beside the target that is then renamed over it, so a
-// failed write (full disk, missing folder) leaves an existing target exactly as it was.
-// An existing target without any write bit is refused, as are a folder and an empty path.
-// Raises a Failure on every refusal.
-void WriteTextFile(const std::string& path, std::string_view text);
+// What a writer does with an existing target that has no write bit at all.
+enum class ReadOnlyTarget { Refuse, Replace };
 
-// Yields once, then removes the file if it can, read-only or not. Never fails.
-void RemoveFile(const std::string& path, const std::function<void()>& yield);
+// Which file a path names, whatever its spelling: two paths with one identity are one file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
-// Removes the file, read-only or not; raises a Failure when it cannot.
-void ForceDeleteFile(const std::string& path);
+// Writes a document into the file at targetPath, which nobody sees until Commit.
+//
+// The bytes go into an unnamed temporary file in the target's folder (a short named one
+// where the file system has no unnamed files), which Commit links under a short name and
+// renames over the target in one step. So the target keeps its old content until the new
+// one is whole, and a failure or an end of the program at any moment leaves the old target
+// and no temporary file (a killed program may leave a named temporary where the file
+// system lacks unnamed ones; RemovePendingTemporaryFile clears it on the way out).
+//
+// A target that is a symbolic link is replaced by the new file; the file it points to is
+// never touched. A replaced regular file keeps its permission bits. A folder, an empty path
+// and (with ReadOnlyTarget::Refuse) a target without any write bit are refused.
+//
+// Every member raises a Failure that names the target. A writer destroyed before Commit,
+// or whose Commit failed, leaves the target as it was.
+class DocumentWriter {
+  public:
+    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly);
+    ~DocumentWriter();
+    DocumentWriter(const DocumentWriter&) = delete;
+    DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+    void Append(std::string_view bytes);
+
+    // Publishes the document under the target's name and returns the file it now names.
+    FileIdentity Commit();
+
+  private:
+    void Flush();
+    void WriteOut(std::string_view bytes);
+    void Abandon() noexcept;
+    FileIdentity CommitInPlace();
+
+    std::string target_;
+    int fd_ = -1;
+    // Set when the target is rewritten in place; fd_ then holds the staged document.
+    int inPlaceFd_ = -1;
+    std::string namedTemporary_;
+    int pendingSlot_ = -1;
+    std::string buffer_;
+};
+
+// Removes every named temporary file that a write under way has made. Safe to call from a
+// signal handler; a write interrupted this way must not go on.
+void RemovePendingTemporaryFile() noexcept;
+
+// The identity of the file the path names (a symbolic link itself, not what it points to);
+// false when there is none.
+bool IdentityOf(const std::string& path, FileIdentity& identity);
 
 }  // namespace tolvanex

@@ -15,7 +15,7 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 }  // namespace
 
 Calls& Current() {
-    static Calls calls{RealOpen, ::read, ::write, ::rename, ::unlink};
+    static Calls calls{RealOpen, ::read, ::write, ::rename, ::unlink, ::linkat, ::access};
     return calls;
 }
 

@@ -13,6 +13,8 @@ struct Calls {
     ssize_t (*write)(int fd, const void* buffer, size_t size);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    int (*access)(const char* path, int mode);
 };
 
 Calls& Current();

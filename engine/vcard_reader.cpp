@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "error_trap.h"
-#include "file_attributes.h"
 #include "system_calls.h"
 
 namespace tolvanex {
@@ -26,7 +25,7 @@ class Descriptor {
 };
 
 // Reads to the end of the file, which may have grown or shrunk since it was measured.
-std::string ReadAll(int fd, std::size_t expectedSize) {
+std::string ReadAll(int fd, std::size_t expectedSize, const std::string& path) {
     // One byte more than expected, so that reading a file that kept its size ends without
     // growing the buffer.
     std::string bytes(expectedSize + 1, '\0');
@@ -40,7 +39,7 @@ std::string ReadAll(int fd, std::size_t expectedSize) {
             if (errno == EINTR) {
                 continue;
             }
-            ThrowErrno(errno);
+            ThrowErrno(errno, path);
         }
         if (got == 0) {
             break;
@@ -62,34 +61,29 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
 
 }  // namespace
 
-SourceText ReadFileText(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
     // Non-blocking, so that a FIFO named on the list cannot stall the read.
     const int fd =
         sys::Current().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
-        const int error = errno;
-        // A path that does not exist reads as nothing; one that exists but cannot be opened
-        // is a failure. Asked only now, so that a normal read costs no extra look-up.
-        if (!FileExistsByDate(path)) {
-            return std::string();
-        }
-        ThrowErrno(error);
+        ThrowErrno(errno, path);
     }
     const Descriptor file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        ThrowErrno(errno);
+        ThrowErrno(errno, path);
     }
     if (S_ISDIR(info.st_mode)) {
-        ThrowErrno(EISDIR);
+        ThrowErrno(EISDIR, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Failure("Not a regular file");
+        throw Failure("Not a regular file", path);
     }
-    if (info.st_size == 0) {
-        return std::string(kEmptyFileMarker);
-    }
-    std::string bytes = ReadAll(fd, static_cast<std::size_t>(info.st_size));
+    return ReadAll(fd, static_cast<std::size_t>(info.st_size), path);
+}
+
+SourceText ReadFileText(const std::string& path) {
+    std::string bytes = ReadFileBytes(path);
     if (bytes.empty()) {
         return std::string(kEmptyFileMarker);
     }

@@ -353,18 +353,15 @@ TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     ::chmod((folder_ / "out/output.xml").c_str(), 0444);
     Result result = Convert(folder_ / "out", {"pipe.vcf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: Not a regular file (ConvertVCFToSingleXML, line 112)\n"
-              "tolvanex-convert: Permission denied (ConvertVCFToSingleXML, line 118)\n");
+    // The target that cannot be written is refused before any source is read.
+    EXPECT_EQ(result.err, "tolvanex-convert: " + folder_ / "out/output.xml" +
+                              ": Permission denied (ConvertVCFToSingleXML, line 100)\n");
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 
     result = Convert(folder_ / "out", {"--verbose", "pipe.vcf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: Not a regular file\n"
-              "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112\n"
-              "tolvanex-convert: Permission denied\n"
-              "in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 118\n");
+    EXPECT_EQ(result.err, "tolvanex-convert: Permission denied: " + folder_ / "out/output.xml" +
+                              "\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 100\n");
 }
 
 TEST_F(ConvertCommand, ReadsStandardInputAsOneSource) {

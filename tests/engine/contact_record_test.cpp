@@ -122,9 +122,31 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FN:Ann\rORG:Acme\r", Line("FN", "AnnORG")},
         // Text is escaped; nothing else of it changes.
         LineCase{"ORG:AT&T <R&D> \"q\" 'a'\n", Line("ORG", "AT&amp;T &lt;R&amp;D&gt; \"q\" 'a'")},
-        // Bytes pass through unchanged, whatever they are.
+        // Bytes pass through unchanged, but for the controls that XML forbids.
         LineCase{std::string("FN:J\xC3\xBCrgen \xE9\x00\xFF\n", 15),
-                 Line("FN", std::string("J\xC3\xBCrgen \xE9\x00\xFF", 11))}));
+                 Line("FN", "J\xC3\xBCrgen \xE9&#65533;\xFF")}));
+
+TEST(ContactRecord, CharactersThatXmlForbidsAreWrittenAsTheReplacementCharacter) {
+    struct Case {
+        const char* name;
+        SourceText source;
+        std::string elements;
+    };
+    const Case cases[] = {
+        {"code page controls", SourceText{std::string("FN:a\x01\x1F\x00\x7F\t\x81z\r\n", 14)},
+         Line("FN", "a&#65533;&#65533;&#65533;\x7F\t\x81z")},
+        {"code page note keeps its CR", SourceText{std::string("NOTE:x\x02\x0B\r\n")},
+         Line("NOTE", "x&#65533;&#65533;\r")},
+        {"utf16 controls and non-characters",
+         SourceText{std::u16string(u"FN:a\uFFFEb\uFFFF\u0001\u001F\t\uFFFD\r\n")},
+         Line("FN", "a&#65533;b&#65533;&#65533;&#65533;\t&#65533;")},
+        {"utf16 nul", SourceText{std::u16string(u"ORG:<\0>\n", 8)},
+         Line("ORG", "&lt;&#65533;&gt;")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuildContactElements(c.source), c.elements) << c.name;
+    }
+}
 
 TEST(ContactRecord, Utf16TextIsWrittenInTheCodePage) {
     const std::u16string source =

@@ -1,12 +1,15 @@
 #include "conversion_run.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "error_locations.h"
 #include "recording_hooks.h"
+#include "system_calls.h"
 #include "temp_folder.h"
+#include "xcard_writer.h"
 
 namespace tolvanex {
 namespace {
@@ -158,12 +161,13 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
     };
     ConversionRun run;
     EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{
-                  Report("Is a directory", location::kConvertVCFFileToXML, 102),
-                  Report("Index out of bounds", location::kPushButton2Click, 122)}));
+    EXPECT_EQ(
+        recorder.reports,
+        (std::vector<std::string>{
+            Report("Is a directory: " + folder / "dir.vcf", location::kConvertVCFFileToXML, 102),
+            Report("Index out of bounds", location::kPushButton2Click, 122)}));
     EXPECT_EQ(recorder.events.back(), "message Done.");
-    EXPECT_EQ(ReadBytes(folder / "dir.xml"), "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "dir.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
 }
 
@@ -176,8 +180,88 @@ TEST(ConversionRun, CombinedWithNeitherPlaceReportsTheEmptyTargetAndSaysDone) {
     run.Start(VectorRows({folder / "a.vcf"}), recorder.Run());
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{
-                  Report("No such file or directory", location::kConvertVCFToSingleXML, 118)}));
+                  Report("No such file or directory", location::kConvertVCFToSingleXML, 100)}));
     EXPECT_EQ(recorder.events.back(), "message Done.");
+}
+
+// Refused like a missing folder, before anything is converted. Running as root, the test
+// makes the system's answer a refusal.
+TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    sys::ScopedCalls restore;
+    sys::Current().access = [](const char*, int) -> int {
+        errno = EACCES;
+        return -1;
+    };
+    for (const ConversionMode mode : {ConversionMode::Combined, ConversionMode::PerFile}) {
+        RecordingHooks recorder;
+        recorder.mode = mode;
+        recorder.place = Place(true, folder.Path(), false);
+        ConversionRun run;
+        EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()),
+                  RunOutcome::UnwritableFolder);
+        EXPECT_EQ(recorder.events,
+                  Events{"message Folder is not writable. Please select another folder."});
+        // Beside the sources, the chosen folder plays no part.
+        recorder.events.clear();
+        recorder.place = Place(false, folder.Path(), true);
+        EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()), RunOutcome::Finished);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.xml"));
+}
+
+// a.vcf, a.VCF and a.txt all give a.xml; the a.xml that the first row wrote is not
+// converted into itself either. Each later row is reported and skipped.
+TEST(ConversionRun, PerFileWritesEachTargetOnce) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:vcf\n");
+    WriteBytes(folder / "a.VCF", "FN:VCF\n");
+    WriteBytes(folder / "a.txt", "FN:txt\n");
+    WriteBytes(folder / "b.vcf", "FN:b\n");
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(false, "", true);
+    ConversionRun run;
+    run.Start(VectorRows({folder / "a.vcf", folder / "a.VCF", folder / "a.txt", folder / "a.xml",
+                          folder / "b.vcf"}),
+              recorder.Run());
+    EXPECT_EQ(ReadBytes(folder / "a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>vcf</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder / "b.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>b</FN>\r\n</contact>\r\n</xml>\r\n");
+    const std::string already = Report("Already written in this run: " + folder / "a.xml",
+                                       location::kConvertVCFFileToXML, 100);
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>(3, already)));
+
+    // A new run starts afresh.
+    recorder.reports.clear();
+    run.Start(VectorRows({folder / "a.VCF"}), recorder.Run());
+    EXPECT_EQ(ReadBytes(folder / "a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>VCF</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+// The output format is asked once, when the run starts.
+TEST(ConversionRun, ReadsTheOutputFormatOnceAtTheStart) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    for (const ConversionMode mode : {ConversionMode::Combined, ConversionMode::PerFile}) {
+        RecordingHooks recorder;
+        recorder.mode = mode;
+        recorder.place = Place(true, folder.Path(), false);
+        RunHooks hooks = recorder.Run();
+        int asked = 0;
+        hooks.format = [&asked] {
+            ++asked;
+            return OutputFormat::XCard;
+        };
+        ConversionRun run;
+        run.Start(VectorRows({folder / "a.vcf", folder / "a.vcf"}), hooks);
+        EXPECT_EQ(asked, 1);
+    }
+    const std::string empty = std::string(kXCardDocumentStart) + std::string(kXCardDocumentEnd);
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), empty);
 }
 
 }  // namespace

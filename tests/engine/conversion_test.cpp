@@ -1,14 +1,24 @@
 #include "conversion.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "card_reader.h"
 #include "error_locations.h"
+#include "paths.h"
 #include "recording_hooks.h"
+#include "standard_record.h"
+#include "system_calls.h"
 #include "temp_folder.h"
+#include "xcard_writer.h"
 
 namespace tolvanex {
 namespace {
@@ -64,6 +74,7 @@ TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
     TempFolder folder;
     WriteBytes(folder / "in/Ann.vcf",
                "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEMAIL:a\r\nEMAIL:b\r\n");
+    WriteBytes(folder / "in/empty.vcf", "");
     RecordingHooks recorder;
     recorder.place = Place(false, "", true);
     ConvertVCFFileToXML(folder / "in/Ann.vcf", recorder.Conversion());
@@ -74,8 +85,8 @@ TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
 
     std::filesystem::create_directory(folder / "out");
     recorder.place = Place(true, folder / "out/", false);
-    ConvertVCFFileToXML(folder / "in/missing.vcf", recorder.Conversion());
-    EXPECT_EQ(ReadBytes(folder / "out/missing.xml"), kEmptyDocument);
+    ConvertVCFFileToXML(folder / "in/empty.vcf", recorder.Conversion());
+    EXPECT_EQ(ReadBytes(folder / "out/empty.xml"), kEmptyDocument);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"yield", "yield"}));
     EXPECT_TRUE(recorder.reports.empty());
 }
@@ -97,25 +108,71 @@ TEST(ConvertVCFFileToXML, ReplacesAReadOnlyTargetAndConvertsASourceThatIsItsOwnT
     EXPECT_TRUE(recorder.reports.empty());
 }
 
-TEST(ConvertVCFFileToXML, ReportsAFailedReadAndAFailedWriteAndGoesOn) {
+// A source that cannot be read writes nothing: the good old target stays.
+TEST(ConvertVCFFileToXML, AFailedReadIsReportedAndKeepsTheOldTarget) {
     TempFolder folder;
-    std::filesystem::create_directory(folder / "cards.vcf");
-    RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
-    ConvertVCFFileToXML(folder / "cards.vcf", recorder.Conversion());
-    EXPECT_EQ(ReadBytes(folder / "cards.xml"), kEmptyDocument);
+    std::filesystem::create_directory(folder / "dir.vcf");
+    ASSERT_EQ(::mkfifo((folder / "pipe.vcf").c_str(), 0600), 0);
+    WriteBytes(folder / "unreadable.vcf", "FN:A\n");
+    struct Case {
+        const char* source;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"missing.vcf", "No such file or directory"},
+        {"dir.vcf", "Is a directory"},
+        {"pipe.vcf", "Not a regular file"},
+        {"unreadable.vcf", "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = folder / c.source;
+        const std::string target = folder / (StripExtension(c.source) + ".xml");
+        WriteBytes(target, "old");
+        RecordingHooks recorder;
+        recorder.place = Place(false, "", true);
+        {
+            sys::ScopedCalls restore;
+            sys::Current().read = [](int, void*, size_t) -> ssize_t {
+                errno = EIO;
+                return -1;
+            };
+            ConvertVCFFileToXML(source, recorder.Conversion());
+        }
+        EXPECT_EQ(recorder.reports,
+                  (std::vector<std::string>{Report(std::string(c.description) + ": " + source,
+                                                   location::kConvertVCFFileToXML, 102)}));
+        EXPECT_EQ(ReadBytes(target), "old") << c.source;
+    }
+}
 
-    recorder.place = Place(true, folder / "missing", false);
+TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOldOne) {
+    TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "missing", false);
     ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
     recorder.place = Place(false, "", false);
     ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
+    // A full disk keeps the old target.
+    WriteBytes(folder / "a.xml", "old");
+    recorder.place = Place(false, "", true);
+    {
+        sys::ScopedCalls restore;
+        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.xml"), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{
-                  Report("Is a directory", location::kConvertVCFFileToXML, 102),
+                  Report("No such file or directory: " + folder / "missing/a.xml",
+                         location::kConvertVCFFileToXML, 108),
                   Report("No such file or directory", location::kConvertVCFFileToXML, 108),
-                  Report("No such file or directory", location::kConvertVCFFileToXML, 108)}));
+                  Report("No space left on device: " + folder / "a.xml",
+                         location::kConvertVCFFileToXML, 108)}));
 }
 
 TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
@@ -138,29 +195,237 @@ TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
     EXPECT_TRUE(recorder.reports.empty());
 }
 
-TEST(ConvertVCFToSingleXML, AFailedRowGetsAnEmptyRecordAndAFailedWriteKeepsTheOldFile) {
+TEST(ConvertVCFToSingleXML, AFailedRowContributesNoRecord) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     std::filesystem::create_directory(folder / "dir.vcf");
     WriteBytes(folder / "output.xml", "FN:Old\n");
-    ::chmod((folder / "output.xml").c_str(), 0444);
-    const VectorRows rows({folder / "a.vcf", folder / "dir.vcf", folder / "output.xml"});
+    const VectorRows rows(
+        {folder / "a.vcf", folder / "dir.vcf", folder / "missing.vcf", folder / "output.xml"});
     RecordingHooks recorder;
-    ConvertVCFToSingleXML(folder / "output.xml", rows, recorder.Conversion());
-    EXPECT_EQ(ReadBytes(folder / "output.xml"), "FN:Old\n");
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{
-                  Report("Is a directory", location::kConvertVCFToSingleXML, 112),
-                  Report("Permission denied", location::kConvertVCFToSingleXML, 118)}));
-
-    ::chmod((folder / "output.xml").c_str(), 0644);
-    recorder.reports.clear();
     ConvertVCFToSingleXML(folder / "output.xml", rows, recorder.Conversion());
     // The old output.xml on the list is read before it is replaced.
     EXPECT_EQ(ReadBytes(folder / "output.xml"),
-              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n</contact>\r\n"
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
               "<contact>\r\n\t<FN>Old</FN>\r\n</contact>\r\n</xml>\r\n");
-    EXPECT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(
+        recorder.reports,
+        (std::vector<std::string>{
+            Report("Is a directory: " + folder / "dir.vcf", location::kConvertVCFToSingleXML, 112),
+            Report("No such file or directory: " + folder / "missing.vcf",
+                   location::kConvertVCFToSingleXML, 112)}));
+}
+
+// A target that cannot be written is reported once, before any source is read, and an
+// old target stays as it was.
+TEST(ConvertVCFToSingleXML, AFailedWriteKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        void (*fault)(sys::Calls& calls);
+        std::string description;
+        int line;
+    };
+    const Case cases[] = {
+        {"read-only target", [](sys::Calls&) {}, "Permission denied", 100},
+        {"full disk",
+         [](sys::Calls& calls) {
+             calls.write = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "No space left on device", 118},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteBytes(folder / "a.vcf", "FN:A\n");
+        WriteBytes(folder / "output.xml", "FN:Old\n");
+        if (c.line == 100) {
+            ::chmod((folder / "output.xml").c_str(), 0444);
+        }
+        RecordingHooks recorder;
+        {
+            sys::ScopedCalls restore;
+            c.fault(sys::Current());
+            ConvertVCFToSingleXML(folder / "output.xml", VectorRows({folder / "a.vcf"}),
+                                  recorder.Conversion());
+        }
+        EXPECT_EQ(ReadBytes(folder / "output.xml"), "FN:Old\n") << c.name;
+        EXPECT_EQ(recorder.reports,
+                  (std::vector<std::string>{Report(c.description + ": " + folder / "output.xml",
+                                                   location::kConvertVCFToSingleXML, c.line)}))
+            << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << c.name;
+    }
+}
+
+// A failure while the document is streamed (here the disk fills up once it is larger than
+// what is gathered in memory) ends the conversion: the old target stays.
+TEST(ConvertVCFToSingleXML, AFailedAppendEndsTheConversionAndKeepsTheOldFile) {
+    TempFolder folder;
+    WriteBytes(folder / "big.vcf",
+               std::string(400000, 'x') + ":\nNOTE:" + std::string(400000, 'n'));
+    WriteBytes(folder / "output.xml", "old");
+    RecordingHooks recorder;
+    {
+        sys::ScopedCalls restore;
+        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        ConvertVCFToSingleXML(folder / "output.xml",
+                              VectorRows({folder / "big.vcf", folder / "big.vcf"}),
+                              recorder.Conversion());
+    }
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("No space left on device: " + folder / "output.xml",
+                                               location::kConvertVCFToSingleXML, 116)}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"50", "Processing: big.vcf", "yield"}));
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), "old");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false;  // the sanitizer reserves far more than any limit
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
+// A record that cannot be built for want of memory is dropped whole: the per-file
+// conversion writes nothing and the combined one keeps the other records. The child that
+// converts has its address space limited so that the big source can be read but not built.
+TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
+    if (!kAddressLimitWorks) {
+        GTEST_SKIP() << "an address space limit cannot be set under the sanitizer";
+    }
+    TempFolder folder;
+    constexpr std::size_t kBig = 64 * 1024 * 1024;
+    WriteBytes(folder / "big.vcf", "NOTE:" + std::string(kBig, 'n') + "\n");
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "big.xml", "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBig * 5 / 3;
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        RecordingHooks recorder;
+        recorder.place = Place(false, "", true);
+        ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
+        ConvertVCFToSingleXML(folder / "output.xml",
+                              VectorRows({folder / "big.vcf", folder / "a.vcf"}),
+                              recorder.Conversion());
+        std::string reports;
+        for (const std::string& report : recorder.reports) {
+            reports += report + "\n";
+        }
+        WriteBytes(folder / "reports.txt", reports);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(folder / "reports.txt"),
+              Report("Out of memory", location::kConvertVCFFileToXML, 106) + "\n" +
+                  Report("Out of memory", location::kConvertVCFToSingleXML, 114) + "\n");
+    EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
+    EXPECT_EQ(ReadBytes(folder / "output.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
+}
+
+// A link planted where the output goes is replaced; the file it points to stays.
+TEST(Conversions, ReplaceAPlantedLinkAndLeaveWhatItPointsTo) {
+    TempFolder folder;
+    WriteBytes(folder / "cards/a.vcf", "FN:A\n");
+    WriteBytes(folder / "private/secret.txt", "secret");
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_symlink(folder / "private/secret.txt", folder / "out/output.xml");
+    std::filesystem::create_symlink(folder / "private/secret.txt", folder / "out/a.xml");
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "out", false);
+    ConvertVCFToSingleXML(folder / "out/output.xml", VectorRows({folder / "cards/a.vcf"}),
+                          recorder.Conversion());
+    ConvertVCFFileToXML(folder / "cards/a.vcf", recorder.Conversion());
+    const std::string record = "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n";
+    for (const char* name : {"out/output.xml", "out/a.xml"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+        EXPECT_EQ(ReadBytes(folder / name), "<xml>\r\n" + record + "</xml>\r\n") << name;
+    }
+    EXPECT_EQ(ReadBytes(folder / "private/secret.txt"), "secret");
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+// The standard reading and xCard read the raw bytes and put every card's record between
+// their own document frame.
+TEST(Conversions, WriteEachFormatsFrame) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        std::string_view start;
+        std::string_view end;
+    };
+    const Case cases[] = {
+        {"standard", OutputFormat::Standard, kStandardDocumentStart, kStandardDocumentEnd},
+        {"xcard", OutputFormat::XCard, kXCardDocumentStart, kXCardDocumentEnd},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+        RecordingHooks recorder;
+        recorder.place = Place(false, "", true);
+        ConversionHooks hooks = recorder.Conversion();
+        hooks.format = c.format;
+        std::string records;
+        const bool standard = c.format == OutputFormat::Standard;
+        ReadCards(ReadBytes(folder / "a.vcf"), standard ? Base64Values::Drop : Base64Values::Keep,
+                  [&](Card&& card) {
+                      if (standard) {
+                          AppendStandardRecord(records, card);
+                      } else {
+                          AppendXCard(records, card);
+                      }
+                  });
+        const std::string document = std::string(c.start) + records + std::string(c.end);
+        ConvertVCFFileToXML(folder / "a.vcf", hooks);
+        ConvertVCFFileToXML(folder / "missing.vcf", hooks);
+        ConvertVCFToSingleXML(folder / "output.xml",
+                              VectorRows({folder / "a.vcf", folder / "missing.vcf"}), hooks);
+        EXPECT_EQ(ReadBytes(folder / "a.xml"), document) << c.name;
+        EXPECT_EQ(ReadBytes(folder / "output.xml"), document) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "missing.xml")) << c.name;
+        const std::string missing = "No such file or directory: " + folder / "missing.vcf";
+        EXPECT_EQ(recorder.reports, (std::vector<std::string>{
+                                        Report(missing, location::kConvertVCFFileToXML, 102),
+                                        Report(missing, location::kConvertVCFToSingleXML, 112)}))
+            << c.name;
+    }
+}
+
+// Within one run (which keeps the set of written targets) a second row whose target is
+// already written is refused, whatever spelling names it.
+TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:First\n");
+    WriteBytes(folder / "a.VCF", "FN:Second\n");
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "alias");
+    RecordingHooks recorder;
+    recorder.place = Place(false, "", true);
+    WrittenTargets written;
+    ConversionHooks hooks = recorder.Conversion();
+    hooks.writtenTargets = &written;
+    for (const std::string& source : {folder / "a.vcf", folder / "a.VCF", folder / "alias/a.vcf"}) {
+        ConvertVCFFileToXML(source, hooks);
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>First</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{
+                                    Report("Already written in this run: " + folder / "a.xml",
+                                           location::kConvertVCFFileToXML, 100),
+                                    Report("Already written in this run: " + folder / "alias/a.xml",
+                                           location::kConvertVCFFileToXML, 100)}));
 }
 
 TEST(ConvertVCFToSingleXML, RowsAddedDuringTheWalkLowerTheShareButAreNotConverted) {

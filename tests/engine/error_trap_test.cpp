@@ -22,7 +22,8 @@ TEST(ErrorReport, FullAndShortForms) {
 
 TEST(ErrorTrap, ReportsEachFailedStepOnceAndGoesOn) {
     std::vector<std::string> reports;
-    const ErrorReporter reporter{[&reports](const std::string& m) { reports.push_back(m); }};
+    ErrorReporter reporter;
+    reporter.show = [&reports](const std::string& m) { reports.push_back(m); };
     ErrorTrap trap(location::kConvertVCFFileToXML, ReportForm::Short, reporter);
     std::vector<int> ran;
     EXPECT_TRUE(trap.Step(100, [&] { ran.push_back(100); }));
@@ -41,7 +42,8 @@ TEST(ErrorTrap, ReportsEachFailedStepOnceAndGoesOn) {
 TEST(ErrorTrap, LetsAnAbandonedRunPassThrough) {
     struct Abandoned {};
     int reports = 0;
-    const ErrorReporter reporter{[&reports](const std::string&) { ++reports; }};
+    ErrorReporter reporter;
+    reporter.show = [&reports](const std::string&) { ++reports; };
     ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter);
     EXPECT_THROW(trap.Step(100, [] { throw Abandoned{}; }), Abandoned);
     EXPECT_EQ(reports, 0);

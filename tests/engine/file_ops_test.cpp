@@ -1,11 +1,17 @@
 #include "file_ops.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,64 +28,238 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-std::size_t EntriesIn(const std::string& folder) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                  std::filesystem::directory_iterator()));
+std::vector<std::string> EntriesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(WriteTextFile, WritesTheTextAndOneLineEndReplacingALongerFile) {
-    TempFolder folder;
-    const std::string target = folder / "out.xml";
+using Names = std::vector<std::string>;
+
+bool IsUnnamedTemporary(int flags) {
+    return (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+// A file system without unnamed temporary files.
+int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
+    if (IsUnnamedTemporary(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+// A folder that takes no new file, holding files that may still be written.
+int OpenInFolderThatTakesNoNewFile(const char* path, int flags, mode_t mode) {
+    if (IsUnnamedTemporary(flags) || (flags & O_CREAT) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+// Writes the whole document, refusing a read-only target.
+void WriteDocument(const std::string& path, std::string_view document) {
+    DocumentWriter writer(path, ReadOnlyTarget::Refuse);
+    writer.Append(document);
+    writer.Commit();
+}
+
+enum class Temporary { Unnamed, Named };
+
+std::string TemporaryName(const ::testing::TestParamInfo<Temporary>& info) {
+    return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
+}
+
+class WriterTest : public ::testing::TestWithParam<Temporary> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Temporary::Named) {
+            sys::Current().open = OpenWithoutUnnamedFiles;
+        }
+    }
+
+    sys::ScopedCalls restore_;
+    TempFolder folder_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothTemporaries, WriterTest,
+                         ::testing::Values(Temporary::Unnamed, Temporary::Named), TemporaryName);
+
+TEST_P(WriterTest, ReplacesALongerFileWithTheDocument) {
+    const std::string target = folder_ / "out.xml";
     WriteBytes(target, std::string(5000, 'x'));
-    WriteTextFile(target, "<xml>\r\n</xml>");
+    WriteDocument(target, "<xml>\r\n</xml>\r\n");
     EXPECT_EQ(ReadBytes(target), "<xml>\r\n</xml>\r\n");
-    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
 }
 
-TEST(WriteTextFile, RefusalsLeaveTheTargetAsItWas) {
-    TempFolder folder;
-    WriteBytes(folder / "readonly.xml", "old");
-    ::chmod((folder / "readonly.xml").c_str(), 0444);
-    std::filesystem::create_directory(folder / "sub.xml");
+TEST_P(WriterTest, NothingIsSeenBeforeCommitAndAnAbandonedDocumentLeavesNothing) {
+    const std::string target = folder_ / "out.xml";
+    WriteBytes(target, "old");
+    const std::string record(100000, 'r');
+    {
+        DocumentWriter writer(target, ReadOnlyTarget::Refuse);
+        for (int i = 0; i < 10; ++i) {
+            writer.Append(record);
+        }
+        EXPECT_EQ(ReadBytes(target), "old");
+    }
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
+
+    DocumentWriter writer(target, ReadOnlyTarget::Refuse);
+    writer.Append("<");
+    writer.Append(record);
+    writer.Append(">");
+    EXPECT_EQ(ReadBytes(target), "old");
+    writer.Commit();
+    EXPECT_EQ(ReadBytes(target), "<" + record + ">");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
+}
+
+TEST_P(WriterTest, RefusalsLeaveTheTargetAsItWas) {
+    WriteBytes(folder_ / "readonly.xml", "old");
+    ::chmod((folder_ / "readonly.xml").c_str(), 0444);
+    std::filesystem::create_directory(folder_ / "sub.xml");
     struct Case {
         std::string path;
-        const char* description;
+        std::string failure;
     };
     const Case cases[] = {
-        {folder / "readonly.xml", "Permission denied"},
-        {folder / "sub.xml", "Is a directory"},
-        {folder / "missing/out.xml", "No such file or directory"},
+        {folder_ / "readonly.xml", "Permission denied: " + folder_ / "readonly.xml"},
+        {folder_ / "sub.xml", "Is a directory: " + folder_ / "sub.xml"},
+        {folder_ / "missing/out.xml", "No such file or directory: " + folder_ / "missing/out.xml"},
         {"", "No such file or directory"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(c.path, "new"); }), c.description) << c.path;
+        EXPECT_EQ(FailureOf([&] { WriteDocument(c.path, "new"); }), c.failure) << c.path;
     }
-    EXPECT_EQ(ReadBytes(folder / "readonly.xml"), "old");
-    EXPECT_EQ(EntriesIn(folder.Path()), 2u);
+    EXPECT_EQ(ReadBytes(folder_ / "readonly.xml"), "old");
+    EXPECT_EQ(EntriesIn(folder_.Path()), (Names{"readonly.xml", "sub.xml"}));
 }
 
-TEST(WriteTextFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+TEST_P(WriterTest, ReplacesAReadOnlyTargetWhenAskedTo) {
+    const std::string target = folder_ / "readonly.xml";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0444);
+    DocumentWriter writer(target, ReadOnlyTarget::Replace);
+    writer.Append("new");
+    writer.Commit();
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"readonly.xml"});
+}
+
+TEST_P(WriterTest, ReplacesAPlantedLinkAndLeavesWhatItPointsTo) {
+    WriteBytes(folder_ / "elsewhere/victim.vcf", "FN:Victim\n");
+    std::filesystem::create_directory(folder_ / "out");
+    std::filesystem::create_symlink(folder_ / "elsewhere/victim.vcf", folder_ / "out/output.xml");
+    WriteDocument(folder_ / "out/output.xml", "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder_ / "out/output.xml"));
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "new");
+    EXPECT_EQ(ReadBytes(folder_ / "elsewhere/victim.vcf"), "FN:Victim\n");
+    EXPECT_EQ(EntriesIn(folder_ / "out"), Names{"output.xml"});
+}
+
+TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
+    const std::string target = folder_ / "out.xml";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0640);
+    WriteDocument(target, "new");
+    struct stat info {};
+    ::stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
+    const std::string name = std::string(251, 'n') + ".xml";
+    WriteDocument(folder_ / name, "new");
+    EXPECT_EQ(ReadBytes(folder_ / name), "new");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{name});
+}
+
+// Each fault leaves the old target and no temporary file, and names the target.
+struct Fault {
+    const char* name;
+    void (*install)(sys::Calls& calls);
+    const char* description;
+};
+
+const Fault kFaults[] = {
+    {"FullDiskWhileWriting",
+     [](sys::Calls& calls) {
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+             errno = ENOSPC;
+             return -1;
+         };
+     },
+     "No space left on device"},
+    {"WriteThatMakesNoProgress",
+     [](sys::Calls& calls) { calls.write = [](int, const void*, size_t) -> ssize_t { return 0; }; },
+     "No space left on device"},
+    {"RenameRefused",
+     [](sys::Calls& calls) {
+         calls.rename = [](const char*, const char*) -> int {
+             errno = EXDEV;
+             return -1;
+         };
+     },
+     "Invalid cross-device link"},
+    {"LinkRefused",
+     [](sys::Calls& calls) {
+         calls.linkat = [](int, const char*, int, const char*, int) -> int {
+             errno = EMLINK;
+             return -1;
+         };
+     },
+     "Too many links"},
+};
+
+struct FaultCase {
+    Temporary temporary;
+    Fault fault;
+};
+
+std::vector<FaultCase> FaultCases() {
+    std::vector<FaultCase> cases;
+    for (const Fault& fault : kFaults) {
+        cases.push_back({Temporary::Unnamed, fault});
+        // A named temporary is never linked.
+        if (std::string_view(fault.name) != "LinkRefused") {
+            cases.push_back({Temporary::Named, fault});
+        }
+    }
+    return cases;
+}
+
+class WriterFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, WriterFaultTest, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.fault.name) +
+                                    (info.param.temporary == Temporary::Unnamed ? "Unnamed"
+                                                                                : "Named");
+                         });
+
+TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
+    const FaultCase& c = GetParam();
     TempFolder folder;
     const std::string target = folder / "out.xml";
     WriteBytes(target, "old content");
     {
         sys::ScopedCalls restore;
-        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
-            errno = ENOSPC;
-            return -1;
-        };
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(target, "new"); }), "No space left on device");
-    }
-    {
-        sys::ScopedCalls restore;
-        sys::Current().rename = [](const char*, const char*) -> int {
-            errno = EXDEV;
-            return -1;
-        };
-        EXPECT_EQ(FailureOf([&] { WriteTextFile(target, "new"); }), "Invalid cross-device link");
+        if (c.temporary == Temporary::Named) {
+            sys::Current().open = OpenWithoutUnnamedFiles;
+        }
+        c.fault.install(sys::Current());
+        EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
+                  std::string(c.fault.description) + ": " + target);
     }
     EXPECT_EQ(ReadBytes(target), "old content");
-    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
 TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
@@ -92,41 +272,121 @@ TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string failure = FailureOf([&] { WriteTextFile(target, std::string(10000, 'x')); });
+    const std::string failure = FailureOf([&] { WriteDocument(target, std::string(10000, 'x')); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(failure, "File too large");
+    EXPECT_EQ(failure, "File too large: " + target);
     EXPECT_EQ(ReadBytes(target), "old content");
-    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
-TEST(WriteTextFile, KeepsTheModeOfTheFileItReplacesAndWritesThroughALink) {
+TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
     TempFolder folder;
-    WriteBytes(folder / "real.xml", "old");
-    ::chmod((folder / "real.xml").c_str(), 0640);
-    std::filesystem::create_symlink(folder / "real.xml", folder / "link.xml");
-    WriteTextFile(folder / "link.xml", "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.xml"));
-    EXPECT_EQ(ReadBytes(folder / "real.xml"), "new\r\n");
-    struct stat info {};
-    ::stat((folder / "real.xml").c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    WriteBytes(folder / "mine.xml", std::string(1000, 'o'));
+    WriteBytes(folder / "readonly.xml", "old");
+    ::chmod((folder / "readonly.xml").c_str(), 0444);
+    struct stat before {};
+    ::stat((folder / "mine.xml").c_str(), &before);
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenInFolderThatTakesNoNewFile;
+
+    WriteDocument(folder / "mine.xml", "new");
+    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new");
+    struct stat after {};
+    ::stat((folder / "mine.xml").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    struct Case {
+        std::string path;
+        std::string failure;
+    };
+    const Case refusals[] = {
+        {folder / "new.xml", "Permission denied: " + folder / "new.xml"},
+        {folder / "readonly.xml", "Permission denied: " + folder / "readonly.xml"},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(FailureOf([&] {
+                      DocumentWriter writer(c.path, ReadOnlyTarget::Replace);
+                      writer.Append("new");
+                      writer.Commit();
+                  }),
+                  c.failure);
+    }
+    // A failed write before the copy leaves the target untouched.
+    sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_EQ(FailureOf([&] { WriteDocument(folder / "mine.xml", "newer"); }),
+              "No space left on device: " + folder / "mine.xml");
+    EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new");
+    EXPECT_EQ(ReadBytes(folder / "readonly.xml"), "old");
+    EXPECT_EQ(EntriesIn(folder.Path()), (Names{"mine.xml", "readonly.xml"}));
 }
 
-TEST(RemoveFile, RemovesReadOnlyFilesYieldsFirstAndNeverFails) {
+// Lets the child write two pieces of its document, then ends it with the signal.
+template <int Signal>
+ssize_t WriteThenSignal(int fd, const void* buffer, size_t size) {
+    static int writes = 0;
+    if (++writes == 3) {
+        ::kill(::getpid(), Signal);
+    }
+    return ::write(fd, buffer, size);
+}
+
+// Runs a child that writes a large document to the target and is stopped by a signal in
+// the middle of it; returns the child's wait status.
+int WriteLargeDocumentInChild(const std::string& target, void (*prepare)()) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        prepare();
+        try {
+            DocumentWriter writer(target, ReadOnlyTarget::Refuse);
+            const std::string record(1024 * 1024, 'r');
+            for (int i = 0; i < 64; ++i) {
+                writer.Append(record);
+            }
+            writer.Commit();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(DocumentWriter, AProgramKilledInTheMiddleOfAWriteLeavesNoTemporary) {
     TempFolder folder;
-    WriteBytes(folder / "ro.xml", "x");
-    ::chmod((folder / "ro.xml").c_str(), 0444);
-    int yields = 0;
-    const auto yield = [&yields] { ++yields; };
-    RemoveFile(folder / "ro.xml", yield);
-    EXPECT_FALSE(std::filesystem::exists(folder / "ro.xml"));
-    RemoveFile(folder / "missing.xml", yield);
-    RemoveFile(folder.Path(), yield);
-    EXPECT_EQ(yields, 3);
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
-    EXPECT_EQ(FailureOf([&] { ForceDeleteFile(folder / "missing.xml"); }),
-              "No such file or directory");
+    const int probe = ::open(folder.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
+    ::close(probe);
+    WriteBytes(folder / "out.xml", "old");
+    const int status = WriteLargeDocumentInChild(
+        folder / "out.xml", [] { sys::Current().write = WriteThenSignal<SIGKILL>; });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(ReadBytes(folder / "out.xml"), "old");
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
+TEST(DocumentWriter, AnInterruptedProgramRemovesItsNamedTemporary) {
+    TempFolder folder;
+    WriteBytes(folder / "out.xml", "old");
+    const int status = WriteLargeDocumentInChild(folder / "out.xml", [] {
+        sys::Current().open = OpenWithoutUnnamedFiles;
+        sys::Current().write = WriteThenSignal<SIGTERM>;
+        std::signal(SIGTERM, [](int) {
+            RemovePendingTemporaryFile();
+            ::_exit(128 + SIGTERM);
+        });
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    EXPECT_EQ(ReadBytes(folder / "out.xml"), "old");
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
 }  // namespace

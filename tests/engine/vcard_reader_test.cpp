@@ -11,19 +11,30 @@
 #include "error_trap.h"
 #include "system_calls.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FailureOf;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-TEST(ReadFileText, MissingAndEmptyFilesGiveNoProperties) {
+TEST(ReadFileText, AnEmptyFileGivesNoProperties) {
     TempFolder folder;
-    EXPECT_EQ(ReadFileText(folder / "missing.vcf"), SourceText{std::string()});
-    EXPECT_EQ(ReadFileText(""), SourceText{std::string()});
     WriteBytes(folder / "empty.vcf", "");
     EXPECT_EQ(ReadFileText(folder / "empty.vcf"), SourceText{std::string("empty file")});
+    EXPECT_EQ(ReadFileBytes(folder / "empty.vcf"), "");
+}
+
+TEST(ReadFileBytes, GivesTheFileAsItIs) {
+    TempFolder folder;
+    const std::string utf16(
+        "\xFF\xFE"
+        "F\0N\0:\0\xE9",
+        9);
+    WriteBytes(folder / "utf16.vcf", utf16);
+    EXPECT_EQ(ReadFileBytes(folder / "utf16.vcf"), utf16);
 }
 
 TEST(ReadFileText, ChoosesTheDecodingByTheFirstByte) {
@@ -86,46 +97,38 @@ TEST(ReadFileText, SourcesInOddEncodingsGiveTheirDocumentedRecords) {
     }
 }
 
-TEST(ReadFileText, RefusesWhatIsNotARegularFileWithoutBlocking) {
+// Both readings refuse alike, naming the file.
+TEST(ReadFileText, RefusesWhatIsMissingOrNotARegularFileWithoutBlocking) {
     TempFolder folder;
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
-        const char* description;
+        std::string failure;
     };
     const Case cases[] = {
-        {folder.Path(), "Is a directory"},
-        {folder / "pipe", "Not a regular file"},
-        {"/dev/zero", "Not a regular file"},
+        {folder / "missing.vcf", "No such file or directory: " + folder / "missing.vcf"},
+        {"", "No such file or directory"},
+        {folder.Path(), "Is a directory: " + folder.Path()},
+        {folder / "pipe", "Not a regular file: " + folder / "pipe"},
+        {"/dev/zero", "Not a regular file: /dev/zero"},
     };
     for (const Case& c : cases) {
-        try {
-            ReadFileText(c.path);
-            ADD_FAILURE() << c.path << " was read";
-        } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.what(), c.description) << c.path;
-        }
+        EXPECT_EQ(FailureOf([&] { ReadFileText(c.path); }), c.failure);
+        EXPECT_EQ(FailureOf([&] { ReadFileBytes(c.path); }), c.failure);
     }
 }
 
 TEST(ReadFileText, ReportsAFileThatCannotBeOpenedOrRead) {
     TempFolder folder;
-    WriteBytes(folder / "a.vcf", "FN:A\n");
-    const auto expectFailure = [&](const char* description) {
-        try {
-            ReadFileText(folder / "a.vcf");
-            ADD_FAILURE() << "read although " << description;
-        } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.what(), description);
-        }
-    };
+    const std::string path = folder / "a.vcf";
+    WriteBytes(path, "FN:A\n");
     {
         sys::ScopedCalls restore;
         sys::Current().open = [](const char*, int, mode_t) -> int {
             errno = EACCES;
             return -1;
         };
-        expectFailure("Permission denied");
+        EXPECT_EQ(FailureOf([&] { ReadFileText(path); }), "Permission denied: " + path);
     }
     {
         sys::ScopedCalls restore;
@@ -133,7 +136,7 @@ TEST(ReadFileText, ReportsAFileThatCannotBeOpenedOrRead) {
             errno = EIO;
             return -1;
         };
-        expectFailure("Input/output error");
+        EXPECT_EQ(FailureOf([&] { ReadFileBytes(path); }), "Input/output error: " + path);
     }
 }
 

@@ -226,20 +226,17 @@ TEST_F(ConversionRunTest, AFailingFileIsReportedOnceAndTheRunStillEndsWithDone) 
         std::string report;
         Files written;
     };
+    const std::string failure = "report Is a directory: " + folder / "cards/folder.vcf";
+    // The failed source writes nothing and contributes no record.
     const Case cases[] = {
         {"Option2",
-         "report Is a directory\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFFileToXML at line 102" +
+         failure + "\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFFileToXML at line 102" +
              std::string(kReportTail),
-         // The failed source still gets its (empty) record.
-         {{"out/a.xml", Document({"A"})},
-          {"out/folder.xml", "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n"},
-          {"out/b.xml", Document({"B"})}}},
+         {{"out/a.xml", Document({"A"})}, {"out/b.xml", Document({"B"})}}},
         {"Option1",
-         "report Is a directory\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112" +
+         failure + "\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112" +
              std::string(kReportTail),
-         {{"out/output.xml",
-           "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n"
-           "</contact>\r\n<contact>\r\n\t<FN>B</FN>\r\n</contact>\r\n</xml>\r\n"}}},
+         {{"out/output.xml", Document({"A", "B"})}}},
     };
     for (const Case& c : cases) {
         for (const auto& [path, bytes] : Written()) {
