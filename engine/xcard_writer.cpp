@@ -743,7 +743,16 @@ ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
 
 void AddStructuredValue(Element& property, const PropertyRule& rule, std::string_view value) {
     const std::span<const std::string_view> names = rule.components;
-    const std::vector<std::string_view> parts = SplitUnescaped(value, ';', names.size());
+    // Exports often end the value with more separators than it has components
+    // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
+    // any other text there stays in the last component, so that nothing is lost.
+    std::vector<std::string_view> all = SplitUnescaped(value, ';');
+    while (all.size() > names.size() && all.back().empty()) {
+        all.pop_back();
+    }
+    const std::string_view used = value.substr(
+        0, static_cast<std::size_t>(all.back().data() - value.data()) + all.back().size());
+    const std::vector<std::string_view> parts = SplitUnescaped(used, ';', names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
         if (rule.shape == Shape::Pair) {

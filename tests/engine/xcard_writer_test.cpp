@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
   </vcard>
 )"},
         WriterCase{"NameWithMissingAndExtraComponents",
-                   {Line("N", "Doe;John"), Line("N", "a;b;c;d;e;f\\;g")},
+                   {Line("N", "Doe;John"), Line("N", "a;b;c;d;e;f\\;g"), Line("N", "Doe;John;;;;;"),
+                    Line("N", "a;b;c;d;e\\;;")},
                    R"(  <vcard>
     <n>
       <surname>Doe</surname>
@@ -91,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
       <additional>c</additional>
       <prefix>d</prefix>
       <suffix>e;f;g</suffix>
+    </n>
+    <n>
+      <surname>Doe</surname>
+      <given>John</given>
+      <additional/>
+      <prefix/>
+      <suffix/>
+    </n>
+    <n>
+      <surname>a</surname>
+      <given>b</given>
+      <additional>c</additional>
+      <prefix>d</prefix>
+      <suffix>e;</suffix>
     </n>
   </vcard>
 )"},
