@@ -1,7 +1,504 @@
 #include "card_reader.h"
 
-namespace tolvanex {
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
-void ReadCards(std::string_view, Base64Values, const std::function<void(Card&&)>&) {}
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card_values.h"
+#include "charsets.h"
+
+namespace tolvanex {
+namespace {
+
+enum class FileEncoding { Utf8, CodePage, Utf16Le, Utf16Be };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool IsUtf16(FileEncoding encoding) {
+    return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
+}
+
+// The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
+// otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
+// next Advance, so the line before it can still be read while it is looked at.
+class PhysicalLines {
+  public:
+    PhysicalLines(std::string_view bytes, FileEncoding encoding)
+        : bytes_(bytes), encoding_(encoding) {}
+
+    std::optional<std::string_view> Peek() {
+        if (!peeked_) {
+            peeked_ = IsUtf16(encoding_) ? ReadUtf16Line() : ReadByteLine();
+            if (peeked_ && encoding_ != FileEncoding::CodePage && peeked_->starts_with(kUtf8Mark)) {
+                // Exports glued together leave a byte-order mark at the start of a line.
+                peeked_->remove_prefix(kUtf8Mark.size());
+            }
+        }
+        return peeked_;
+    }
+
+    void Advance() {
+        peeked_.reset();
+        current_ = 1 - current_;
+    }
+
+  private:
+    std::optional<std::string_view> ReadByteLine() {
+        if (position_ >= bytes_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t end = bytes_.find_first_of("\r\n", position_);
+        const std::string_view line =
+            bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
+        position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        return line;
+    }
+
+    std::size_t LineBreakEnd(std::size_t lineBreak) const {
+        return bytes_[lineBreak] == '\r' && lineBreak + 1 < bytes_.size() &&
+                       bytes_[lineBreak + 1] == '\n'
+                   ? lineBreak + 2
+                   : lineBreak + 1;
+    }
+
+    // Code unit i; an odd last byte counts as one more unit that reads as U+FFFD.
+    char16_t Unit(std::size_t i) const {
+        if (2 * i + 1 >= bytes_.size()) {
+            return u'\xFFFD';
+        }
+        const auto first = static_cast<unsigned char>(bytes_[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes_[2 * i + 1]);
+        return encoding_ == FileEncoding::Utf16Le ? static_cast<char16_t>(first | second << 8)
+                                                  : static_cast<char16_t>(first << 8 | second);
+    }
+
+    std::optional<std::string_view> ReadUtf16Line() {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        if (position_ >= units) {
+            return std::nullopt;
+        }
+        // The line is decoded into the buffer that the line before it does not use.
+        std::string& line = buffers_[1 - current_];
+        line.clear();
+        std::size_t i = position_;
+        for (; i < units; ++i) {
+            char16_t unit = Unit(i);
+            if (unit == u'\n' || unit == u'\r') {
+                break;
+            }
+            char32_t codePoint = unit;
+            if (U16_IS_LEAD(unit) && i + 1 < units && U16_IS_TRAIL(Unit(i + 1))) {
+                codePoint = U16_GET_SUPPLEMENTARY(unit, Unit(i + 1));
+                ++i;
+            } else if (U16_IS_SURROGATE(unit)) {
+                codePoint = 0xFFFD;
+            }
+            char encoded[U8_MAX_LENGTH];
+            std::int32_t length = 0;
+            U8_APPEND_UNSAFE(encoded, length, codePoint);
+            line.append(encoded, static_cast<std::size_t>(length));
+        }
+        position_ = i;
+        if (i < units) {
+            position_ = Unit(i) == u'\r' && i + 1 < units && Unit(i + 1) == u'\n' ? i + 2 : i + 1;
+        }
+        return std::string_view(line);
+    }
+
+    std::string_view bytes_;
+    FileEncoding encoding_;
+    std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
+    std::optional<std::string_view> peeked_;
+    std::array<std::string, 2> buffers_;
+    int current_ = 0;
+};
+
+// The offset of the first colon outside quotes, if any.
+std::optional<std::size_t> ValueColon(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == ':' && !quoted) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+enum class Boundary { None, Begin, End };
+
+// "BEGIN:VCARD" and "END:VCARD" in any ASCII case, after an optional group, with spaces and
+// tabs allowed around the colon and at the end. A line with parameters is no boundary.
+Boundary BoundaryOf(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return Boundary::None;
+    }
+    std::string_view name = line.substr(0, colon);
+    name = name.substr(0, name.find_last_not_of(" \t") + 1);
+    if (name.find(';') != std::string_view::npos) {
+        return Boundary::None;
+    }
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+    }
+    if (!EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
+        return Boundary::None;
+    }
+    if (EqualsIgnoreAsciiCase(name, "BEGIN")) {
+        return Boundary::Begin;
+    }
+    return EqualsIgnoreAsciiCase(name, "END") ? Boundary::End : Boundary::None;
+}
+
+// A content line's name, group and parameters, and where its value starts.
+struct Header {
+    Property property;  // without its value
+    std::size_t valueStart = 0;
+    bool quotedPrintable = false;
+    std::optional<Charset> charset;
+};
+
+// Appends text of the file (names, parameters, values without a CHARSET of their own) as
+// UTF-8.
+void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encoding) {
+    if (encoding == FileEncoding::CodePage) {
+        AppendCodePageAsUtf8(out, bytes);
+    } else {
+        AppendValidUtf8(out, bytes);
+    }
+}
+
+std::string FileText(std::string_view bytes, FileEncoding encoding) {
+    std::string text;
+    AppendFileText(text, bytes, encoding);
+    return text;
+}
+
+bool IsBareEncoding(std::string_view word) {
+    for (const std::string_view encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
+        if (EqualsIgnoreAsciiCase(word, encoding)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "name=value[,value]*", or a bare vCard 2.1 parameter. Every quote is removed from the
+// values and every comma splits them, quoted or not: TEL;TYPE="voice,work" has two types.
+Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
+    Parameter parameter;
+    std::string_view values = text;
+    if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
+        parameter.name = FileText(text.substr(0, equals), encoding);
+        values = text.substr(equals + 1);
+    } else {
+        parameter.name = IsBareEncoding(text) ? "ENCODING" : "TYPE";
+    }
+    std::string value;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = values.find(',', start);
+        const std::string_view piece = values.substr(start, comma - start);
+        value.clear();
+        for (std::size_t i = 0; i < piece.size();) {
+            const std::size_t quote = piece.find('"', i);
+            AppendFileText(value, piece.substr(i, quote - i), encoding);
+            i = quote == std::string_view::npos ? piece.size() : quote + 1;
+        }
+        parameter.values.push_back(value);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return parameter;
+}
+
+Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding) {
+    Header header;
+    header.valueStart = colon + 1;
+    const std::string_view text = line.substr(0, colon);
+    bool quoted = false;
+    bool first = true;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '"') {
+            quoted = !quoted;
+        }
+        if (i < text.size() && (text[i] != ';' || quoted)) {
+            continue;
+        }
+        const std::string_view piece = text.substr(start, i - start);
+        start = i + 1;
+        if (first) {
+            first = false;
+            std::string_view name = piece;
+            if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+                header.property.group = FileText(name.substr(0, dot), encoding);
+                name.remove_prefix(dot + 1);
+            }
+            header.property.name = FileText(name, encoding);
+        } else if (!piece.empty()) {
+            header.property.parameters.push_back(ParseParameter(piece, encoding));
+        }
+    }
+    const std::string_view transfer = LastParameterValue(header.property, "ENCODING");
+    header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
+    header.property.base64 =
+        EqualsIgnoreAsciiCase(transfer, "BASE64") || EqualsIgnoreAsciiCase(transfer, "B");
+    if (const std::string_view name = LastParameterValue(header.property, "CHARSET");
+        !name.empty()) {
+        header.charset = FindCharset(name);
+    }
+    return header;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// "=XX" becomes that byte; a malformed "=" and every other byte stay.
+std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+void DecodeValue(std::string& out, std::string_view raw, const Header& header,
+                 FileEncoding encoding) {
+    if (header.quotedPrintable) {
+        const std::string bytes = DecodeQuotedPrintable(raw);
+        if (header.charset) {
+            AppendAsUtf8(out, bytes, *header.charset);
+        } else {
+            AppendFileText(out, bytes, encoding);
+        }
+    } else if (header.charset && encoding == FileEncoding::CodePage) {
+        AppendAsUtf8(out, raw, *header.charset);
+    } else {
+        AppendFileText(out, raw, encoding);
+    }
+}
+
+// One logical line: physical lines joined by quoted-printable soft breaks and folding.
+struct LogicalLine {
+    std::string_view text;
+    std::optional<Header> header;  // once the line has a colon outside quotes
+    bool valueDropped = false;     // a base64 value whose continuation lines were skipped
+};
+
+class Unfolder {
+  public:
+    Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64)
+        : lines_(bytes, encoding), encoding_(encoding), base64_(base64) {}
+
+    bool Next(LogicalLine& line) {
+        const std::optional<std::string_view> first = lines_.Peek();
+        if (!first) {
+            return false;
+        }
+        lines_.Advance();
+        line = LogicalLine{*first, std::nullopt, false};
+        bool joined = false;
+        const auto append = [&](std::string_view more) {
+            if (!joined) {
+                joined_.assign(line.text);
+                joined = true;
+            }
+            joined_.append(more);
+            line.text = joined_;
+        };
+        for (;;) {
+            if (!line.header) {
+                if (const std::optional<std::size_t> colon = ValueColon(line.text)) {
+                    line.header = ParseHeader(line.text, *colon, encoding_);
+                }
+            }
+            const std::optional<std::string_view> next = lines_.Peek();
+            if (!next) {
+                break;
+            }
+            if (line.header && line.header->quotedPrintable && line.text.ends_with('=') &&
+                BoundaryOf(*next) == Boundary::None) {
+                line.text.remove_suffix(1);
+                if (joined) {
+                    joined_.pop_back();
+                }
+                append(*next);
+            } else if (!next->empty() && (next->front() == ' ' || next->front() == '\t')) {
+                if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
+                    line.valueDropped = true;
+                } else {
+                    append(next->substr(1));
+                }
+            } else {
+                break;
+            }
+            lines_.Advance();
+        }
+        return true;
+    }
+
+  private:
+    PhysicalLines lines_;
+    FileEncoding encoding_;
+    Base64Values base64_;
+    std::string joined_;
+};
+
+// Whether the file's bytes, unfolded, are well-formed UTF-8. Unfolding only removes ASCII
+// between whole characters, so a file that is well-formed as it stands is well-formed
+// unfolded; only a file that is not needs the unfolding pass, as when an exporter folded a
+// line inside a character.
+bool UnfoldsToUtf8(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        return true;
+    }
+    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep);
+    LogicalLine line;
+    while (unfolder.Next(line)) {
+        if (!IsValidUtf8(line.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FileEncoding DetectEncoding(std::string_view& bytes) {
+    const auto byte = [&bytes](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1;
+    };
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+        return FileEncoding::Utf8;
+    }
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        bytes.remove_prefix(2);
+        return FileEncoding::Utf16Le;
+    }
+    if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        bytes.remove_prefix(2);
+        return FileEncoding::Utf16Be;
+    }
+    if (byte(0) == 0x00 && byte(1) >= 0x01 && byte(1) <= 0x7F) {
+        return FileEncoding::Utf16Be;
+    }
+    if (byte(0) >= 0x01 && byte(0) <= 0x7F && byte(1) == 0x00) {
+        return FileEncoding::Utf16Le;
+    }
+    return UnfoldsToUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::CodePage;
+}
+
+// The open cards and the cards not yet handed over, in order of their BEGIN lines. A card
+// is handed over once it and every card before it are closed, so a card nested in another
+// follows its parent.
+class CardAssembler {
+  public:
+    explicit CardAssembler(const std::function<void(Card&&)>& onCard) : onCard_(onCard) {}
+
+    bool InsideCard() const { return !open_.empty(); }
+
+    void Begin() {
+        Pending& pending = pending_.emplace_back();
+        if (!open_.empty()) {
+            pending.card.parent = static_cast<int>(open_.back());
+            pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
+        }
+        open_.push_back(handedOver_ + pending_.size() - 1);
+    }
+
+    void End() {
+        if (open_.empty()) {
+            return;
+        }
+        CardAt(open_.back()).closed = true;
+        open_.pop_back();
+        while (!pending_.empty() && pending_.front().closed) {
+            onCard_(std::move(pending_.front().card));
+            pending_.pop_front();
+            ++handedOver_;
+        }
+    }
+
+    void Add(Property&& property) {
+        CardAt(open_.back()).card.properties.push_back(std::move(property));
+    }
+
+    void Finish() {
+        while (!open_.empty()) {
+            End();
+        }
+    }
+
+  private:
+    struct Pending {
+        Card card;
+        bool closed = false;
+    };
+
+    Pending& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
+
+    const std::function<void(Card&&)>& onCard_;
+    std::deque<Pending> pending_;
+    std::vector<std::size_t> open_;  // ordinals, innermost last
+    std::size_t handedOver_ = 0;
+};
+
+}  // namespace
+
+void ReadCards(std::string_view fileBytes, Base64Values base64,
+               const std::function<void(Card&& card)>& onCard) {
+    const FileEncoding encoding = DetectEncoding(fileBytes);
+    Unfolder unfolder(fileBytes, encoding, base64);
+    CardAssembler cards(onCard);
+    LogicalLine line;
+    while (unfolder.Next(line)) {
+        switch (BoundaryOf(line.text)) {
+            case Boundary::Begin:
+                cards.Begin();
+                continue;
+            case Boundary::End:
+                cards.End();
+                continue;
+            case Boundary::None:
+                break;
+        }
+        if (!cards.InsideCard() || !line.header) {
+            continue;
+        }
+        Property property = std::move(line.header->property);
+        if (!property.base64 || base64 == Base64Values::Keep) {
+            DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
+                        encoding);
+        }
+        cards.Add(std::move(property));
+    }
+    cards.Finish();
+}
 
 }  // namespace tolvanex
