@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "card_values.h"
+
 namespace tolvanex {
 namespace {
 
@@ -24,16 +26,6 @@ bool IsTwoDigitsIn(std::string_view text, int low, int high) {
     }
     const int number = (text[0] - '0') * 10 + (text[1] - '0');
     return number >= low && number <= high;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // Joins groups of two digits written with colons ("23:10:00") or without ("231000"); empty
@@ -180,7 +172,7 @@ std::optional<TimePart> ReadTimePart(std::string_view text) {
 }  // namespace
 
 std::optional<DateValue> ReadDateAndOrTime(std::string_view value) {
-    value = Trimmed(value);
+    value = TrimBlanks(value);
     const std::size_t t = value.find_first_of("Tt");
     if (t == 0) {
         if (const std::optional<TimePart> time = ReadTimePart(value.substr(1))) {
@@ -203,7 +195,7 @@ std::optional<DateValue> ReadDateAndOrTime(std::string_view value) {
 }
 
 std::optional<std::string> ReadTimestamp(std::string_view value) {
-    value = Trimmed(value);
+    value = TrimBlanks(value);
     const std::size_t t = value.find_first_of("Tt");
     if (t == 0 || t == std::string_view::npos) {
         return std::nullopt;
@@ -217,7 +209,7 @@ std::optional<std::string> ReadTimestamp(std::string_view value) {
 }
 
 std::optional<std::string> ReadUtcOffset(std::string_view value) {
-    value = Trimmed(value);
+    value = TrimBlanks(value);
     if (value.empty() || value == "Z" || value == "z") {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "card_values.h"
 #include "media_types.h"
 #include "xcard_dates.h"
 
@@ -26,67 +27,26 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
-           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+           EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// Splits at every separator that is not escaped; "\\" is one escaped pair, so in "a\\;b" the
-// ";" splits. At most maxParts parts: the last one keeps the rest, separators included.
-std::vector<std::string_view> SplitUnescaped(std::string_view text, char separator,
-                                             std::size_t maxParts = SIZE_MAX) {
-    std::vector<std::string_view> parts;
+// Splits a list at every comma that is not escaped, with the pairing rule of
+// SplitComponents.
+std::vector<std::string_view> SplitListItems(std::string_view text) {
+    std::vector<std::string_view> items;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             ++i;
-        } else if (text[i] == separator && parts.size() + 1 < maxParts) {
-            parts.push_back(text.substr(start, i - start));
+        } else if (text[i] == ',') {
+            items.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-// "\\" is "\", "\," is ",", "\;" is ";", "\n" and "\N" are a line feed; any other backslash
-// pair, and a lone backslash at the end, stay as they are.
-std::string Unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[i + 1];
-        if (next == '\\' || next == ',' || next == ';') {
-            out += next;
-            ++i;
-        } else if (next == 'n' || next == 'N') {
-            out += '\n';
-            ++i;
-        } else {
-            out += '\\';
-        }
-    }
-    return out;
+    items.push_back(text.substr(start));
+    return items;
 }
 
 // "scheme:" with a scheme of two or more characters (RFC 3986), so "C:" is no URI.
@@ -363,7 +323,7 @@ std::string_view ValueTypeName(ValueType type) {
 // The value type that a VALUE parameter names; vCard 2.1's URL and CONTENT-ID and 3.0's
 // URI spelling count as uri.
 std::optional<ValueType> ValueTypeNamed(std::string_view name) {
-    const std::string lower = Lower(Trimmed(name));
+    const std::string lower = Lower(TrimBlanks(name));
     static constexpr std::pair<std::string_view, ValueType> kNames[] = {
         {"text", ValueType::Text},
         {"uri", ValueType::Uri},
@@ -457,7 +417,7 @@ const PropertyRule kRules[] = {
 
 const PropertyRule* RuleFor(std::string_view name) {
     for (const PropertyRule& rule : kRules) {
-        if (EqualsIgnoringCase(rule.name, name)) {
+        if (EqualsIgnoreAsciiCase(rule.name, name)) {
             return &rule;
         }
     }
@@ -532,7 +492,8 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
         if (name == "value") {
             // vCard 2.1's INLINE and 3.0's BINARY say no more than the encoding does.
             for (const std::string& value : parameter.values) {
-                if (EqualsIgnoringCase(value, "inline") || EqualsIgnoringCase(value, "binary")) {
+                if (EqualsIgnoreAsciiCase(value, "inline") ||
+                    EqualsIgnoreAsciiCase(value, "binary")) {
                     continue;
                 }
                 read.value = ValueTypeNamed(value);
@@ -561,7 +522,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
             }
         } else if (name == "pref") {
             for (const std::string& value : parameter.values) {
-                const std::string_view number = Trimmed(value);
+                const std::string_view number = TrimBlanks(value);
                 if (IsInteger(number) && number.size() <= 3 && number[0] != '+' &&
                     number[0] != '-' && std::stoi(std::string(number)) >= 1 &&
                     std::stoi(std::string(number)) <= 100) {
@@ -661,7 +622,7 @@ bool AddTypedValue(Element& property, ValueType type, std::string_view value) {
         case ValueType::Text:
         case ValueType::Uri:
         case ValueType::LanguageTag:
-            property.Add(std::string(ValueTypeName(type)), Unescaped(value));
+            property.Add(std::string(ValueTypeName(type)), Unescape(value));
             return true;
         case ValueType::DateAndOrTime:
         case ValueType::Date:
@@ -691,7 +652,7 @@ bool AddTypedValue(Element& property, ValueType type, std::string_view value) {
             }
             return false;
         case ValueType::Boolean: {
-            const std::string lower = Lower(Trimmed(value));
+            const std::string lower = Lower(TrimBlanks(value));
             if (lower == "true" || lower == "false") {
                 property.Add("boolean", lower);
                 return true;
@@ -700,8 +661,9 @@ bool AddTypedValue(Element& property, ValueType type, std::string_view value) {
         }
         case ValueType::Integer:
         case ValueType::Float:
-            if (type == ValueType::Integer ? IsInteger(Trimmed(value)) : IsFloat(Trimmed(value))) {
-                property.Add(std::string(ValueTypeName(type)), std::string(Trimmed(value)));
+            if (type == ValueType::Integer ? IsInteger(TrimBlanks(value))
+                                           : IsFloat(TrimBlanks(value))) {
+                property.Add(std::string(ValueTypeName(type)), std::string(TrimBlanks(value)));
                 return true;
             }
             return false;
@@ -718,8 +680,8 @@ std::optional<std::string> GeoUri(std::string_view value) {
     if (separator == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view latitude = Trimmed(value.substr(0, separator));
-    const std::string_view longitude = Trimmed(value.substr(separator + 1));
+    const std::string_view latitude = TrimBlanks(value.substr(0, separator));
+    const std::string_view longitude = TrimBlanks(value.substr(separator + 1));
     if (!IsFloat(latitude) || !IsFloat(longitude)) {
         return std::nullopt;
     }
@@ -730,7 +692,7 @@ std::optional<std::string> GeoUri(std::string_view value) {
 ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     const std::string_view name = rule.name;
     if (name == "TEL") {
-        return StartsWithIgnoringCase(Trimmed(value), "tel:") ? ValueType::Uri : ValueType::Text;
+        return StartsWithIgnoringCase(TrimBlanks(value), "tel:") ? ValueType::Uri : ValueType::Text;
     }
     if (name == "TZ") {
         return ReadUtcOffset(value) ? ValueType::UtcOffset : ValueType::Text;
@@ -746,23 +708,27 @@ void AddStructuredValue(Element& property, const PropertyRule& rule, std::string
     // Exports often end the value with more separators than it has components
     // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
     // any other text there stays in the last component, so that nothing is lost.
-    std::vector<std::string_view> all = SplitUnescaped(value, ';');
-    while (all.size() > names.size() && all.back().empty()) {
-        all.pop_back();
+    std::vector<std::string_view> parts = SplitComponents(value);
+    while (parts.size() > names.size() && parts.back().empty()) {
+        parts.pop_back();
     }
-    const std::string_view used = value.substr(
-        0, static_cast<std::size_t>(all.back().data() - value.data()) + all.back().size());
-    const std::vector<std::string_view> parts = SplitUnescaped(used, ';', names.size());
+    if (parts.size() > names.size()) {
+        const std::string_view last = parts[names.size() - 1];
+        const std::string_view end = parts.back();
+        parts[names.size() - 1] = std::string_view(
+            last.data(), static_cast<std::size_t>(end.data() - last.data()) + end.size());
+        parts.resize(names.size());
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
         if (rule.shape == Shape::Pair) {
             if (i < parts.size()) {
-                property.Add(std::string(names[i]), Unescaped(part));
+                property.Add(std::string(names[i]), Unescape(part));
             }
             continue;
         }
-        for (const std::string_view item : SplitUnescaped(part, ',')) {
-            property.Add(std::string(names[i]), Unescaped(item));
+        for (const std::string_view item : SplitListItems(part)) {
+            property.Add(std::string(names[i]), Unescape(item));
         }
     }
 }
@@ -777,8 +743,8 @@ void AddKnownValue(Element& property, const PropertyRule& rule, const Parameters
         case Shape::CommaList:
         case Shape::SemicolonList:
             for (const std::string_view item :
-                 SplitUnescaped(value, rule.shape == Shape::CommaList ? ',' : ';')) {
-                property.Add("text", Unescaped(item));
+                 rule.shape == Shape::CommaList ? SplitListItems(value) : SplitComponents(value)) {
+                property.Add("text", Unescape(item));
             }
             return;
         case Shape::Single:
@@ -831,7 +797,7 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
 // ---- Properties ------------------------------------------------------------------------------
 
 bool IsAgentUri(const Property& property, const Parameters& parameters) {
-    const std::string_view value = Trimmed(property.value);
+    const std::string_view value = TrimBlanks(property.value);
     return !property.base64 && !value.empty() &&
            (parameters.value == ValueType::Uri ||
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
@@ -841,7 +807,7 @@ Element PropertyElement(const Property& property, const std::string* label) {
     const PropertyRule* rule = RuleFor(property.name);
     Parameters parameters = ReadParameters(property, rule);
     Element element;
-    if (EqualsIgnoringCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
+    if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
         rule = RuleFor("RELATED");
         parameters.types.insert(parameters.types.begin(), "agent");
@@ -878,7 +844,7 @@ Element PropertyElement(const Property& property, const std::string* label) {
 std::vector<std::string> AddressTypeWords(const Property& property) {
     std::vector<std::string> words;
     for (const Parameter& parameter : property.parameters) {
-        if (!EqualsIgnoringCase(parameter.name, "TYPE")) {
+        if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
             continue;
         }
         for (const std::string& value : parameter.values) {
@@ -893,16 +859,17 @@ std::vector<std::string> AddressTypeWords(const Property& property) {
 }
 
 bool HasOnlyTypeParameters(const Property& property) {
-    return std::all_of(
-        property.parameters.begin(), property.parameters.end(), [](const Parameter& p) {
-            return EqualsIgnoringCase(p.name, "TYPE") || EqualsIgnoringCase(p.name, "ENCODING") ||
-                   EqualsIgnoringCase(p.name, "CHARSET");
-        });
+    return std::all_of(property.parameters.begin(), property.parameters.end(),
+                       [](const Parameter& p) {
+                           return EqualsIgnoreAsciiCase(p.name, "TYPE") ||
+                                  EqualsIgnoreAsciiCase(p.name, "ENCODING") ||
+                                  EqualsIgnoreAsciiCase(p.name, "CHARSET");
+                       });
 }
 
 bool HasParameter(const Property& property, std::string_view name) {
     return std::any_of(property.parameters.begin(), property.parameters.end(),
-                       [&](const Parameter& p) { return EqualsIgnoringCase(p.name, name); });
+                       [&](const Parameter& p) { return EqualsIgnoreAsciiCase(p.name, name); });
 }
 
 // vCard 4.0 has no LABEL property: a delivery label is the LABEL parameter of its address.
@@ -914,18 +881,18 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     const std::vector<Property>& properties = card.properties;
     for (std::size_t l = 0; l < properties.size(); ++l) {
         const Property& label = properties[l];
-        if (!EqualsIgnoringCase(label.name, "LABEL") || label.base64 ||
+        if (!EqualsIgnoreAsciiCase(label.name, "LABEL") || label.base64 ||
             !HasOnlyTypeParameters(label)) {
             continue;
         }
         const auto free = [&](std::size_t a) {
-            return EqualsIgnoringCase(properties[a].name, "ADR") && !labels[a] &&
+            return EqualsIgnoreAsciiCase(properties[a].name, "ADR") && !labels[a] &&
                    !HasParameter(properties[a], "LABEL");
         };
         std::optional<std::size_t> address;
         if (!label.group.empty()) {
             for (std::size_t a = 0; a < properties.size() && !address; ++a) {
-                if (free(a) && EqualsIgnoringCase(properties[a].group, label.group)) {
+                if (free(a) && EqualsIgnoreAsciiCase(properties[a].group, label.group)) {
                     address = a;
                 }
             }
@@ -937,7 +904,7 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
             }
         }
         if (address) {
-            labels[*address] = Unescaped(label.value);
+            labels[*address] = Unescape(label.value);
             movedAway[l] = true;
         }
     }
@@ -951,7 +918,7 @@ void AppendXCard(std::string& out, const Card& card) {
     std::vector<bool> skipped(properties.size(), false);
     MoveLabelsToAddresses(card, labels, skipped);
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        skipped[i] = skipped[i] || EqualsIgnoringCase(properties[i].name, "VERSION");
+        skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
 
     Element vcard{"vcard", {}, {}, {}, {}};
@@ -969,7 +936,7 @@ void AppendXCard(std::string& out, const Card& card) {
         Element group{"group", "name", property.group, {}, {}};
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
-                EqualsIgnoringCase(properties[j].group, property.group)) {
+                EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
                 group.children.push_back(
                     PropertyElement(properties[j], labels[j] ? &*labels[j] : nullptr));
                 written[j] = true;
