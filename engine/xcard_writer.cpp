@@ -486,6 +486,15 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
         const auto append = [&](std::vector<std::string>& list) {
             list.insert(list.end(), parameter.values.begin(), parameter.values.end());
         };
+        // These parameters hold one value each, and a comma in it is text: the reading cut
+        // 'GEO="geo:48.86,2.33"' and 'LABEL="1 Main St\nTown, ST"' at their commas.
+        const auto appendWhole = [&](std::vector<std::string>& list) {
+            std::string whole;
+            for (const std::string& value : parameter.values) {
+                whole += (&value == &parameter.values.front() ? "" : ",") + value;
+            }
+            list.push_back(std::move(whole));
+        };
         if (name == "encoding" || name == "charset") {
             continue;
         }
@@ -532,21 +541,23 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                 }
             }
         } else if (name == "language") {
-            append(read.language);
+            appendWhole(read.language);
         } else if (name == "altid") {
-            append(read.altid);
+            appendWhole(read.altid);
         } else if (name == "pid") {
             append(read.pid);
         } else if (name == "geo") {
-            append(read.geo);
+            appendWhole(read.geo);
         } else if (name == "tz") {
-            append(read.tz);
+            appendWhole(read.tz);
         } else if (name == "label") {
-            append(read.label);
+            // A delivery label spans lines, written "\n" as in a text value.
+            appendWhole(read.label);
+            read.label.back() = Unescape(read.label.back());
         } else if (name == "mediatype") {
-            append(read.mediatype);
+            appendWhole(read.mediatype);
         } else if (name == "calscale") {
-            append(read.calscale);
+            appendWhole(read.calscale);
         } else if (name == "sort-as") {
             append(read.sortAs);
         } else {
