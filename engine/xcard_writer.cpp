@@ -183,8 +183,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
                 out += inAttribute ? "&#9;" : "\t";
                 break;
             default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += byte == 0x7F ? std::string_view("\x7F") : kReplacement;
+                if (byte < 0x20) {
+                    out += kReplacement;
                 } else {
                     out += static_cast<char>(byte);
                 }
