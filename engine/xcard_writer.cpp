@@ -123,8 +123,22 @@ bool IsPlainXmlName(std::string_view name) {
 // U+FFFD; LF and CR are written as references so that a reader gets them back unchanged.
 void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    const auto plain = [inAttribute](unsigned char byte) {
+        return byte >= 0x20 && byte < 0x80 && byte != '&' && byte != '<' && byte != '>' &&
+               !(inAttribute && byte == '"');
+    };
     std::size_t i = 0;
     while (i < text.size()) {
+        // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
+        std::size_t run = i;
+        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) {
+            ++run;
+        }
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i == text.size()) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
             std::size_t length = 0;
@@ -797,10 +811,13 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
         uri += SniffedMediaType(base64Text);
     }
     uri += ";base64,";
-    for (const char c : base64Text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            uri += c;
-        }
+    uri.reserve(uri.size() + base64Text.size());
+    std::size_t at = 0;
+    while (at < base64Text.size()) {
+        const std::size_t blank =
+            std::min(base64Text.find_first_of(" \t\r\n", at), base64Text.size());
+        uri.append(base64Text.substr(at, blank - at));
+        at = blank + 1;
     }
     return uri;
 }
@@ -933,6 +950,7 @@ void AppendXCard(std::string& out, const Card& card) {
     }
 
     Element vcard{"vcard", {}, {}, {}, {}};
+    vcard.children.reserve(properties.size());
     std::vector<bool> written(properties.size(), false);
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {
