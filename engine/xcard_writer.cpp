@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "card_values.h"
 #include "media_types.h"
 #include "xcard_dates.h"
+#include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
@@ -115,165 +115,10 @@ bool IsPlainXmlName(std::string_view name) {
     });
 }
 
-// ---- XML output -------------------------------------------------------------------------
-
-// Appends text as XML character data (or, with inAttribute, as a double-quoted attribute
-// value). The result is always well-formed UTF-8: a byte that starts no valid UTF-8
-// sequence, a control character other than TAB, LF and CR, U+FFFE and U+FFFF become
-// U+FFFD; LF and CR are written as references so that a reader gets them back unchanged.
-void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    const auto plain = [inAttribute](unsigned char byte) {
-        return byte >= 0x20 && byte < 0x80 && byte != '&' && byte != '<' && byte != '>' &&
-               !(inAttribute && byte == '"');
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
-        std::size_t run = i;
-        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) {
-            ++run;
-        }
-        out.append(text.substr(i, run - i));
-        i = run;
-        if (i == text.size()) {
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            std::size_t length = 0;
-            std::uint32_t codePoint = 0;
-            if (byte >= 0xC2 && byte <= 0xDF) {
-                length = 2;
-                codePoint = byte & 0x1F;
-            } else if (byte >= 0xE0 && byte <= 0xEF) {
-                length = 3;
-                codePoint = byte & 0x0F;
-            } else if (byte >= 0xF0 && byte <= 0xF4) {
-                length = 4;
-                codePoint = byte & 0x07;
-            }
-            bool valid = length > 0 && i + length <= text.size();
-            for (std::size_t k = 1; valid && k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                valid = (next & 0xC0) == 0x80;
-                codePoint = (codePoint << 6) | (next & 0x3F);
-            }
-            valid = valid && !(length == 3 && codePoint < 0x800) &&
-                    !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
-                    !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-            if (!valid) {
-                out += kReplacement;
-                ++i;
-            } else if (codePoint == 0xFFFE || codePoint == 0xFFFF) {
-                out += kReplacement;
-                i += length;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
-        switch (byte) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += inAttribute ? "&quot;" : "\"";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            case '\t':
-                out += inAttribute ? "&#9;" : "\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += kReplacement;
-                } else {
-                    out += static_cast<char>(byte);
-                }
-        }
-        ++i;
-    }
-}
-
-// One element of the document being built. A leaf holds text; an element with one leaf
-// child is written on one line, any other on one line per child.
-struct Element {
-    std::string name;
-    std::string attributeName;  // the one attribute, when not empty
-    std::string attributeValue;
-    std::string text;
-    std::vector<Element> children;
-
-    Element& Add(std::string childName, std::string childText = {}) {
-        children.push_back(Element{std::move(childName), {}, {}, std::move(childText), {}});
-        return children.back();
-    }
-};
-
-void AppendStartTag(std::string& out, const Element& element, bool empty) {
-    out += '<';
-    out += element.name;
-    if (!element.attributeName.empty()) {
-        out += ' ';
-        out += element.attributeName;
-        out += "=\"";
-        AppendEscaped(out, element.attributeValue, true);
-        out += '"';
-    }
-    out += empty ? "/>" : ">";
-}
-
-void AppendInline(std::string& out, const Element& element) {
-    if (element.children.empty()) {
-        AppendStartTag(out, element, element.text.empty());
-        if (element.text.empty()) {
-            return;
-        }
-        AppendEscaped(out, element.text, false);
-    } else {
-        AppendStartTag(out, element, false);
-        AppendInline(out, element.children.front());
-    }
-    out += "</";
-    out += element.name;
-    out += '>';
-}
-
-void AppendElement(std::string& out, const Element& element, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    if (element.children.empty() ||
-        (element.children.size() == 1 && element.children.front().children.empty())) {
-        AppendInline(out, element);
-        out += '\n';
-        return;
-    }
-    AppendStartTag(out, element, false);
-    out += '\n';
-    for (const Element& child : element.children) {
-        AppendElement(out, child, depth + 1);
-    }
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += "</";
-    out += element.name;
-    out += ">\n";
-}
-
 // An element named after a vCard property or parameter: its lower-case name, or, for a
 // name that XML does not accept, "x-name" with the name as written in an attribute.
-Element NamedElement(std::string_view vcardName, std::string_view fallback) {
-    Element element;
+XmlElement NamedXmlElement(std::string_view vcardName, std::string_view fallback) {
+    XmlElement element;
     if (IsPlainXmlName(vcardName) && !StartsWithIgnoringCase(vcardName, "xml")) {
         element.name = Lower(vcardName);
     } else {
@@ -581,12 +426,12 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
     return read;
 }
 
-void AddParameter(Element& parameters, std::string_view name,
+void AddParameter(XmlElement& parameters, std::string_view name,
                   const std::vector<std::string>& values, ValueType type) {
     if (values.empty()) {
         return;
     }
-    Element& element = parameters.Add(std::string(name));
+    XmlElement& element = parameters.Add(std::string(name));
     for (const std::string& value : values) {
         ValueType valueType = type;
         if (name == "tz") {
@@ -596,8 +441,8 @@ void AddParameter(Element& parameters, std::string_view name,
     }
 }
 
-Element ParametersElement(const Parameters& read, bool sortAsFirst) {
-    Element parameters{"parameters", {}, {}, {}, {}};
+XmlElement ParametersXmlElement(const Parameters& read, bool sortAsFirst) {
+    XmlElement parameters{"parameters", {}, {}, {}, {}};
     AddParameter(parameters, "language", read.language, ValueType::LanguageTag);
     if (sortAsFirst) {
         AddParameter(parameters, "sort-as", read.sortAs, ValueType::Text);
@@ -622,7 +467,7 @@ Element ParametersElement(const Parameters& read, bool sortAsFirst) {
         AddParameter(parameters, "x-value", {read.valueName}, ValueType::Unknown);
     }
     for (const Parameter* parameter : read.unknown) {
-        Element element = NamedElement(parameter->name, "x-parameter");
+        XmlElement element = NamedXmlElement(parameter->name, "x-parameter");
         for (const std::string& value : parameter->values) {
             element.Add("unknown", value);
         }
@@ -636,13 +481,13 @@ Element ParametersElement(const Parameters& read, bool sortAsFirst) {
 
 // ---- Values ---------------------------------------------------------------------------------
 
-void AddDateValue(Element& property, const DateValue& date) {
+void AddDateValue(XmlElement& property, const DateValue& date) {
     static constexpr std::string_view kNames[] = {"date", "date-time", "time"};
     property.Add(std::string(kNames[static_cast<int>(date.kind)]), date.text);
 }
 
 // Writes the value in the given type when it fits; false when it does not.
-bool AddTypedValue(Element& property, ValueType type, std::string_view value) {
+bool AddTypedValue(XmlElement& property, ValueType type, std::string_view value) {
     switch (type) {
         case ValueType::Text:
         case ValueType::Uri:
@@ -728,7 +573,7 @@ ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     return rule.type;
 }
 
-void AddStructuredValue(Element& property, const PropertyRule& rule, std::string_view value) {
+void AddStructuredValue(XmlElement& property, const PropertyRule& rule, std::string_view value) {
     const std::span<const std::string_view> names = rule.components;
     // Exports often end the value with more separators than it has components
     // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
@@ -758,7 +603,7 @@ void AddStructuredValue(Element& property, const PropertyRule& rule, std::string
     }
 }
 
-void AddKnownValue(Element& property, const PropertyRule& rule, const Parameters& parameters,
+void AddKnownValue(XmlElement& property, const PropertyRule& rule, const Parameters& parameters,
                    std::string_view value) {
     switch (rule.shape) {
         case Shape::Components:
@@ -831,10 +676,10 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
-Element PropertyElement(const Property& property, const std::string* label) {
+XmlElement PropertyXmlElement(const Property& property, const std::string* label) {
     const PropertyRule* rule = RuleFor(property.name);
     Parameters parameters = ReadParameters(property, rule);
-    Element element;
+    XmlElement element;
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
         rule = RuleFor("RELATED");
@@ -844,7 +689,7 @@ Element PropertyElement(const Property& property, const std::string* label) {
     } else if (rule) {
         element.name = Lower(rule->name);
     } else {
-        element = NamedElement(property.name, "x-property");
+        element = NamedXmlElement(property.name, "x-property");
     }
     if (label) {
         parameters.label.push_back(*label);
@@ -854,9 +699,9 @@ Element PropertyElement(const Property& property, const std::string* label) {
     } else if (!parameters.typeMediaType.empty()) {
         parameters.mediatype.push_back(parameters.typeMediaType);
     }
-    Element parameterElement = ParametersElement(parameters, rule && rule->name == "N");
-    if (!parameterElement.children.empty()) {
-        element.children.push_back(std::move(parameterElement));
+    XmlElement parameterXmlElement = ParametersXmlElement(parameters, rule && rule->name == "N");
+    if (!parameterXmlElement.children.empty()) {
+        element.children.push_back(std::move(parameterXmlElement));
     }
     if (property.base64) {
         element.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
@@ -949,7 +794,7 @@ void AppendXCard(std::string& out, const Card& card) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
 
-    Element vcard{"vcard", {}, {}, {}, {}};
+    XmlElement vcard{"vcard", {}, {}, {}, {}};
     vcard.children.reserve(properties.size());
     std::vector<bool> written(properties.size(), false);
     for (std::size_t i = 0; i < properties.size(); ++i) {
@@ -958,22 +803,23 @@ void AppendXCard(std::string& out, const Card& card) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            vcard.children.push_back(PropertyElement(property, labels[i] ? &*labels[i] : nullptr));
+            vcard.children.push_back(
+                PropertyXmlElement(property, labels[i] ? &*labels[i] : nullptr));
             continue;
         }
         // Every property of the group, in the place of the first of them.
-        Element group{"group", "name", property.group, {}, {}};
+        XmlElement group{"group", "name", property.group, {}, {}};
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
                 group.children.push_back(
-                    PropertyElement(properties[j], labels[j] ? &*labels[j] : nullptr));
+                    PropertyXmlElement(properties[j], labels[j] ? &*labels[j] : nullptr));
                 written[j] = true;
             }
         }
         vcard.children.push_back(std::move(group));
     }
-    AppendElement(out, vcard, 1);
+    AppendXmlElement(out, vcard, 1);
 }
 
 }  // namespace tolvanex
