@@ -115,12 +115,16 @@ bool IsPlainXmlName(std::string_view name) {
     });
 }
 
-// An element named after a vCard property or parameter: its lower-case name, or, for a
-// name that XML does not accept, "x-name" with the name as written in an attribute.
+// An element named after a vCard property or parameter: its lower-case name, or the
+// fallback name with the name as written in an attribute when XML does not accept the name,
+// or when a reader would take it for part of xCard's own frame ("GROUP" is no group).
 XmlElement NamedXmlElement(std::string_view vcardName, std::string_view fallback) {
+    static constexpr std::string_view kFrameNames[] = {"group", "parameters", "vcard", "vcards"};
     XmlElement element;
-    if (IsPlainXmlName(vcardName) && !StartsWithIgnoringCase(vcardName, "xml")) {
-        element.name = Lower(vcardName);
+    const std::string lower = Lower(vcardName);
+    if (IsPlainXmlName(vcardName) && !lower.starts_with("xml") &&
+        std::find(std::begin(kFrameNames), std::end(kFrameNames), lower) == std::end(kFrameNames)) {
+        element.name = lower;
     } else {
         element.name = fallback;
         element.attributeName = "name";

@@ -368,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
   </vcard>
 )"},
         WriterCase{"NamesXmlDoesNotAccept",
-                   {Line("1ST", "a", {{"MY PARAM", {"b"}}}), Line("", "c"), Line("XMLNAME", "d")},
+                   {Line("1ST", "a", {{"MY PARAM", {"b"}}}), Line("", "c"), Line("XMLNAME", "d"),
+                    Line("GROUP", "e", {{"PARAMETERS", {"f"}}})},
                    R"(  <vcard>
     <x-property name="1ST">
       <parameters>
@@ -378,6 +379,12 @@ INSTANTIATE_TEST_SUITE_P(
     </x-property>
     <x-property name=""><unknown>c</unknown></x-property>
     <x-property name="XMLNAME"><unknown>d</unknown></x-property>
+    <x-property name="GROUP">
+      <parameters>
+        <x-parameter name="PARAMETERS"><unknown>f</unknown></x-parameter>
+      </parameters>
+      <unknown>e</unknown>
+    </x-property>
   </vcard>
 )"},
         WriterCase{"InlinePicturesBecomeDataUris",
