@@ -1,5 +1,6 @@
 #include "xml_tree.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -7,15 +8,22 @@ namespace tolvanex {
 
 void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    const auto plain = [inAttribute](unsigned char byte) {
-        return byte >= 0x20 && byte < 0x80 && byte != '&' && byte != '<' && byte != '>' &&
-               !(inAttribute && byte == '"');
-    };
+    // The bytes that are copied as they are: printable ASCII but for markup (and, in an
+    // attribute, its quote).
+    static constexpr auto kPlain = [] {
+        std::array<std::array<bool, 256>, 2> plain{};
+        for (int byte = 0x20; byte <= 0x7F; ++byte) {
+            plain[0][byte] = byte != '&' && byte != '<' && byte != '>';
+            plain[1][byte] = plain[0][byte] && byte != '"';
+        }
+        return plain;
+    }();
+    const std::array<bool, 256>& plain = kPlain[inAttribute ? 1 : 0];
     std::size_t i = 0;
     while (i < text.size()) {
         // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
         std::size_t run = i;
-        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) {
+        while (run < text.size() && plain[static_cast<unsigned char>(text[run])]) {
             ++run;
         }
         out.append(text.substr(i, run - i));
