@@ -78,7 +78,8 @@ class PhysicalLines {
     // Advances past the peeked line and every following line that starts with a space or a
     // tab, without decoding them: the rest of a base64 value that is not wanted.
     void SkipFoldedLines() {
-        Advance();
+        // The skipped lines never become the line before: the buffer stays the next Peek's.
+        peeked_.reset();
         if (IsUtf16(encoding_)) {
             const std::size_t units = (bytes_.size() + 1) / 2;
             while (position_ < units && (Unit(position_) == u' ' || Unit(position_) == u'\t')) {
