@@ -3,8 +3,10 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -22,6 +24,31 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
+}
+
+// The offset of the first CR or LF from start on, or npos. Looks at eight bytes at a time:
+// most of a large file is long runs of base64 text.
+std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasByte = [](std::uint64_t word, unsigned char byte) {
+        const std::uint64_t x = word ^ (kOnes * byte);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    std::size_t i = start;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (hasByte(word, '\n') || hasByte(word, '\r')) {
+            break;
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
@@ -48,12 +75,31 @@ class PhysicalLines {
         current_ = 1 - current_;
     }
 
+    // Advances past the peeked line and every following line that starts with a space or a
+    // tab, without decoding them: the rest of a base64 value that is not wanted.
+    void SkipFoldedLines() {
+        // The skipped lines never become the line before: the buffer stays the next Peek's.
+        peeked_.reset();
+        if (IsUtf16(encoding_)) {
+            const std::size_t units = (bytes_.size() + 1) / 2;
+            while (position_ < units && (Unit(position_) == u' ' || Unit(position_) == u'\t')) {
+                position_ = Utf16LineBreakEnd(Utf16LineBreak(position_));
+            }
+            return;
+        }
+        while (position_ < bytes_.size() &&
+               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
+            const std::size_t end = FindLineBreak(bytes_, position_);
+            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        }
+    }
+
   private:
     std::optional<std::string_view> ReadByteLine() {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
         }
-        const std::size_t end = bytes_.find_first_of("\r\n", position_);
+        const std::size_t end = FindLineBreak(bytes_, position_);
         const std::string_view line =
             bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
         position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
@@ -63,6 +109,36 @@ class PhysicalLines {
     std::size_t LineBreakEnd(std::size_t lineBreak) const {
         return bytes_[lineBreak] == '\r' && lineBreak + 1 < bytes_.size() &&
                        bytes_[lineBreak + 1] == '\n'
+                   ? lineBreak + 2
+                   : lineBreak + 1;
+    }
+
+    // The first CR or LF unit from start on, or the end.
+    std::size_t Utf16LineBreak(std::size_t start) const {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        // The byte that holds a unit's low half: first in UTF-16LE, second in UTF-16BE.
+        const std::size_t low = encoding_ == FileEncoding::Utf16Le ? 0 : 1;
+        for (std::size_t offset = 2 * start; offset < bytes_.size();) {
+            const std::size_t found = FindLineBreak(bytes_, offset);
+            if (found == std::string_view::npos) {
+                break;
+            }
+            const std::size_t unit = found / 2;
+            if (found % 2 == low && 2 * unit + 1 < bytes_.size() &&
+                bytes_[2 * unit + (1 - low)] == '\0') {
+                return unit;
+            }
+            offset = found + 1;
+        }
+        return units;
+    }
+
+    std::size_t Utf16LineBreakEnd(std::size_t lineBreak) const {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        if (lineBreak >= units) {
+            return units;
+        }
+        return Unit(lineBreak) == u'\r' && lineBreak + 1 < units && Unit(lineBreak + 1) == u'\n'
                    ? lineBreak + 2
                    : lineBreak + 1;
     }
@@ -85,29 +161,27 @@ class PhysicalLines {
         }
         // The line is decoded into the buffer that the line before it does not use.
         std::string& line = buffers_[1 - current_];
-        line.clear();
-        std::size_t i = position_;
-        for (; i < units; ++i) {
-            char16_t unit = Unit(i);
-            if (unit == u'\n' || unit == u'\r') {
-                break;
+        const std::size_t end = Utf16LineBreak(position_);
+        // Three bytes of UTF-8 at most for each unit; a surrogate pair gives four for two.
+        line.resize(3 * (end - position_));
+        std::size_t length = 0;
+        for (std::size_t i = position_; i < end; ++i) {
+            const char16_t unit = Unit(i);
+            if (unit < 0x80) {
+                line[length++] = static_cast<char>(unit);
+                continue;
             }
             char32_t codePoint = unit;
-            if (U16_IS_LEAD(unit) && i + 1 < units && U16_IS_TRAIL(Unit(i + 1))) {
+            if (U16_IS_LEAD(unit) && i + 1 < end && U16_IS_TRAIL(Unit(i + 1))) {
                 codePoint = U16_GET_SUPPLEMENTARY(unit, Unit(i + 1));
                 ++i;
             } else if (U16_IS_SURROGATE(unit)) {
                 codePoint = 0xFFFD;
             }
-            char encoded[U8_MAX_LENGTH];
-            std::int32_t length = 0;
-            U8_APPEND_UNSAFE(encoded, length, codePoint);
-            line.append(encoded, static_cast<std::size_t>(length));
+            U8_APPEND_UNSAFE(line.data(), length, codePoint);
         }
-        position_ = i;
-        if (i < units) {
-            position_ = Unit(i) == u'\r' && i + 1 < units && Unit(i + 1) == u'\n' ? i + 2 : i + 1;
-        }
+        line.resize(length);
+        position_ = Utf16LineBreakEnd(end);
         return std::string_view(line);
     }
 
@@ -121,8 +195,16 @@ class PhysicalLines {
 
 // The offset of the first colon outside quotes, if any.
 std::optional<std::size_t> ValueColon(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t quote = line.substr(0, colon).find('"');
+    if (quote == std::string_view::npos) {
+        return colon;
+    }
     bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = quote; i < line.size(); ++i) {
         if (line[i] == '"') {
             quoted = !quoted;
         } else if (line[i] == ':' && !quoted) {
@@ -225,6 +307,8 @@ Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encodi
     Header header;
     header.valueStart = colon + 1;
     const std::string_view text = line.substr(0, colon);
+    header.property.parameters.reserve(
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
     bool quoted = false;
     bool first = true;
     std::size_t start = 0;
@@ -291,6 +375,7 @@ std::string DecodeQuotedPrintable(std::string_view text) {
 
 void DecodeValue(std::string& out, std::string_view raw, const Header& header,
                  FileEncoding encoding) {
+    out.reserve(raw.size());
     if (header.quotedPrintable) {
         const std::string bytes = DecodeQuotedPrintable(raw);
         if (header.charset) {
@@ -309,7 +394,6 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
 struct LogicalLine {
     std::string_view text;
     std::optional<Header> header;  // once the line has a colon outside quotes
-    bool valueDropped = false;     // a base64 value whose continuation lines were skipped
 };
 
 class Unfolder {
@@ -323,7 +407,7 @@ class Unfolder {
             return false;
         }
         lines_.Advance();
-        line = LogicalLine{*first, std::nullopt, false};
+        line = LogicalLine{*first, std::nullopt};
         bool joined = false;
         const auto append = [&](std::string_view more) {
             if (!joined) {
@@ -352,10 +436,10 @@ class Unfolder {
                 append(*next);
             } else if (!next->empty() && (next->front() == ' ' || next->front() == '\t')) {
                 if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
-                    line.valueDropped = true;
-                } else {
-                    append(next->substr(1));
+                    lines_.SkipFoldedLines();
+                    continue;
                 }
+                append(next->substr(1));
             } else {
                 break;
             }
@@ -371,13 +455,23 @@ class Unfolder {
     std::string joined_;
 };
 
-// Whether the file's bytes, unfolded, are well-formed UTF-8. Unfolding only removes ASCII
-// between whole characters, so a file that is well-formed as it stands is well-formed
-// unfolded; only a file that is not needs the unfolding pass, as when an exporter folded a
-// line inside a character.
+// Whether the file's bytes, unfolded, are well-formed UTF-8. Unfolding removes only ASCII
+// that starts at a line break or at a soft break's "=", so a file that is well-formed as it
+// stands is well-formed unfolded, and so is every ill-formed sequence that is not a
+// character's beginning cut off right there ("Ren\xE9e" in Windows-1252 stays ill-formed).
+// Only a cut like that, as when an exporter folded a line inside a character, needs the
+// unfolding pass.
 bool UnfoldsToUtf8(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) {
+    std::size_t length = 0;
+    const std::size_t illFormed = FindIllFormedUtf8(bytes, length);
+    if (illFormed == std::string_view::npos) {
         return true;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[illFormed]);
+    const std::size_t cut = illFormed + length;
+    if (lead < 0xC2 || lead > 0xF4 || cut >= bytes.size() ||
+        std::string_view("=\r\n").find(bytes[cut]) == std::string_view::npos) {
+        return false;
     }
     Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep);
     LogicalLine line;

@@ -63,19 +63,14 @@ std::vector<std::string_view> SplitComponents(std::string_view value) {
 std::string Unescape(std::string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t backslash = text.find('\\', i);
-        if (backslash == std::string_view::npos) {
-            result.append(text.substr(i));
-            break;
+    for (std::size_t backslash = text.find('\\'); backslash != std::string_view::npos;
+         backslash = text.find('\\')) {
+        result.append(text.substr(0, backslash));
+        text.remove_prefix(backslash);
+        if (text.size() == 1) {
+            break;  // a lone backslash at the end stays
         }
-        result.append(text.substr(i, backslash - i));
-        i = backslash;
-        if (i + 1 == text.size()) {
-            result.push_back('\\');
-            break;
-        }
-        switch (const char next = text[i + 1]) {
+        switch (const char next = text[1]) {
             case '\\':
             case ',':
             case ';':
@@ -89,8 +84,9 @@ std::string Unescape(std::string_view text) {
                 result.push_back('\\');
                 result.push_back(next);
         }
-        ++i;
+        text.remove_prefix(2);
     }
+    result.append(text);
     return result;
 }
 

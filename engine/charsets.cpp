@@ -251,16 +251,22 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
     }
 }
 
-bool IsValidUtf8(std::string_view bytes) {
+std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
     std::size_t i = 0;
     while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
-        std::int32_t length = 0;
-        if (!NextIsWellFormed(bytes, i, length)) {
-            return false;
+        std::int32_t step = 0;
+        if (!NextIsWellFormed(bytes, i, step)) {
+            length = static_cast<std::size_t>(step);
+            return i;
         }
-        i += static_cast<std::size_t>(length);
+        i += static_cast<std::size_t>(step);
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t length = 0;
+    return FindIllFormedUtf8(bytes, length) == std::string_view::npos;
 }
 
 }  // namespace tolvanex

@@ -32,4 +32,8 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes);
 // U+10FFFF and no sequence cut off by the end.
 bool IsValidUtf8(std::string_view bytes);
 
+// Where the first ill-formed sequence starts (npos when there is none), and the length of
+// its maximal subpart.
+std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length);
+
 }  // namespace tolvanex

@@ -83,6 +83,15 @@ std::string LineBreaksToSpaces(std::string_view text) {
     return result;
 }
 
+// The unescaped text: the text itself when it holds no backslash, else storage.
+std::string_view Unescaped(std::string_view text, std::string& storage) {
+    if (text.find('\\') == std::string_view::npos) {
+        return text;
+    }
+    storage = Unescape(text);
+    return storage;
+}
+
 bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
@@ -128,16 +137,17 @@ void RecordWriter::Write(const Property& property) {
     const std::string_view name = property.name;
     static constexpr std::string_view kPlainNames[] = {"FN",    "ORG",  "BDAY", "NICKNAME",
                                                        "TITLE", "ROLE", "NOTE"};
+    std::string storage;
     for (const std::string_view plain : kPlainNames) {
         if (EqualsIgnoreAsciiCase(name, plain)) {
-            Element(plain, TrimBlanks(Unescape(property.value)));
+            Element(plain, TrimBlanks(Unescaped(property.value, storage)));
             return;
         }
     }
     if (EqualsIgnoreAsciiCase(name, "EMAIL")) {
-        Element("EMAIL", TrimBlanks(Unescape(property.value)), &emailCount_);
+        Element("EMAIL", TrimBlanks(Unescaped(property.value, storage)), &emailCount_);
     } else if (EqualsIgnoreAsciiCase(name, "URL")) {
-        Element("URL", TrimBlanks(Unescape(property.value)), &urlCount_);
+        Element("URL", TrimBlanks(Unescaped(property.value, storage)), &urlCount_);
     } else if (EqualsIgnoreAsciiCase(name, "N")) {
         Name(property.value);
     } else if (EqualsIgnoreAsciiCase(name, "ADR")) {
@@ -149,9 +159,10 @@ void RecordWriter::Write(const Property& property) {
 
 void RecordWriter::Name(std::string_view value) {
     const std::vector<std::string_view> components = SplitComponents(value);
-    Element("LAST_NAME", TrimBlanks(Unescape(components[0])));
+    std::string storage;
+    Element("LAST_NAME", TrimBlanks(Unescaped(components[0], storage)));
     if (components.size() > 1) {
-        Element("FIRST_NAME", TrimBlanks(Unescape(components[1])));
+        Element("FIRST_NAME", TrimBlanks(Unescaped(components[1], storage)));
     }
 }
 
@@ -178,8 +189,8 @@ void RecordWriter::Address(const Property& property) {
 }
 
 void RecordWriter::Telephone(const Property& property) {
-    const std::string unescaped = Unescape(property.value);
-    std::string_view number = TrimBlanks(unescaped);
+    std::string storage;
+    std::string_view number = TrimBlanks(Unescaped(property.value, storage));
     if (StartsWithIgnoreAsciiCase(number, "tel:")) {
         number = TrimBlanks(number.substr(4));
     }

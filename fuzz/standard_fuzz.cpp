@@ -3,8 +3,8 @@
 // Each input is read as a vCard file twice: with base64 values dropped, into contact records
 // inside the standard document frame, and with base64 values kept, into xCard inside the
 // xCard frame. Besides crashes and sanitizer reports, the target stops when either document
-// is not well-formed XML (expat decides), or when the two readings see a different number of
-// cards.
+// is not well-formed XML (expat decides), or when the two readings differ in anything but
+// base64 values: the same cards, nested alike, with the same properties in the same order.
 
 #include <expat.h>
 
@@ -36,30 +36,52 @@ void CheckWellFormed(const std::string& document, const char* what) {
     }
 }
 
+// The cards' nesting and their properties' names and parameters, one line each.
+void AppendOutline(std::string& outline, const tolvanex::Card& card) {
+    outline.append(std::to_string(card.parent))
+        .append("@")
+        .append(std::to_string(card.parentPropertyCount));
+    for (const tolvanex::Property& property : card.properties) {
+        outline.append(" ").append(property.group).append(".").append(property.name);
+        for (const tolvanex::Parameter& parameter : property.parameters) {
+            outline.append(";").append(parameter.name);
+            for (const std::string& value : parameter.values) {
+                outline.append(",").append(value);
+            }
+        }
+        if (!property.base64) {
+            outline.append(":").append(property.value);
+        }
+    }
+    outline.push_back('\n');
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     std::string standard(tolvanex::kStandardDocumentStart);
-    std::size_t standardCards = 0;
+    std::string dropOutline;
     tolvanex::ReadCards(bytes, tolvanex::Base64Values::Drop, [&](tolvanex::Card&& card) {
         tolvanex::AppendStandardRecord(standard, card);
-        ++standardCards;
+        AppendOutline(dropOutline, card);
     });
     standard.append(tolvanex::kStandardDocumentEnd);
     CheckWellFormed(standard, "standard");
 
     std::string xcard(tolvanex::kXCardDocumentStart);
-    std::size_t xcardCards = 0;
+    std::string keepOutline;
     tolvanex::ReadCards(bytes, tolvanex::Base64Values::Keep, [&](tolvanex::Card&& card) {
         tolvanex::AppendXCard(xcard, card);
-        ++xcardCards;
+        AppendOutline(keepOutline, card);
     });
     xcard.append(tolvanex::kXCardDocumentEnd);
     CheckWellFormed(xcard, "xCard");
 
-    if (standardCards != xcardCards) {
+    if (dropOutline != keepOutline) {
+        std::fprintf(stderr, "the readings differ:\n%s---\n%s", dropOutline.c_str(),
+                     keepOutline.c_str());
         std::abort();
     }
     return 0;
