@@ -223,10 +223,14 @@ enum class Shape {
 // The type words that the xCard schema allows on a property; others go into x-type.
 enum class TypeWords { None, WorkHome, Tel, Related };
 
+constexpr unsigned TypeBit(ValueType type) {
+    return 1U << static_cast<unsigned>(type);
+}
+
 struct PropertyRule {
-    std::string_view name;                    // upper-case
-    ValueType type;                           // the default value type
-    std::initializer_list<ValueType> others;  // what VALUE may choose besides the default
+    std::string_view name;  // upper-case
+    ValueType type;         // the default value type
+    unsigned others;        // TypeBit()s of what VALUE may choose besides the default
     Shape shape;
     TypeWords typeWords;
     std::span<const std::string_view> components = {};
@@ -241,41 +245,41 @@ constexpr std::string_view kClientPidMapComponents[] = {"sourceid", "uri"};
 
 using enum ValueType;
 const PropertyRule kRules[] = {
-    {"ADR", Text, {}, Shape::Components, TypeWords::WorkHome, kAdrComponents},
-    {"ANNIVERSARY", DateAndOrTime, {Text}, Shape::Single, TypeWords::None},
-    {"BDAY", DateAndOrTime, {Text}, Shape::Single, TypeWords::None},
-    {"CALADRURI", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"CALURI", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"CATEGORIES", Text, {}, Shape::CommaList, TypeWords::WorkHome},
-    {"CLIENTPIDMAP", Text, {}, Shape::Pair, TypeWords::None, kClientPidMapComponents},
-    {"EMAIL", Text, {}, Shape::Single, TypeWords::WorkHome},
-    {"FBURL", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"FN", Text, {}, Shape::Single, TypeWords::WorkHome},
-    {"GENDER", Text, {}, Shape::Pair, TypeWords::None, kGenderComponents},
-    {"GEO", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"IMPP", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"KEY", Uri, {Text}, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"KIND", Text, {}, Shape::Single, TypeWords::None},
-    {"LANG", LanguageTag, {}, Shape::Single, TypeWords::WorkHome},
-    {"LOGO", Uri, {}, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"MEMBER", Uri, {}, Shape::Single, TypeWords::None},
-    {"N", Text, {}, Shape::Components, TypeWords::None, kNComponents},
-    {"NICKNAME", Text, {}, Shape::CommaList, TypeWords::WorkHome},
-    {"NOTE", Text, {}, Shape::Single, TypeWords::WorkHome},
-    {"ORG", Text, {}, Shape::SemicolonList, TypeWords::WorkHome},
-    {"PHOTO", Uri, {}, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"PRODID", Text, {}, Shape::Single, TypeWords::None},
-    {"RELATED", Uri, {Text}, Shape::Single, TypeWords::Related},
-    {"REV", Timestamp, {}, Shape::Single, TypeWords::None},
-    {"ROLE", Text, {}, Shape::Single, TypeWords::WorkHome},
-    {"SOUND", Uri, {}, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"SOURCE", Uri, {}, Shape::Single, TypeWords::None},
-    {"TEL", Text, {Uri}, Shape::Single, TypeWords::Tel},
-    {"TITLE", Text, {}, Shape::Single, TypeWords::WorkHome},
-    {"TZ", Text, {Uri, UtcOffset}, Shape::Single, TypeWords::WorkHome},
-    {"UID", Uri, {Text}, Shape::Single, TypeWords::None},
-    {"URL", Uri, {}, Shape::Single, TypeWords::WorkHome},
-    {"XML", Text, {}, Shape::Single, TypeWords::None},
+    {"ADR", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
+    {"ANNIVERSARY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"BDAY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"CALADRURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CALURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CATEGORIES", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"CLIENTPIDMAP", Text, 0, Shape::Pair, TypeWords::None, kClientPidMapComponents},
+    {"EMAIL", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"FBURL", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"FN", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"GENDER", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
+    {"GEO", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"IMPP", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"KEY", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
+    {"KIND", Text, 0, Shape::Single, TypeWords::None},
+    {"LANG", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
+    {"LOGO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"MEMBER", Uri, 0, Shape::Single, TypeWords::None},
+    {"N", Text, 0, Shape::Components, TypeWords::None, kNComponents},
+    {"NICKNAME", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"NOTE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"ORG", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
+    {"PHOTO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"PRODID", Text, 0, Shape::Single, TypeWords::None},
+    {"RELATED", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
+    {"REV", Timestamp, 0, Shape::Single, TypeWords::None},
+    {"ROLE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"SOUND", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"SOURCE", Uri, 0, Shape::Single, TypeWords::None},
+    {"TEL", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
+    {"TITLE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"TZ", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
+    {"UID", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"URL", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"XML", Text, 0, Shape::Single, TypeWords::None},
 };
 
 const PropertyRule* RuleFor(std::string_view name) {
@@ -629,8 +633,7 @@ void AddKnownValue(XmlElement& property, const PropertyRule& rule, const Paramet
         const ValueType chosen = *parameters.value;
         const bool isDate =
             chosen == ValueType::Date || chosen == ValueType::DateTime || chosen == ValueType::Time;
-        if (chosen == rule.type ||
-            std::find(rule.others.begin(), rule.others.end(), chosen) != rule.others.end()) {
+        if (chosen == rule.type || (rule.others & TypeBit(chosen)) != 0) {
             type = chosen;
         } else if (isDate && rule.type == ValueType::DateAndOrTime) {
             type = ValueType::DateAndOrTime;
