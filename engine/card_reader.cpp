@@ -26,30 +26,41 @@ bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
 }
 
-// The offset of the first CR or LF from start on, or npos. Looks at eight bytes at a time:
-// most of a large file is long runs of base64 text.
-std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto hasByte = [](std::uint64_t word, unsigned char byte) {
-        const std::uint64_t x = word ^ (kOnes * byte);
-        return ((x - kOnes) & ~x & kHighs) != 0;
-    };
-    std::size_t i = start;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (hasByte(word, '\n') || hasByte(word, '\r')) {
-            break;
+// Finds the line breaks of a text in the order of the text: the first CR or LF from an
+// offset on. Most lines end in CR LF or LF, so the next LF is searched once and remembered,
+// and a CR is looked for only up to it; a file with lone CRs is not searched to its end for
+// each of its lines.
+class LineBreakFinder {
+  public:
+    explicit LineBreakFinder(std::string_view bytes) : bytes_(bytes) {}
+
+    // The offset of the first CR or LF from start on, or npos. start never decreases.
+    std::size_t Find(std::size_t start) {
+        if (start >= bytes_.size()) {
+            return std::string_view::npos;
         }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' || bytes[i] == '\r') {
-            return i;
+        if (!searched_ || nextLineFeed_ < start) {
+            searched_ = true;
+            const void* found = std::memchr(bytes_.data() + start, '\n', bytes_.size() - start);
+            nextLineFeed_ =
+                found == nullptr
+                    ? bytes_.size()
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
         }
+        const void* carriageReturn =
+            std::memchr(bytes_.data() + start, '\r', nextLineFeed_ - start);
+        if (carriageReturn != nullptr) {
+            return static_cast<std::size_t>(static_cast<const char*>(carriageReturn) -
+                                            bytes_.data());
+        }
+        return nextLineFeed_ == bytes_.size() ? std::string_view::npos : nextLineFeed_;
     }
-    return std::string_view::npos;
-}
+
+  private:
+    std::string_view bytes_;
+    std::size_t nextLineFeed_ = 0;
+    bool searched_ = false;
+};
 
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
@@ -57,7 +68,7 @@ std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
 class PhysicalLines {
   public:
     PhysicalLines(std::string_view bytes, FileEncoding encoding)
-        : bytes_(bytes), encoding_(encoding) {}
+        : bytes_(bytes), encoding_(encoding), lineBreaks_(bytes) {}
 
     std::optional<std::string_view> Peek() {
         if (!peeked_) {
@@ -89,7 +100,7 @@ class PhysicalLines {
         }
         while (position_ < bytes_.size() &&
                (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
+            const std::size_t end = lineBreaks_.Find(position_);
             position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
         }
     }
@@ -99,7 +110,7 @@ class PhysicalLines {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
         }
-        const std::size_t end = FindLineBreak(bytes_, position_);
+        const std::size_t end = lineBreaks_.Find(position_);
         const std::string_view line =
             bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
         position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
@@ -114,12 +125,12 @@ class PhysicalLines {
     }
 
     // The first CR or LF unit from start on, or the end.
-    std::size_t Utf16LineBreak(std::size_t start) const {
+    std::size_t Utf16LineBreak(std::size_t start) {
         const std::size_t units = (bytes_.size() + 1) / 2;
         // The byte that holds a unit's low half: first in UTF-16LE, second in UTF-16BE.
         const std::size_t low = encoding_ == FileEncoding::Utf16Le ? 0 : 1;
         for (std::size_t offset = 2 * start; offset < bytes_.size();) {
-            const std::size_t found = FindLineBreak(bytes_, offset);
+            const std::size_t found = lineBreaks_.Find(offset);
             if (found == std::string_view::npos) {
                 break;
             }
@@ -187,6 +198,7 @@ class PhysicalLines {
 
     std::string_view bytes_;
     FileEncoding encoding_;
+    LineBreakFinder lineBreaks_;
     std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;

@@ -245,9 +245,23 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const std::u16string text = DecodeAnsi(bytes);
-    for (const char16_t unit : text) {
-        AppendCodePoint(out, unit);
+    // The UTF-8 form of each byte from 0x80 on, worked out once from the code page.
+    static const std::array<std::string, 128> kHighBytes = [] {
+        std::array<std::string, 128> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const char byte = static_cast<char>(0x80 + i);
+            AppendCodePoint(table[i], DecodeAnsi(std::string_view(&byte, 1))[0]);
+        }
+        return table;
+    }();
+    out.reserve(out.size() + 2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.append(kHighBytes[byte - 0x80]);
+        }
     }
 }
 
