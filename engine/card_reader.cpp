@@ -18,7 +18,9 @@
 namespace tolvanex {
 namespace {
 
-enum class FileEncoding { Utf8, CodePage, Utf16Le, Utf16Be };
+// A UTF-8 file is ill-formed only when its mark says UTF-8 and its bytes do not agree; a
+// UTF-16 file's lines are well-formed UTF-8 once decoded.
+enum class FileEncoding { Utf8, IllFormedUtf8, CodePage, Utf16Le, Utf16Be };
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -236,20 +238,23 @@ Boundary BoundaryOf(std::string_view line) {
         return Boundary::None;
     }
     std::string_view name = line.substr(0, colon);
-    name = name.substr(0, name.find_last_not_of(" \t") + 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
     if (name.find(';') != std::string_view::npos) {
         return Boundary::None;
     }
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);
     }
-    if (!EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
+    const Boundary boundary = EqualsIgnoreAsciiCase(name, "BEGIN") ? Boundary::Begin
+                              : EqualsIgnoreAsciiCase(name, "END") ? Boundary::End
+                                                                   : Boundary::None;
+    if (boundary == Boundary::None ||
+        !EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
         return Boundary::None;
     }
-    if (EqualsIgnoreAsciiCase(name, "BEGIN")) {
-        return Boundary::Begin;
-    }
-    return EqualsIgnoreAsciiCase(name, "END") ? Boundary::End : Boundary::None;
+    return boundary;
 }
 
 // A content line's name, group and parameters, and where its value starts.
@@ -263,10 +268,18 @@ struct Header {
 // Appends text of the file (names, parameters, values without a CHARSET of their own) as
 // UTF-8.
 void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encoding) {
-    if (encoding == FileEncoding::CodePage) {
-        AppendCodePageAsUtf8(out, bytes);
-    } else {
-        AppendValidUtf8(out, bytes);
+    switch (encoding) {
+        case FileEncoding::CodePage:
+            AppendCodePageAsUtf8(out, bytes);
+            return;
+        case FileEncoding::IllFormedUtf8:
+            AppendValidUtf8(out, bytes);
+            return;
+        case FileEncoding::Utf8:
+        case FileEncoding::Utf16Le:
+        case FileEncoding::Utf16Be:
+            out.append(bytes);
+            return;
     }
 }
 
@@ -315,24 +328,37 @@ Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
     return parameter;
 }
 
+// Calls onPiece with every piece of the text between separators outside quotes.
+template <typename OnPiece>
+void ForEachUnquotedPiece(std::string_view text, char separator, OnPiece onPiece) {
+    std::size_t start = 0;
+    if (text.find('"') == std::string_view::npos) {
+        for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos;
+             start = end + 1) {
+            onPiece(text.substr(start, end - start));
+        }
+    } else {
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                quoted = !quoted;
+            } else if (text[i] == separator && !quoted) {
+                onPiece(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    onPiece(text.substr(start));
+}
+
 Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding) {
     Header header;
     header.valueStart = colon + 1;
     const std::string_view text = line.substr(0, colon);
     header.property.parameters.reserve(
         static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
-    bool quoted = false;
     bool first = true;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] == '"') {
-            quoted = !quoted;
-        }
-        if (i < text.size() && (text[i] != ';' || quoted)) {
-            continue;
-        }
-        const std::string_view piece = text.substr(start, i - start);
-        start = i + 1;
+    ForEachUnquotedPiece(text, ';', [&](std::string_view piece) {
         if (first) {
             first = false;
             std::string_view name = piece;
@@ -344,7 +370,7 @@ Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encodi
         } else if (!piece.empty()) {
             header.property.parameters.push_back(ParseParameter(piece, encoding));
         }
-    }
+    });
     const std::string_view transfer = LastParameterValue(header.property, "ENCODING");
     header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
     header.property.base64 =
@@ -392,8 +418,10 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
         const std::string bytes = DecodeQuotedPrintable(raw);
         if (header.charset) {
             AppendAsUtf8(out, bytes, *header.charset);
+        } else if (encoding == FileEncoding::CodePage) {
+            AppendCodePageAsUtf8(out, bytes);
         } else {
-            AppendFileText(out, bytes, encoding);
+            AppendValidUtf8(out, bytes);
         }
     } else if (header.charset && encoding == FileEncoding::CodePage) {
         AppendAsUtf8(out, raw, *header.charset);
@@ -501,7 +529,7 @@ FileEncoding DetectEncoding(std::string_view& bytes) {
     };
     if (bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
-        return FileEncoding::Utf8;
+        return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::IllFormedUtf8;
     }
     if (byte(0) == 0xFF && byte(1) == 0xFE) {
         bytes.remove_prefix(2);
