@@ -207,23 +207,22 @@ class PhysicalLines {
     int current_ = 0;
 };
 
-// The offset of the first colon outside quotes, if any.
-std::optional<std::size_t> ValueColon(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t quote = line.substr(0, colon).find('"');
-    if (quote == std::string_view::npos) {
-        return colon;
-    }
-    bool quoted = false;
-    for (std::size_t i = quote; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == ':' && !quoted) {
-            return i;
+// The offset of the first colon outside quotes, if any, searching on from where the last
+// search of the same growing line stopped (from, and whether it stopped inside quotes): a
+// line folded a great many times is searched once, not once per fold.
+std::optional<std::size_t> FindValueColon(std::string_view line, std::size_t& from, bool& quoted) {
+    while (from < line.size()) {
+        const std::size_t next = line.find_first_of(quoted ? "\"" : ":\"", from);
+        if (next == std::string_view::npos) {
+            from = line.size();
+            return std::nullopt;
         }
+        from = next;
+        if (line[next] == ':') {
+            return next;
+        }
+        quoted = !quoted;
+        ++from;
     }
     return std::nullopt;
 }
@@ -448,6 +447,8 @@ class Unfolder {
         }
         lines_.Advance();
         line = LogicalLine{*first, std::nullopt};
+        std::size_t searched = 0;
+        bool quoted = false;
         bool joined = false;
         const auto append = [&](std::string_view more) {
             if (!joined) {
@@ -459,7 +460,8 @@ class Unfolder {
         };
         for (;;) {
             if (!line.header) {
-                if (const std::optional<std::size_t> colon = ValueColon(line.text)) {
+                if (const std::optional<std::size_t> colon =
+                        FindValueColon(line.text, searched, quoted)) {
                     line.header = ParseHeader(line.text, *colon, encoding_);
                 }
             }
