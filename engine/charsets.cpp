@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "codepage.h"
 
@@ -135,8 +136,10 @@ void AppendWithConverter(std::string& out, std::string_view bytes, const char* n
     }
     // ISO-2022-JP switches sets with escape sequences, so its ASCII bytes are not fixed.
     const bool keepAscii = std::strcmp(name, "ISO-2022-JP") != 0;
-    std::array<UChar, 1024> units;
-    std::array<std::int32_t, 1024> offsets;
+    // Room for the whole value at once (no byte gives more than a surrogate pair), so that
+    // no pair is cut between two rounds.
+    std::vector<UChar> units(2 * bytes.size() + 2);
+    std::vector<std::int32_t> offsets(units.size());
     const char* source = bytes.data();
     const char* const end = bytes.data() + bytes.size();
     for (;;) {
