@@ -211,18 +211,29 @@ class PhysicalLines {
 // search of the same growing line stopped (from, and whether it stopped inside quotes): a
 // line folded a great many times is searched once, not once per fold.
 std::optional<std::size_t> FindValueColon(std::string_view line, std::size_t& from, bool& quoted) {
+    std::size_t colon = 0;  // the first colon from `from` on, once searched
+    bool colonSearched = false;
     while (from < line.size()) {
-        const std::size_t next = line.find_first_of(quoted ? "\"" : ":\"", from);
-        if (next == std::string_view::npos) {
-            from = line.size();
+        if (quoted) {
+            const std::size_t quote = line.find('"', from);
+            from = quote == std::string_view::npos ? line.size() : quote + 1;
+            quoted = quote == std::string_view::npos;
+            continue;
+        }
+        if (!colonSearched || colon < from) {
+            colon = std::min(line.find(':', from), line.size());
+            colonSearched = true;
+        }
+        const std::size_t quote = line.substr(0, colon).find('"', from);
+        if (quote == std::string_view::npos) {
+            from = colon;
+            if (colon < line.size()) {
+                return colon;
+            }
             return std::nullopt;
         }
-        from = next;
-        if (line[next] == ':') {
-            return next;
-        }
-        quoted = !quoted;
-        ++from;
+        quoted = true;
+        from = quote + 1;
     }
     return std::nullopt;
 }
