@@ -18,7 +18,9 @@
 namespace tolvanex {
 namespace {
 
-enum class FileEncoding { Utf8, CodePage, Utf16Le, Utf16Be };
+// A UTF-8 file is ill-formed only when its mark says UTF-8 and its bytes do not agree; a
+// UTF-16 file's lines are well-formed UTF-8 once decoded.
+enum class FileEncoding { Utf8, IllFormedUtf8, CodePage, Utf16Le, Utf16Be };
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -26,30 +28,41 @@ bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
 }
 
-// The offset of the first CR or LF from start on, or npos. Looks at eight bytes at a time:
-// most of a large file is long runs of base64 text.
-std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto hasByte = [](std::uint64_t word, unsigned char byte) {
-        const std::uint64_t x = word ^ (kOnes * byte);
-        return ((x - kOnes) & ~x & kHighs) != 0;
-    };
-    std::size_t i = start;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (hasByte(word, '\n') || hasByte(word, '\r')) {
-            break;
+// Finds the line breaks of a text in the order of the text: the first CR or LF from an
+// offset on. Most lines end in CR LF or LF, so the next LF is searched once and remembered,
+// and a CR is looked for only up to it; a file with lone CRs is not searched to its end for
+// each of its lines.
+class LineBreakFinder {
+  public:
+    explicit LineBreakFinder(std::string_view bytes) : bytes_(bytes) {}
+
+    // The offset of the first CR or LF from start on, or npos. start never decreases.
+    std::size_t Find(std::size_t start) {
+        if (start >= bytes_.size()) {
+            return std::string_view::npos;
         }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' || bytes[i] == '\r') {
-            return i;
+        if (!searched_ || nextLineFeed_ < start) {
+            searched_ = true;
+            const void* found = std::memchr(bytes_.data() + start, '\n', bytes_.size() - start);
+            nextLineFeed_ =
+                found == nullptr
+                    ? bytes_.size()
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
         }
+        const void* carriageReturn =
+            std::memchr(bytes_.data() + start, '\r', nextLineFeed_ - start);
+        if (carriageReturn != nullptr) {
+            return static_cast<std::size_t>(static_cast<const char*>(carriageReturn) -
+                                            bytes_.data());
+        }
+        return nextLineFeed_ == bytes_.size() ? std::string_view::npos : nextLineFeed_;
     }
-    return std::string_view::npos;
-}
+
+  private:
+    std::string_view bytes_;
+    std::size_t nextLineFeed_ = 0;
+    bool searched_ = false;
+};
 
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
@@ -57,7 +70,7 @@ std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
 class PhysicalLines {
   public:
     PhysicalLines(std::string_view bytes, FileEncoding encoding)
-        : bytes_(bytes), encoding_(encoding) {}
+        : bytes_(bytes), encoding_(encoding), lineBreaks_(bytes) {}
 
     std::optional<std::string_view> Peek() {
         if (!peeked_) {
@@ -89,7 +102,7 @@ class PhysicalLines {
         }
         while (position_ < bytes_.size() &&
                (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
+            const std::size_t end = lineBreaks_.Find(position_);
             position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
         }
     }
@@ -99,7 +112,7 @@ class PhysicalLines {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
         }
-        const std::size_t end = FindLineBreak(bytes_, position_);
+        const std::size_t end = lineBreaks_.Find(position_);
         const std::string_view line =
             bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
         position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
@@ -114,12 +127,12 @@ class PhysicalLines {
     }
 
     // The first CR or LF unit from start on, or the end.
-    std::size_t Utf16LineBreak(std::size_t start) const {
+    std::size_t Utf16LineBreak(std::size_t start) {
         const std::size_t units = (bytes_.size() + 1) / 2;
         // The byte that holds a unit's low half: first in UTF-16LE, second in UTF-16BE.
         const std::size_t low = encoding_ == FileEncoding::Utf16Le ? 0 : 1;
         for (std::size_t offset = 2 * start; offset < bytes_.size();) {
-            const std::size_t found = FindLineBreak(bytes_, offset);
+            const std::size_t found = lineBreaks_.Find(offset);
             if (found == std::string_view::npos) {
                 break;
             }
@@ -187,29 +200,40 @@ class PhysicalLines {
 
     std::string_view bytes_;
     FileEncoding encoding_;
+    LineBreakFinder lineBreaks_;
     std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;
     int current_ = 0;
 };
 
-// The offset of the first colon outside quotes, if any.
-std::optional<std::size_t> ValueColon(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t quote = line.substr(0, colon).find('"');
-    if (quote == std::string_view::npos) {
-        return colon;
-    }
-    bool quoted = false;
-    for (std::size_t i = quote; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == ':' && !quoted) {
-            return i;
+// The offset of the first colon outside quotes, if any, searching on from where the last
+// search of the same growing line stopped (from, and whether it stopped inside quotes): a
+// line folded a great many times is searched once, not once per fold.
+std::optional<std::size_t> FindValueColon(std::string_view line, std::size_t& from, bool& quoted) {
+    std::size_t colon = 0;  // the first colon from `from` on, once searched
+    bool colonSearched = false;
+    while (from < line.size()) {
+        if (quoted) {
+            const std::size_t quote = line.find('"', from);
+            from = quote == std::string_view::npos ? line.size() : quote + 1;
+            quoted = quote == std::string_view::npos;
+            continue;
         }
+        if (!colonSearched || colon < from) {
+            colon = std::min(line.find(':', from), line.size());
+            colonSearched = true;
+        }
+        const std::size_t quote = line.substr(0, colon).find('"', from);
+        if (quote == std::string_view::npos) {
+            from = colon;
+            if (colon < line.size()) {
+                return colon;
+            }
+            return std::nullopt;
+        }
+        quoted = true;
+        from = quote + 1;
     }
     return std::nullopt;
 }
@@ -224,20 +248,23 @@ Boundary BoundaryOf(std::string_view line) {
         return Boundary::None;
     }
     std::string_view name = line.substr(0, colon);
-    name = name.substr(0, name.find_last_not_of(" \t") + 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
     if (name.find(';') != std::string_view::npos) {
         return Boundary::None;
     }
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);
     }
-    if (!EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
+    const Boundary boundary = EqualsIgnoreAsciiCase(name, "BEGIN") ? Boundary::Begin
+                              : EqualsIgnoreAsciiCase(name, "END") ? Boundary::End
+                                                                   : Boundary::None;
+    if (boundary == Boundary::None ||
+        !EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
         return Boundary::None;
     }
-    if (EqualsIgnoreAsciiCase(name, "BEGIN")) {
-        return Boundary::Begin;
-    }
-    return EqualsIgnoreAsciiCase(name, "END") ? Boundary::End : Boundary::None;
+    return boundary;
 }
 
 // A content line's name, group and parameters, and where its value starts.
@@ -251,10 +278,18 @@ struct Header {
 // Appends text of the file (names, parameters, values without a CHARSET of their own) as
 // UTF-8.
 void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encoding) {
-    if (encoding == FileEncoding::CodePage) {
-        AppendCodePageAsUtf8(out, bytes);
-    } else {
-        AppendValidUtf8(out, bytes);
+    switch (encoding) {
+        case FileEncoding::CodePage:
+            AppendCodePageAsUtf8(out, bytes);
+            return;
+        case FileEncoding::IllFormedUtf8:
+            AppendValidUtf8(out, bytes);
+            return;
+        case FileEncoding::Utf8:
+        case FileEncoding::Utf16Le:
+        case FileEncoding::Utf16Be:
+            out.append(bytes);
+            return;
     }
 }
 
@@ -303,24 +338,37 @@ Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
     return parameter;
 }
 
+// Calls onPiece with every piece of the text between separators outside quotes.
+template <typename OnPiece>
+void ForEachUnquotedPiece(std::string_view text, char separator, OnPiece onPiece) {
+    std::size_t start = 0;
+    if (text.find('"') == std::string_view::npos) {
+        for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos;
+             start = end + 1) {
+            onPiece(text.substr(start, end - start));
+        }
+    } else {
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                quoted = !quoted;
+            } else if (text[i] == separator && !quoted) {
+                onPiece(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    onPiece(text.substr(start));
+}
+
 Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding) {
     Header header;
     header.valueStart = colon + 1;
     const std::string_view text = line.substr(0, colon);
     header.property.parameters.reserve(
         static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
-    bool quoted = false;
     bool first = true;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] == '"') {
-            quoted = !quoted;
-        }
-        if (i < text.size() && (text[i] != ';' || quoted)) {
-            continue;
-        }
-        const std::string_view piece = text.substr(start, i - start);
-        start = i + 1;
+    ForEachUnquotedPiece(text, ';', [&](std::string_view piece) {
         if (first) {
             first = false;
             std::string_view name = piece;
@@ -332,7 +380,7 @@ Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encodi
         } else if (!piece.empty()) {
             header.property.parameters.push_back(ParseParameter(piece, encoding));
         }
-    }
+    });
     const std::string_view transfer = LastParameterValue(header.property, "ENCODING");
     header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
     header.property.base64 =
@@ -380,8 +428,10 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
         const std::string bytes = DecodeQuotedPrintable(raw);
         if (header.charset) {
             AppendAsUtf8(out, bytes, *header.charset);
+        } else if (encoding == FileEncoding::CodePage) {
+            AppendCodePageAsUtf8(out, bytes);
         } else {
-            AppendFileText(out, bytes, encoding);
+            AppendValidUtf8(out, bytes);
         }
     } else if (header.charset && encoding == FileEncoding::CodePage) {
         AppendAsUtf8(out, raw, *header.charset);
@@ -408,6 +458,8 @@ class Unfolder {
         }
         lines_.Advance();
         line = LogicalLine{*first, std::nullopt};
+        std::size_t searched = 0;
+        bool quoted = false;
         bool joined = false;
         const auto append = [&](std::string_view more) {
             if (!joined) {
@@ -419,7 +471,8 @@ class Unfolder {
         };
         for (;;) {
             if (!line.header) {
-                if (const std::optional<std::size_t> colon = ValueColon(line.text)) {
+                if (const std::optional<std::size_t> colon =
+                        FindValueColon(line.text, searched, quoted)) {
                     line.header = ParseHeader(line.text, *colon, encoding_);
                 }
             }
@@ -489,7 +542,7 @@ FileEncoding DetectEncoding(std::string_view& bytes) {
     };
     if (bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
-        return FileEncoding::Utf8;
+        return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::IllFormedUtf8;
     }
     if (byte(0) == 0xFF && byte(1) == 0xFE) {
         bytes.remove_prefix(2);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "codepage.h"
 
@@ -135,8 +136,10 @@ void AppendWithConverter(std::string& out, std::string_view bytes, const char* n
     }
     // ISO-2022-JP switches sets with escape sequences, so its ASCII bytes are not fixed.
     const bool keepAscii = std::strcmp(name, "ISO-2022-JP") != 0;
-    std::array<UChar, 1024> units;
-    std::array<std::int32_t, 1024> offsets;
+    // Room for the whole value at once (no byte gives more than a surrogate pair), so that
+    // no pair is cut between two rounds.
+    std::vector<UChar> units(2 * bytes.size() + 2);
+    std::vector<std::int32_t> offsets(units.size());
     const char* source = bytes.data();
     const char* const end = bytes.data() + bytes.size();
     for (;;) {
@@ -245,9 +248,23 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const std::u16string text = DecodeAnsi(bytes);
-    for (const char16_t unit : text) {
-        AppendCodePoint(out, unit);
+    // The UTF-8 form of each byte from 0x80 on, worked out once from the code page.
+    static const std::array<std::string, 128> kHighBytes = [] {
+        std::array<std::string, 128> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const char byte = static_cast<char>(0x80 + i);
+            AppendCodePoint(table[i], DecodeAnsi(std::string_view(&byte, 1))[0]);
+        }
+        return table;
+    }();
+    out.reserve(out.size() + 2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.append(kHighBytes[byte - 0x80]);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,21 @@ void AppendElementText(std::string& out, std::string_view text) {
         out.append(text.substr(runStart, at - runStart)).append(with);
         runStart = at + length;
     };
+    // The bytes that may need more than a copy: markup, controls and every byte from 0x80.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 0x20; byte < 0x80; ++byte) {
+            plain[byte] = byte != '&' && byte != '<' && byte != '>';
+        }
+        plain['\t'] = true;
+        return plain;
+    }();
     for (std::size_t i = 0; i < text.size();) {
         const std::uint8_t byte = data[i];
+        if (kPlain[byte]) {
+            ++i;
+            continue;
+        }
         if (byte >= 0x80) {
             const auto available =
                 static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
@@ -54,12 +68,8 @@ void AppendElementText(std::string& out, std::string_view text) {
             case '\n':
                 replace(i, 1, "&#10;");
                 break;
-            case '\t':
-                break;
             default:
-                if (byte < 0x20) {
-                    replace(i, 1, kReplacement);
-                }
+                replace(i, 1, kReplacement);
         }
         i = std::max(i + 1, runStart);
     }
@@ -134,25 +144,34 @@ void RecordWriter::Write(const Property& property) {
     if (property.base64) {
         return;
     }
-    const std::string_view name = property.name;
+    // No mapped name is longer than NICKNAME.
+    std::array<char, 8> upper;
+    if (property.name.size() > upper.size()) {
+        return;
+    }
+    for (std::size_t i = 0; i < property.name.size(); ++i) {
+        const char c = property.name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const std::string_view name(upper.data(), property.name.size());
     static constexpr std::string_view kPlainNames[] = {"FN",    "ORG",  "BDAY", "NICKNAME",
                                                        "TITLE", "ROLE", "NOTE"};
     std::string storage;
     for (const std::string_view plain : kPlainNames) {
-        if (EqualsIgnoreAsciiCase(name, plain)) {
+        if (name == plain) {
             Element(plain, TrimBlanks(Unescaped(property.value, storage)));
             return;
         }
     }
-    if (EqualsIgnoreAsciiCase(name, "EMAIL")) {
+    if (name == "EMAIL") {
         Element("EMAIL", TrimBlanks(Unescaped(property.value, storage)), &emailCount_);
-    } else if (EqualsIgnoreAsciiCase(name, "URL")) {
+    } else if (name == "URL") {
         Element("URL", TrimBlanks(Unescaped(property.value, storage)), &urlCount_);
-    } else if (EqualsIgnoreAsciiCase(name, "N")) {
+    } else if (name == "N") {
         Name(property.value);
-    } else if (EqualsIgnoreAsciiCase(name, "ADR")) {
+    } else if (name == "ADR") {
         Address(property);
-    } else if (EqualsIgnoreAsciiCase(name, "TEL")) {
+    } else if (name == "TEL") {
         Telephone(property);
     }
 }

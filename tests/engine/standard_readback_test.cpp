@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"DeepNesting", Repeated("BEGIN:VCARD\r\nFN:x\r\n", 2000), 2000},
         BadInput{"ManyEnds", Repeated("END:VCARD\r\n", 100) + "BEGIN:VCARD\r\n", 1},
         BadInput{"LongLine", "BEGIN:VCARD\r\nNOTE:" + std::string(1 << 20, '&') + "\r\n", 1},
+        BadInput{"ManyFoldsBeforeAnyColon",
+                 "BEGIN:VCARD\r\nNOTE" + Repeated("\r\n \"x", 200000) + "\r\n", 1},
         BadInput{"FoldsOnly", "BEGIN:VCARD\r\nFN:x\r\n \r\n\t\r\n :\r\n", 1}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
