@@ -336,8 +336,9 @@ struct Parameters {
     std::vector<const Parameter*> unknown;
     std::vector<std::string> badPref;  // PREF values that are no integer from 1 to 100
     std::optional<ValueType> value;    // what VALUE chose
-    std::string valueName;             // a VALUE that names no value type
-    std::string typeMediaType;         // what a type word such as JPEG names
+    std::string valueWritten;          // the VALUE as written
+    std::string valueName;      // a VALUE to keep: it names no value type, or one not followed
+    std::string typeMediaType;  // what a type word such as JPEG names
 };
 
 void AddOnce(std::vector<std::string>& list, std::string word) {
@@ -373,6 +374,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                     continue;
                 }
                 read.value = ValueTypeNamed(value);
+                read.valueWritten = value;
                 read.valueName = read.value ? std::string() : value;
             }
         } else if (name == "type") {
@@ -611,44 +613,51 @@ void AddStructuredValue(XmlElement& property, const PropertyRule& rule, std::str
     }
 }
 
-void AddKnownValue(XmlElement& property, const PropertyRule& rule, const Parameters& parameters,
+// Adds the value of a known property; false when a VALUE parameter chose a type that the
+// property does not take or that the value does not fit, so that the parameter is kept.
+bool AddKnownValue(XmlElement& property, const PropertyRule& rule, const Parameters& parameters,
                    std::string_view value) {
+    const std::optional<ValueType> chosen = parameters.value;
     switch (rule.shape) {
         case Shape::Components:
         case Shape::Pair:
             AddStructuredValue(property, rule, value);
-            return;
+            return !chosen || chosen == rule.type;
         case Shape::CommaList:
         case Shape::SemicolonList:
             for (const std::string_view item :
                  rule.shape == Shape::CommaList ? SplitListItems(value) : SplitComponents(value)) {
                 property.Add("text", Unescape(item));
             }
-            return;
+            return !chosen || chosen == rule.type;
         case Shape::Single:
             break;
     }
     ValueType type = DefaultValueType(rule, value);
-    if (parameters.value) {
-        const ValueType chosen = *parameters.value;
+    bool honoured = !chosen;
+    if (chosen) {
         const bool isDate =
             chosen == ValueType::Date || chosen == ValueType::DateTime || chosen == ValueType::Time;
-        if (chosen == rule.type || (rule.others & TypeBit(chosen)) != 0) {
-            type = chosen;
+        if (chosen == rule.type || (rule.others & TypeBit(*chosen)) != 0) {
+            type = *chosen;
+            honoured = true;
         } else if (isDate && rule.type == ValueType::DateAndOrTime) {
             type = ValueType::DateAndOrTime;
+            honoured = true;
         }
     }
     if (rule.name == "GEO" && type == ValueType::Uri && !LooksLikeUri(value)) {
         if (const std::optional<std::string> uri = GeoUri(value)) {
             property.Add("uri", *uri);
-            return;
+            return honoured;
         }
         type = ValueType::Text;
     }
-    if (!AddTypedValue(property, type, value)) {
-        AddTypedValue(property, ValueType::Text, value);
+    if (AddTypedValue(property, type, value)) {
+        return honoured;
     }
+    AddTypedValue(property, ValueType::Text, value);
+    return chosen == ValueType::Text;
 }
 
 // An inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a type
@@ -706,16 +715,26 @@ XmlElement PropertyXmlElement(const Property& property, const std::string* label
     } else if (!parameters.typeMediaType.empty()) {
         parameters.mediatype.push_back(parameters.typeMediaType);
     }
-    XmlElement parameterXmlElement = ParametersXmlElement(parameters, rule && rule->name == "N");
-    if (!parameterXmlElement.children.empty()) {
-        element.children.push_back(std::move(parameterXmlElement));
-    }
+    // The value comes first, so that a VALUE it could not follow is kept as a parameter.
+    XmlElement value;
+    bool valueHonoured = true;
     if (property.base64) {
-        element.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
+        value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
     } else if (rule) {
-        AddKnownValue(element, *rule, parameters, property.value);
-    } else if (!parameters.value || !AddTypedValue(element, *parameters.value, property.value)) {
-        element.Add("unknown", property.value);
+        valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
+    } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
+        valueHonoured = !parameters.value;
+        value.Add("unknown", property.value);
+    }
+    if (!valueHonoured) {
+        parameters.valueName = parameters.valueWritten;
+    }
+    XmlElement parameterElement = ParametersXmlElement(parameters, rule && rule->name == "N");
+    if (!parameterElement.children.empty()) {
+        element.children.push_back(std::move(parameterElement));
+    }
+    for (XmlElement& child : value.children) {
+        element.children.push_back(std::move(child));
     }
     return element;
 }

@@ -364,7 +364,12 @@ INSTANTIATE_TEST_SUITE_P(
     </x-my-prop>
     <mailer><unknown>PigeonMail 2.1</unknown></mailer>
     <x-count><integer>42</integer></x-count>
-    <x-when><unknown>soon</unknown></x-when>
+    <x-when>
+      <parameters>
+        <x-value><unknown>date</unknown></x-value>
+      </parameters>
+      <unknown>soon</unknown>
+    </x-when>
   </vcard>
 )"},
         WriterCase{"NamesXmlDoesNotAccept",
@@ -522,7 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"OddValueParametersAreKept",
                    {Line("NOTE", "a", {{"VALUE", {"x-fancy"}}}),
                     Line("PHOTO", "http://a", {{"VALUE", {"URL"}}}),
-                    Line("NOTE", "b", {{"VALUE", {"INLINE"}}})},
+                    Line("NOTE", "b", {{"VALUE", {"INLINE"}}}),
+                    Line("NOTE", "http://c", {{"VALUE", {"uri"}}}),
+                    Line("BDAY", "circa 1800", {{"VALUE", {"date"}}})},
                    R"(  <vcard>
     <note>
       <parameters>
@@ -532,6 +539,18 @@ INSTANTIATE_TEST_SUITE_P(
     </note>
     <photo><uri>http://a</uri></photo>
     <note><text>b</text></note>
+    <note>
+      <parameters>
+        <x-value><unknown>uri</unknown></x-value>
+      </parameters>
+      <text>http://c</text>
+    </note>
+    <bday>
+      <parameters>
+        <x-value><unknown>date</unknown></x-value>
+      </parameters>
+      <text>circa 1800</text>
+    </bday>
   </vcard>
 )"}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
