@@ -1,7 +1,651 @@
 #include "card_reader.h"
 
-namespace tolvanex {
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
-void ReadCards(std::string_view, Base64Values, const std::function<void(Card&&)>&) {}
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card_values.h"
+#include "charsets.h"
+
+namespace tolvanex {
+namespace {
+
+// A UTF-8 file is ill-formed only when its mark says UTF-8 and its bytes do not agree; a
+// UTF-16 file's lines are well-formed UTF-8 once decoded.
+enum class FileEncoding { Utf8, IllFormedUtf8, CodePage, Utf16Le, Utf16Be };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool IsUtf16(FileEncoding encoding) {
+    return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
+}
+
+// Finds the line breaks of a text in the order of the text: the first CR or LF from an
+// offset on. Most lines end in CR LF or LF, so the next LF is searched once and remembered,
+// and a CR is looked for only up to it; a file with lone CRs is not searched to its end for
+// each of its lines.
+class LineBreakFinder {
+  public:
+    explicit LineBreakFinder(std::string_view bytes) : bytes_(bytes) {}
+
+    // The offset of the first CR or LF from start on, or npos. start never decreases.
+    std::size_t Find(std::size_t start) {
+        if (start >= bytes_.size()) {
+            return std::string_view::npos;
+        }
+        if (!searched_ || nextLineFeed_ < start) {
+            searched_ = true;
+            const void* found = std::memchr(bytes_.data() + start, '\n', bytes_.size() - start);
+            nextLineFeed_ =
+                found == nullptr
+                    ? bytes_.size()
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+        }
+        const void* carriageReturn =
+            std::memchr(bytes_.data() + start, '\r', nextLineFeed_ - start);
+        if (carriageReturn != nullptr) {
+            return static_cast<std::size_t>(static_cast<const char*>(carriageReturn) -
+                                            bytes_.data());
+        }
+        return nextLineFeed_ == bytes_.size() ? std::string_view::npos : nextLineFeed_;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::size_t nextLineFeed_ = 0;
+    bool searched_ = false;
+};
+
+// The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
+// otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
+// next Advance, so the line before it can still be read while it is looked at.
+class PhysicalLines {
+  public:
+    PhysicalLines(std::string_view bytes, FileEncoding encoding)
+        : bytes_(bytes), encoding_(encoding), lineBreaks_(bytes) {}
+
+    std::optional<std::string_view> Peek() {
+        if (!peeked_) {
+            peeked_ = IsUtf16(encoding_) ? ReadUtf16Line() : ReadByteLine();
+            if (peeked_ && encoding_ != FileEncoding::CodePage && peeked_->starts_with(kUtf8Mark)) {
+                // Exports glued together leave a byte-order mark at the start of a line.
+                peeked_->remove_prefix(kUtf8Mark.size());
+            }
+        }
+        return peeked_;
+    }
+
+    void Advance() {
+        peeked_.reset();
+        current_ = 1 - current_;
+    }
+
+    // Advances past the peeked line and every following line that starts with a space or a
+    // tab, without decoding them: the rest of a base64 value that is not wanted.
+    void SkipFoldedLines() {
+        // The skipped lines never become the line before: the buffer stays the next Peek's.
+        peeked_.reset();
+        if (IsUtf16(encoding_)) {
+            const std::size_t units = (bytes_.size() + 1) / 2;
+            while (position_ < units && (Unit(position_) == u' ' || Unit(position_) == u'\t')) {
+                position_ = Utf16LineBreakEnd(Utf16LineBreak(position_));
+            }
+            return;
+        }
+        while (position_ < bytes_.size() &&
+               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
+            const std::size_t end = lineBreaks_.Find(position_);
+            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        }
+    }
+
+  private:
+    std::optional<std::string_view> ReadByteLine() {
+        if (position_ >= bytes_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t end = lineBreaks_.Find(position_);
+        const std::string_view line =
+            bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
+        position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        return line;
+    }
+
+    std::size_t LineBreakEnd(std::size_t lineBreak) const {
+        return bytes_[lineBreak] == '\r' && lineBreak + 1 < bytes_.size() &&
+                       bytes_[lineBreak + 1] == '\n'
+                   ? lineBreak + 2
+                   : lineBreak + 1;
+    }
+
+    // The first CR or LF unit from start on, or the end.
+    std::size_t Utf16LineBreak(std::size_t start) {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        // The byte that holds a unit's low half: first in UTF-16LE, second in UTF-16BE.
+        const std::size_t low = encoding_ == FileEncoding::Utf16Le ? 0 : 1;
+        for (std::size_t offset = 2 * start; offset < bytes_.size();) {
+            const std::size_t found = lineBreaks_.Find(offset);
+            if (found == std::string_view::npos) {
+                break;
+            }
+            const std::size_t unit = found / 2;
+            if (found % 2 == low && 2 * unit + 1 < bytes_.size() &&
+                bytes_[2 * unit + (1 - low)] == '\0') {
+                return unit;
+            }
+            offset = found + 1;
+        }
+        return units;
+    }
+
+    std::size_t Utf16LineBreakEnd(std::size_t lineBreak) const {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        if (lineBreak >= units) {
+            return units;
+        }
+        return Unit(lineBreak) == u'\r' && lineBreak + 1 < units && Unit(lineBreak + 1) == u'\n'
+                   ? lineBreak + 2
+                   : lineBreak + 1;
+    }
+
+    // Code unit i; an odd last byte counts as one more unit that reads as U+FFFD.
+    char16_t Unit(std::size_t i) const {
+        if (2 * i + 1 >= bytes_.size()) {
+            return u'\xFFFD';
+        }
+        const auto first = static_cast<unsigned char>(bytes_[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes_[2 * i + 1]);
+        return encoding_ == FileEncoding::Utf16Le ? static_cast<char16_t>(first | second << 8)
+                                                  : static_cast<char16_t>(first << 8 | second);
+    }
+
+    std::optional<std::string_view> ReadUtf16Line() {
+        const std::size_t units = (bytes_.size() + 1) / 2;
+        if (position_ >= units) {
+            return std::nullopt;
+        }
+        // The line is decoded into the buffer that the line before it does not use.
+        std::string& line = buffers_[1 - current_];
+        const std::size_t end = Utf16LineBreak(position_);
+        // Three bytes of UTF-8 at most for each unit; a surrogate pair gives four for two.
+        line.resize(3 * (end - position_));
+        std::size_t length = 0;
+        for (std::size_t i = position_; i < end; ++i) {
+            const char16_t unit = Unit(i);
+            if (unit < 0x80) {
+                line[length++] = static_cast<char>(unit);
+                continue;
+            }
+            char32_t codePoint = unit;
+            if (U16_IS_LEAD(unit) && i + 1 < end && U16_IS_TRAIL(Unit(i + 1))) {
+                codePoint = U16_GET_SUPPLEMENTARY(unit, Unit(i + 1));
+                ++i;
+            } else if (U16_IS_SURROGATE(unit)) {
+                codePoint = 0xFFFD;
+            }
+            U8_APPEND_UNSAFE(line.data(), length, codePoint);
+        }
+        line.resize(length);
+        position_ = Utf16LineBreakEnd(end);
+        return std::string_view(line);
+    }
+
+    std::string_view bytes_;
+    FileEncoding encoding_;
+    LineBreakFinder lineBreaks_;
+    std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
+    std::optional<std::string_view> peeked_;
+    std::array<std::string, 2> buffers_;
+    int current_ = 0;
+};
+
+// The offset of the first colon outside quotes, if any, searching on from where the last
+// search of the same growing line stopped (from, and whether it stopped inside quotes): a
+// line folded a great many times is searched once, not once per fold.
+std::optional<std::size_t> FindValueColon(std::string_view line, std::size_t& from, bool& quoted) {
+    std::size_t colon = 0;  // the first colon from `from` on, once searched
+    bool colonSearched = false;
+    while (from < line.size()) {
+        if (quoted) {
+            const std::size_t quote = line.find('"', from);
+            from = quote == std::string_view::npos ? line.size() : quote + 1;
+            quoted = quote == std::string_view::npos;
+            continue;
+        }
+        if (!colonSearched || colon < from) {
+            colon = std::min(line.find(':', from), line.size());
+            colonSearched = true;
+        }
+        const std::size_t quote = line.substr(0, colon).find('"', from);
+        if (quote == std::string_view::npos) {
+            from = colon;
+            if (colon < line.size()) {
+                return colon;
+            }
+            return std::nullopt;
+        }
+        quoted = true;
+        from = quote + 1;
+    }
+    return std::nullopt;
+}
+
+enum class Boundary { None, Begin, End };
+
+// "BEGIN:VCARD" and "END:VCARD" in any ASCII case, after an optional group, with spaces and
+// tabs allowed around the colon and at the end. A line with parameters is no boundary.
+Boundary BoundaryOf(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return Boundary::None;
+    }
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
+    if (name.find(';') != std::string_view::npos) {
+        return Boundary::None;
+    }
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+    }
+    const Boundary boundary = EqualsIgnoreAsciiCase(name, "BEGIN") ? Boundary::Begin
+                              : EqualsIgnoreAsciiCase(name, "END") ? Boundary::End
+                                                                   : Boundary::None;
+    if (boundary == Boundary::None ||
+        !EqualsIgnoreAsciiCase(TrimBlanks(line.substr(colon + 1)), "VCARD")) {
+        return Boundary::None;
+    }
+    return boundary;
+}
+
+// A content line's name, group and parameters, and where its value starts.
+struct Header {
+    Property property;  // without its value
+    std::size_t valueStart = 0;
+    bool quotedPrintable = false;
+    std::optional<Charset> charset;
+};
+
+// Appends text of the file (names, parameters, values without a CHARSET of their own) as
+// UTF-8.
+void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encoding) {
+    switch (encoding) {
+        case FileEncoding::CodePage:
+            AppendCodePageAsUtf8(out, bytes);
+            return;
+        case FileEncoding::IllFormedUtf8:
+            AppendValidUtf8(out, bytes);
+            return;
+        case FileEncoding::Utf8:
+        case FileEncoding::Utf16Le:
+        case FileEncoding::Utf16Be:
+            out.append(bytes);
+            return;
+    }
+}
+
+std::string FileText(std::string_view bytes, FileEncoding encoding) {
+    std::string text;
+    AppendFileText(text, bytes, encoding);
+    return text;
+}
+
+bool IsBareEncoding(std::string_view word) {
+    for (const std::string_view encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
+        if (EqualsIgnoreAsciiCase(word, encoding)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "name=value[,value]*", or a bare vCard 2.1 parameter. Every quote is removed from the
+// values and every comma splits them, quoted or not: TEL;TYPE="voice,work" has two types.
+Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
+    Parameter parameter;
+    std::string_view values = text;
+    if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
+        parameter.name = FileText(text.substr(0, equals), encoding);
+        values = text.substr(equals + 1);
+    } else {
+        parameter.name = IsBareEncoding(text) ? "ENCODING" : "TYPE";
+    }
+    std::string value;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = values.find(',', start);
+        const std::string_view piece = values.substr(start, comma - start);
+        value.clear();
+        for (std::size_t i = 0; i < piece.size();) {
+            const std::size_t quote = piece.find('"', i);
+            AppendFileText(value, piece.substr(i, quote - i), encoding);
+            i = quote == std::string_view::npos ? piece.size() : quote + 1;
+        }
+        parameter.values.push_back(value);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return parameter;
+}
+
+// Calls onPiece with every piece of the text between separators outside quotes.
+template <typename OnPiece>
+void ForEachUnquotedPiece(std::string_view text, char separator, OnPiece onPiece) {
+    std::size_t start = 0;
+    if (text.find('"') == std::string_view::npos) {
+        for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos;
+             start = end + 1) {
+            onPiece(text.substr(start, end - start));
+        }
+    } else {
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                quoted = !quoted;
+            } else if (text[i] == separator && !quoted) {
+                onPiece(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    onPiece(text.substr(start));
+}
+
+Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding) {
+    Header header;
+    header.valueStart = colon + 1;
+    const std::string_view text = line.substr(0, colon);
+    header.property.parameters.reserve(
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
+    bool first = true;
+    ForEachUnquotedPiece(text, ';', [&](std::string_view piece) {
+        if (first) {
+            first = false;
+            std::string_view name = piece;
+            if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+                header.property.group = FileText(name.substr(0, dot), encoding);
+                name.remove_prefix(dot + 1);
+            }
+            header.property.name = FileText(name, encoding);
+        } else if (!piece.empty()) {
+            header.property.parameters.push_back(ParseParameter(piece, encoding));
+        }
+    });
+    const std::string_view transfer = LastParameterValue(header.property, "ENCODING");
+    header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
+    header.property.base64 =
+        EqualsIgnoreAsciiCase(transfer, "BASE64") || EqualsIgnoreAsciiCase(transfer, "B");
+    if (const std::string_view name = LastParameterValue(header.property, "CHARSET");
+        !name.empty()) {
+        header.charset = FindCharset(name);
+    }
+    return header;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// "=XX" becomes that byte; a malformed "=" and every other byte stay.
+std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+void DecodeValue(std::string& out, std::string_view raw, const Header& header,
+                 FileEncoding encoding) {
+    out.reserve(raw.size());
+    if (header.quotedPrintable) {
+        const std::string bytes = DecodeQuotedPrintable(raw);
+        if (header.charset) {
+            AppendAsUtf8(out, bytes, *header.charset);
+        } else if (encoding == FileEncoding::CodePage) {
+            AppendCodePageAsUtf8(out, bytes);
+        } else {
+            AppendValidUtf8(out, bytes);
+        }
+    } else if (header.charset && encoding == FileEncoding::CodePage) {
+        AppendAsUtf8(out, raw, *header.charset);
+    } else {
+        AppendFileText(out, raw, encoding);
+    }
+}
+
+// One logical line: physical lines joined by quoted-printable soft breaks and folding.
+struct LogicalLine {
+    std::string_view text;
+    std::optional<Header> header;  // once the line has a colon outside quotes
+};
+
+class Unfolder {
+  public:
+    Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64)
+        : lines_(bytes, encoding), encoding_(encoding), base64_(base64) {}
+
+    bool Next(LogicalLine& line) {
+        const std::optional<std::string_view> first = lines_.Peek();
+        if (!first) {
+            return false;
+        }
+        lines_.Advance();
+        line = LogicalLine{*first, std::nullopt};
+        std::size_t searched = 0;
+        bool quoted = false;
+        bool joined = false;
+        const auto append = [&](std::string_view more) {
+            if (!joined) {
+                joined_.assign(line.text);
+                joined = true;
+            }
+            joined_.append(more);
+            line.text = joined_;
+        };
+        for (;;) {
+            if (!line.header) {
+                if (const std::optional<std::size_t> colon =
+                        FindValueColon(line.text, searched, quoted)) {
+                    line.header = ParseHeader(line.text, *colon, encoding_);
+                }
+            }
+            const std::optional<std::string_view> next = lines_.Peek();
+            if (!next) {
+                break;
+            }
+            if (line.header && line.header->quotedPrintable && line.text.ends_with('=') &&
+                BoundaryOf(*next) == Boundary::None) {
+                line.text.remove_suffix(1);
+                if (joined) {
+                    joined_.pop_back();
+                }
+                append(*next);
+            } else if (!next->empty() && (next->front() == ' ' || next->front() == '\t')) {
+                if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
+                    lines_.SkipFoldedLines();
+                    continue;
+                }
+                append(next->substr(1));
+            } else {
+                break;
+            }
+            lines_.Advance();
+        }
+        return true;
+    }
+
+  private:
+    PhysicalLines lines_;
+    FileEncoding encoding_;
+    Base64Values base64_;
+    std::string joined_;
+};
+
+// Whether the file's bytes, unfolded, are well-formed UTF-8. Unfolding removes only ASCII
+// that starts at a line break or at a soft break's "=", so a file that is well-formed as it
+// stands is well-formed unfolded, and so is every ill-formed sequence that is not a
+// character's beginning cut off right there ("Ren\xE9e" in Windows-1252 stays ill-formed).
+// Only a cut like that, as when an exporter folded a line inside a character, needs the
+// unfolding pass.
+bool UnfoldsToUtf8(std::string_view bytes) {
+    std::size_t length = 0;
+    const std::size_t illFormed = FindIllFormedUtf8(bytes, length);
+    if (illFormed == std::string_view::npos) {
+        return true;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[illFormed]);
+    const std::size_t cut = illFormed + length;
+    if (lead < 0xC2 || lead > 0xF4 || cut >= bytes.size() ||
+        std::string_view("=\r\n").find(bytes[cut]) == std::string_view::npos) {
+        return false;
+    }
+    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep);
+    LogicalLine line;
+    while (unfolder.Next(line)) {
+        if (!IsValidUtf8(line.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FileEncoding DetectEncoding(std::string_view& bytes) {
+    const auto byte = [&bytes](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1;
+    };
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+        return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::IllFormedUtf8;
+    }
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        bytes.remove_prefix(2);
+        return FileEncoding::Utf16Le;
+    }
+    if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        bytes.remove_prefix(2);
+        return FileEncoding::Utf16Be;
+    }
+    if (byte(0) == 0x00 && byte(1) >= 0x01 && byte(1) <= 0x7F) {
+        return FileEncoding::Utf16Be;
+    }
+    if (byte(0) >= 0x01 && byte(0) <= 0x7F && byte(1) == 0x00) {
+        return FileEncoding::Utf16Le;
+    }
+    return UnfoldsToUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::CodePage;
+}
+
+// The open cards and the cards not yet handed over, in order of their BEGIN lines. A card
+// is handed over once it and every card before it are closed, so a card nested in another
+// follows its parent.
+class CardAssembler {
+  public:
+    explicit CardAssembler(const std::function<void(Card&&)>& onCard) : onCard_(onCard) {}
+
+    bool InsideCard() const { return !open_.empty(); }
+
+    void Begin() {
+        Pending& pending = pending_.emplace_back();
+        if (!open_.empty()) {
+            pending.card.parent = static_cast<int>(open_.back());
+            pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
+        }
+        open_.push_back(handedOver_ + pending_.size() - 1);
+    }
+
+    void End() {
+        if (open_.empty()) {
+            return;
+        }
+        CardAt(open_.back()).closed = true;
+        open_.pop_back();
+        while (!pending_.empty() && pending_.front().closed) {
+            onCard_(std::move(pending_.front().card));
+            pending_.pop_front();
+            ++handedOver_;
+        }
+    }
+
+    void Add(Property&& property) {
+        CardAt(open_.back()).card.properties.push_back(std::move(property));
+    }
+
+    void Finish() {
+        while (!open_.empty()) {
+            End();
+        }
+    }
+
+  private:
+    struct Pending {
+        Card card;
+        bool closed = false;
+    };
+
+    Pending& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
+
+    const std::function<void(Card&&)>& onCard_;
+    std::deque<Pending> pending_;
+    std::vector<std::size_t> open_;  // ordinals, innermost last
+    std::size_t handedOver_ = 0;
+};
+
+}  // namespace
+
+void ReadCards(std::string_view fileBytes, Base64Values base64,
+               const std::function<void(Card&& card)>& onCard) {
+    const FileEncoding encoding = DetectEncoding(fileBytes);
+    Unfolder unfolder(fileBytes, encoding, base64);
+    CardAssembler cards(onCard);
+    LogicalLine line;
+    while (unfolder.Next(line)) {
+        switch (BoundaryOf(line.text)) {
+            case Boundary::Begin:
+                cards.Begin();
+                continue;
+            case Boundary::End:
+                cards.End();
+                continue;
+            case Boundary::None:
+                break;
+        }
+        if (!cards.InsideCard() || !line.header) {
+            continue;
+        }
+        Property property = std::move(line.header->property);
+        if (!property.base64 || base64 == Base64Values::Keep) {
+            DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
+                        encoding);
+        }
+        cards.Add(std::move(property));
+    }
+    cards.Finish();
+}
 
 }  // namespace tolvanex

@@ -1,7 +1,240 @@
 #include "standard_record.h"
 
-namespace tolvanex {
+#include <unicode/utf8.h>
 
-void AppendStandardRecord(std::string&, const Card&) {}
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "card_values.h"
+
+namespace tolvanex {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Appends element text: "&", "<" and ">" escaped, every line break (CR LF, CR or LF) as a
+// character reference so that it reads back as one line feed, and every character that
+// XML 1.0 forbids (the C0 controls but TAB, U+FFFE, U+FFFF, and ill-formed UTF-8) as U+FFFD.
+void AppendElementText(std::string& out, std::string_view text) {
+    const auto* const data = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t runStart = 0;
+    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        out.append(text.substr(runStart, at - runStart)).append(with);
+        runStart = at + length;
+    };
+    // The bytes that may need more than a copy: markup, controls and every byte from 0x80.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 0x20; byte < 0x80; ++byte) {
+            plain[byte] = byte != '&' && byte != '<' && byte != '>';
+        }
+        plain['\t'] = true;
+        return plain;
+    }();
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t byte = data[i];
+        if (kPlain[byte]) {
+            ++i;
+            continue;
+        }
+        if (byte >= 0x80) {
+            const auto available =
+                static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
+            std::int32_t length = 0;
+            UChar32 codePoint = 0;
+            U8_NEXT(data + i, length, available, codePoint);
+            if (codePoint < 0 || codePoint == 0xFFFE || codePoint == 0xFFFF) {
+                replace(i, static_cast<std::size_t>(length), kReplacement);
+            }
+            i += static_cast<std::size_t>(length);
+            continue;
+        }
+        switch (byte) {
+            case '&':
+                replace(i, 1, "&amp;");
+                break;
+            case '<':
+                replace(i, 1, "&lt;");
+                break;
+            case '>':
+                replace(i, 1, "&gt;");
+                break;
+            case '\r':
+                replace(i, i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1, "&#10;");
+                break;
+            case '\n':
+                replace(i, 1, "&#10;");
+                break;
+            default:
+                replace(i, 1, kReplacement);
+        }
+        i = std::max(i + 1, runStart);
+    }
+    out.append(text.substr(runStart));
+}
+
+// Every line break (CR LF, CR or LF) becomes one space.
+std::string LineBreaksToSpaces(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            result.push_back(' ');
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
+}
+
+// The unescaped text: the text itself when it holds no backslash, else storage.
+std::string_view Unescaped(std::string_view text, std::string& storage) {
+    if (text.find('\\') == std::string_view::npos) {
+        return text;
+    }
+    storage = Unescape(text);
+    return storage;
+}
+
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+class RecordWriter {
+  public:
+    explicit RecordWriter(std::string& out) : out_(out) {}
+
+    void Write(const Property& property);
+
+  private:
+    void Element(std::string_view name, std::string_view text, int* counter = nullptr);
+    void Name(std::string_view value);
+    void Address(const Property& property);
+    void Telephone(const Property& property);
+
+    std::string& out_;
+    int emailCount_ = 1;
+    int urlCount_ = 1;
+    int workPhoneCount_ = 1;
+    int homePhoneCount_ = 1;
+};
+
+void RecordWriter::Element(std::string_view name, std::string_view text, int* counter) {
+    out_.append("\t<").append(name);
+    std::string number;
+    if (counter != nullptr) {
+        if (*counter != 1) {
+            number = std::to_string(*counter);
+        }
+        ++*counter;
+    }
+    out_.append(number).push_back('>');
+    AppendElementText(out_, text);
+    out_.append("</").append(name).append(number).append(">\r\n");
+}
+
+void RecordWriter::Write(const Property& property) {
+    if (property.base64) {
+        return;
+    }
+    // No mapped name is longer than NICKNAME.
+    std::array<char, 8> upper;
+    if (property.name.size() > upper.size()) {
+        return;
+    }
+    for (std::size_t i = 0; i < property.name.size(); ++i) {
+        const char c = property.name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const std::string_view name(upper.data(), property.name.size());
+    static constexpr std::string_view kPlainNames[] = {"FN",    "ORG",  "BDAY", "NICKNAME",
+                                                       "TITLE", "ROLE", "NOTE"};
+    std::string storage;
+    for (const std::string_view plain : kPlainNames) {
+        if (name == plain) {
+            Element(plain, TrimBlanks(Unescaped(property.value, storage)));
+            return;
+        }
+    }
+    if (name == "EMAIL") {
+        Element("EMAIL", TrimBlanks(Unescaped(property.value, storage)), &emailCount_);
+    } else if (name == "URL") {
+        Element("URL", TrimBlanks(Unescaped(property.value, storage)), &urlCount_);
+    } else if (name == "N") {
+        Name(property.value);
+    } else if (name == "ADR") {
+        Address(property);
+    } else if (name == "TEL") {
+        Telephone(property);
+    }
+}
+
+void RecordWriter::Name(std::string_view value) {
+    const std::vector<std::string_view> components = SplitComponents(value);
+    std::string storage;
+    Element("LAST_NAME", TrimBlanks(Unescaped(components[0], storage)));
+    if (components.size() > 1) {
+        Element("FIRST_NAME", TrimBlanks(Unescaped(components[1], storage)));
+    }
+}
+
+void RecordWriter::Address(const Property& property) {
+    std::vector<std::string> parts;
+    for (const std::string_view component : SplitComponents(property.value)) {
+        parts.emplace_back(TrimBlanks(LineBreaksToSpaces(Unescape(component))));
+    }
+    const bool work = HasTypeWord(property, "WORK");
+    // Post-office box, extended address, street, locality, region, postal code, country.
+    if (parts.size() > 2) {
+        if (!parts[1].empty()) {
+            Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[1]);
+            Element(work ? "BUS_ADR2" : "HOME_ADR2", parts[2]);
+        } else {
+            Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[2]);
+        }
+    }
+    static constexpr std::string_view kPlaceElements[] = {"BUS_CITY", "BUS_STATE", "BUS_POSTAL",
+                                                          "BUS_COUNTRY"};
+    for (std::size_t i = 3; i < parts.size() && i < 7; ++i) {
+        Element(kPlaceElements[i - 3], parts[i]);
+    }
+}
+
+void RecordWriter::Telephone(const Property& property) {
+    std::string storage;
+    std::string_view number = TrimBlanks(Unescaped(property.value, storage));
+    if (StartsWithIgnoreAsciiCase(number, "tel:")) {
+        number = TrimBlanks(number.substr(4));
+    }
+    if (HasTypeWord(property, "FAX")) {
+        Element("HOME_FAX", number);
+    } else if (HasTypeWord(property, "CELL")) {
+        Element("MOBILE", number);
+    } else if (HasTypeWord(property, "PAGER")) {
+        Element("PAGER", number);
+    } else if (HasTypeWord(property, "WORK")) {
+        Element("BUS_PHONE", number, &workPhoneCount_);
+    } else {
+        Element("HOME_PHONE", number, &homePhoneCount_);
+    }
+}
+
+}  // namespace
+
+void AppendStandardRecord(std::string& out, const Card& card) {
+    out.append("<contact>\r\n");
+    RecordWriter writer(out);
+    for (const Property& property : card.properties) {
+        writer.Write(property);
+    }
+    out.append("</contact>\r\n");
+}
 
 }  // namespace tolvanex

@@ -1,7 +1,851 @@
 #include "xcard_writer.h"
 
-namespace tolvanex {
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
-void AppendXCard(std::string&, const Card&) {}
+#include "card_values.h"
+#include "media_types.h"
+#include "xcard_dates.h"
+#include "xml_tree.h"
+
+namespace tolvanex {
+namespace {
+
+// ---- Text helpers ---------------------------------------------------------------------
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Splits a list at every comma that is not escaped, with the pairing rule of
+// SplitComponents.
+std::vector<std::string_view> SplitListItems(std::string_view text) {
+    std::vector<std::string_view> items;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ',') {
+            items.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    items.push_back(text.substr(start));
+    return items;
+}
+
+// "scheme:" with a scheme of two or more characters (RFC 3986), so "C:" is no URI.
+bool LooksLikeUri(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2) {
+        return false;
+    }
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(text[0])) {
+        return false;
+    }
+    return std::all_of(
+        text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
+            return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
+        });
+}
+
+bool IsFloat(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i > from;
+    };
+    bool any = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        any = digits() || any;
+    }
+    if (any && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        any = digits();
+    }
+    return any && i == text.size();
+}
+
+bool IsInteger(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        text.remove_prefix(1);
+    }
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A name that XML accepts as it is: an ASCII letter or "_", then letters, digits, "-", "_"
+// and ".".
+bool IsPlainXmlName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(name[0]) && name[0] != '_') {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [&](char c) {
+        return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+}
+
+// An element named after a vCard property or parameter: its lower-case name, or the
+// fallback name with the name as written in an attribute when XML does not accept the name,
+// or when a reader would take it for part of xCard's own frame ("GROUP" is no group).
+XmlElement NamedXmlElement(std::string_view vcardName, std::string_view fallback) {
+    static constexpr std::string_view kFrameNames[] = {"group", "parameters", "vcard", "vcards"};
+    XmlElement element;
+    const std::string lower = Lower(vcardName);
+    if (IsPlainXmlName(vcardName) && !lower.starts_with("xml") &&
+        std::find(std::begin(kFrameNames), std::end(kFrameNames), lower) == std::end(kFrameNames)) {
+        element.name = lower;
+    } else {
+        element.name = fallback;
+        element.attributeName = "name";
+        element.attributeValue = vcardName;
+    }
+    return element;
+}
+
+// ---- What RFC 6350 says of each property ----------------------------------------------------
+
+enum class ValueType {
+    Text,
+    Uri,
+    DateAndOrTime,
+    Date,
+    DateTime,
+    Time,
+    Timestamp,
+    UtcOffset,
+    LanguageTag,
+    Boolean,
+    Integer,
+    Float,
+    Unknown,
+};
+
+std::string_view ValueTypeName(ValueType type) {
+    switch (type) {
+        case ValueType::Text:
+            return "text";
+        case ValueType::Uri:
+            return "uri";
+        case ValueType::DateAndOrTime:
+            return "date-and-or-time";
+        case ValueType::Date:
+            return "date";
+        case ValueType::DateTime:
+            return "date-time";
+        case ValueType::Time:
+            return "time";
+        case ValueType::Timestamp:
+            return "timestamp";
+        case ValueType::UtcOffset:
+            return "utc-offset";
+        case ValueType::LanguageTag:
+            return "language-tag";
+        case ValueType::Boolean:
+            return "boolean";
+        case ValueType::Integer:
+            return "integer";
+        case ValueType::Float:
+            return "float";
+        case ValueType::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+// The value type that a VALUE parameter names; vCard 2.1's URL and CONTENT-ID and 3.0's
+// URI spelling count as uri.
+std::optional<ValueType> ValueTypeNamed(std::string_view name) {
+    const std::string lower = Lower(TrimBlanks(name));
+    static constexpr std::pair<std::string_view, ValueType> kNames[] = {
+        {"text", ValueType::Text},
+        {"uri", ValueType::Uri},
+        {"url", ValueType::Uri},
+        {"content-id", ValueType::Uri},
+        {"cid", ValueType::Uri},
+        {"date-and-or-time", ValueType::DateAndOrTime},
+        {"date", ValueType::Date},
+        {"date-time", ValueType::DateTime},
+        {"time", ValueType::Time},
+        {"timestamp", ValueType::Timestamp},
+        {"utc-offset", ValueType::UtcOffset},
+        {"language-tag", ValueType::LanguageTag},
+        {"boolean", ValueType::Boolean},
+        {"integer", ValueType::Integer},
+        {"float", ValueType::Float},
+    };
+    for (const auto& [typeName, type] : kNames) {
+        if (lower == typeName) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+enum class Shape {
+    Single,
+    CommaList,      // NICKNAME, CATEGORIES
+    SemicolonList,  // ORG
+    Components,     // N, ADR: every component a comma list
+    Pair,           // GENDER, CLIENTPIDMAP: the second component may be absent
+};
+
+// The type words that the xCard schema allows on a property; others go into x-type.
+enum class TypeWords { None, WorkHome, Tel, Related };
+
+constexpr unsigned TypeBit(ValueType type) {
+    return 1U << static_cast<unsigned>(type);
+}
+
+struct PropertyRule {
+    std::string_view name;  // upper-case
+    ValueType type;         // the default value type
+    unsigned others;        // TypeBit()s of what VALUE may choose besides the default
+    Shape shape;
+    TypeWords typeWords;
+    std::span<const std::string_view> components = {};
+    bool media = false;  // PHOTO, LOGO, SOUND, KEY: type words may name a media format
+};
+
+constexpr std::string_view kNComponents[] = {"surname", "given", "additional", "prefix", "suffix"};
+constexpr std::string_view kAdrComponents[] = {"pobox",  "ext",  "street", "locality",
+                                               "region", "code", "country"};
+constexpr std::string_view kGenderComponents[] = {"sex", "identity"};
+constexpr std::string_view kClientPidMapComponents[] = {"sourceid", "uri"};
+
+using enum ValueType;
+const PropertyRule kRules[] = {
+    {"ADR", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
+    {"ANNIVERSARY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"BDAY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"CALADRURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CALURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CATEGORIES", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"CLIENTPIDMAP", Text, 0, Shape::Pair, TypeWords::None, kClientPidMapComponents},
+    {"EMAIL", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"FBURL", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"FN", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"GENDER", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
+    {"GEO", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"IMPP", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"KEY", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
+    {"KIND", Text, 0, Shape::Single, TypeWords::None},
+    {"LANG", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
+    {"LOGO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"MEMBER", Uri, 0, Shape::Single, TypeWords::None},
+    {"N", Text, 0, Shape::Components, TypeWords::None, kNComponents},
+    {"NICKNAME", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"NOTE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"ORG", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
+    {"PHOTO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"PRODID", Text, 0, Shape::Single, TypeWords::None},
+    {"RELATED", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
+    {"REV", Timestamp, 0, Shape::Single, TypeWords::None},
+    {"ROLE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"SOUND", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"SOURCE", Uri, 0, Shape::Single, TypeWords::None},
+    {"TEL", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
+    {"TITLE", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"TZ", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
+    {"UID", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"URL", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"XML", Text, 0, Shape::Single, TypeWords::None},
+};
+
+const PropertyRule* RuleFor(std::string_view name) {
+    for (const PropertyRule& rule : kRules) {
+        if (EqualsIgnoreAsciiCase(rule.name, name)) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+bool TypeWordAllowed(TypeWords allowed, std::string_view word) {
+    static constexpr std::string_view kWorkHome[] = {"work", "home"};
+    static constexpr std::string_view kTel[] = {"work", "home",  "text",  "voice",    "fax",
+                                                "cell", "video", "pager", "textphone"};
+    static constexpr std::string_view kRelated[] = {
+        "work",       "home",      "contact",     "acquaintance", "friend", "met",
+        "co-worker",  "colleague", "co-resident", "neighbor",     "child",  "parent",
+        "sibling",    "spouse",    "kin",         "muse",         "crush",  "date",
+        "sweetheart", "me",        "agent",       "emergency"};
+    std::span<const std::string_view> words;
+    switch (allowed) {
+        case TypeWords::None:
+            return false;
+        case TypeWords::WorkHome:
+            words = kWorkHome;
+            break;
+        case TypeWords::Tel:
+            words = kTel;
+            break;
+        case TypeWords::Related:
+            words = kRelated;
+            break;
+    }
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// ---- Parameters ---------------------------------------------------------------------------
+
+// The parameters of one property as xCard writes them, in the order of the xCard schema.
+struct Parameters {
+    std::vector<std::string> language;
+    std::vector<std::string> altid;
+    std::vector<std::string> pid;
+    std::optional<int> pref;
+    std::vector<std::string> types;
+    std::vector<std::string> geo;
+    std::vector<std::string> tz;
+    std::vector<std::string> label;
+    std::vector<std::string> mediatype;
+    std::vector<std::string> calscale;
+    std::vector<std::string> sortAs;
+    std::vector<std::string> xTypes;
+    std::vector<const Parameter*> unknown;
+    std::vector<std::string> badPref;  // PREF values that are no integer from 1 to 100
+    std::optional<ValueType> value;    // what VALUE chose
+    std::string valueWritten;          // the VALUE as written
+    std::string valueName;      // a VALUE to keep: it names no value type, or one not followed
+    std::string typeMediaType;  // what a type word such as JPEG names
+};
+
+void AddOnce(std::vector<std::string>& list, std::string word) {
+    if (std::find(list.begin(), list.end(), word) == list.end()) {
+        list.push_back(std::move(word));
+    }
+}
+
+Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
+    Parameters read;
+    for (const Parameter& parameter : property.parameters) {
+        const std::string name = Lower(parameter.name);
+        const auto append = [&](std::vector<std::string>& list) {
+            list.insert(list.end(), parameter.values.begin(), parameter.values.end());
+        };
+        // These parameters hold one value each, and a comma in it is text: the reading cut
+        // 'GEO="geo:48.86,2.33"' and 'LABEL="1 Main St\nTown, ST"' at their commas.
+        const auto appendWhole = [&](std::vector<std::string>& list) {
+            std::string whole;
+            for (const std::string& value : parameter.values) {
+                whole += (&value == &parameter.values.front() ? "" : ",") + value;
+            }
+            list.push_back(std::move(whole));
+        };
+        if (name == "encoding" || name == "charset") {
+            continue;
+        }
+        if (name == "value") {
+            // vCard 2.1's INLINE and 3.0's BINARY say no more than the encoding does.
+            for (const std::string& value : parameter.values) {
+                if (EqualsIgnoreAsciiCase(value, "inline") ||
+                    EqualsIgnoreAsciiCase(value, "binary")) {
+                    continue;
+                }
+                read.value = ValueTypeNamed(value);
+                read.valueWritten = value;
+                read.valueName = read.value ? std::string() : value;
+            }
+        } else if (name == "type") {
+            for (const std::string& value : parameter.values) {
+                std::string word = Lower(value);
+                if (word.empty()) {
+                    continue;
+                }
+                if (word == "pref") {
+                    read.pref = read.pref.value_or(1);
+                } else if (rule && rule->media && read.typeMediaType.empty() &&
+                           (!MediaTypeOfTypeWord(word).empty() ||
+                            word.find('/') != std::string::npos)) {
+                    read.typeMediaType = MediaTypeOfTypeWord(word);
+                    if (read.typeMediaType.empty()) {
+                        read.typeMediaType = word;
+                    }
+                } else if (!rule || TypeWordAllowed(rule->typeWords, word)) {
+                    AddOnce(read.types, std::move(word));
+                } else {
+                    AddOnce(read.xTypes, std::move(word));
+                }
+            }
+        } else if (name == "pref") {
+            for (const std::string& value : parameter.values) {
+                const std::string_view number = TrimBlanks(value);
+                if (IsInteger(number) && number.size() <= 3 && number[0] != '+' &&
+                    number[0] != '-' && std::stoi(std::string(number)) >= 1 &&
+                    std::stoi(std::string(number)) <= 100) {
+                    read.pref = std::stoi(std::string(number));
+                } else {
+                    read.badPref.push_back(value);
+                }
+            }
+        } else if (name == "language") {
+            appendWhole(read.language);
+        } else if (name == "altid") {
+            appendWhole(read.altid);
+        } else if (name == "pid") {
+            append(read.pid);
+        } else if (name == "geo") {
+            appendWhole(read.geo);
+        } else if (name == "tz") {
+            appendWhole(read.tz);
+        } else if (name == "label") {
+            // A delivery label spans lines, written "\n" as in a text value.
+            appendWhole(read.label);
+            read.label.back() = Unescape(read.label.back());
+        } else if (name == "mediatype") {
+            appendWhole(read.mediatype);
+        } else if (name == "calscale") {
+            appendWhole(read.calscale);
+        } else if (name == "sort-as") {
+            append(read.sortAs);
+        } else {
+            read.unknown.push_back(&parameter);
+        }
+    }
+    return read;
+}
+
+void AddParameter(XmlElement& parameters, std::string_view name,
+                  const std::vector<std::string>& values, ValueType type) {
+    if (values.empty()) {
+        return;
+    }
+    XmlElement& element = parameters.Add(std::string(name));
+    for (const std::string& value : values) {
+        ValueType valueType = type;
+        if (name == "tz") {
+            valueType = LooksLikeUri(value) ? ValueType::Uri : ValueType::Text;
+        }
+        element.Add(std::string(ValueTypeName(valueType)), value);
+    }
+}
+
+XmlElement ParametersXmlElement(const Parameters& read, bool sortAsFirst) {
+    XmlElement parameters{"parameters", {}, {}, {}, {}};
+    AddParameter(parameters, "language", read.language, ValueType::LanguageTag);
+    if (sortAsFirst) {
+        AddParameter(parameters, "sort-as", read.sortAs, ValueType::Text);
+    }
+    AddParameter(parameters, "altid", read.altid, ValueType::Text);
+    AddParameter(parameters, "pid", read.pid, ValueType::Text);
+    if (read.pref) {
+        parameters.Add("pref").Add("integer", std::to_string(*read.pref));
+    }
+    AddParameter(parameters, "type", read.types, ValueType::Text);
+    AddParameter(parameters, "geo", read.geo, ValueType::Uri);
+    AddParameter(parameters, "tz", read.tz, ValueType::Text);
+    AddParameter(parameters, "label", read.label, ValueType::Text);
+    AddParameter(parameters, "mediatype", read.mediatype, ValueType::Text);
+    AddParameter(parameters, "calscale", read.calscale, ValueType::Text);
+    if (!sortAsFirst) {
+        AddParameter(parameters, "sort-as", read.sortAs, ValueType::Text);
+    }
+    AddParameter(parameters, "x-type", read.xTypes, ValueType::Unknown);
+    AddParameter(parameters, "x-pref", read.badPref, ValueType::Unknown);
+    if (!read.valueName.empty()) {
+        AddParameter(parameters, "x-value", {read.valueName}, ValueType::Unknown);
+    }
+    for (const Parameter* parameter : read.unknown) {
+        XmlElement element = NamedXmlElement(parameter->name, "x-parameter");
+        for (const std::string& value : parameter->values) {
+            element.Add("unknown", value);
+        }
+        if (parameter->values.empty()) {
+            element.Add("unknown");
+        }
+        parameters.children.push_back(std::move(element));
+    }
+    return parameters;
+}
+
+// ---- Values ---------------------------------------------------------------------------------
+
+void AddDateValue(XmlElement& property, const DateValue& date) {
+    static constexpr std::string_view kNames[] = {"date", "date-time", "time"};
+    property.Add(std::string(kNames[static_cast<int>(date.kind)]), date.text);
+}
+
+// Writes the value in the given type when it fits; false when it does not.
+bool AddTypedValue(XmlElement& property, ValueType type, std::string_view value) {
+    switch (type) {
+        case ValueType::Text:
+        case ValueType::Uri:
+        case ValueType::LanguageTag:
+            property.Add(std::string(ValueTypeName(type)), Unescape(value));
+            return true;
+        case ValueType::DateAndOrTime:
+        case ValueType::Date:
+        case ValueType::DateTime:
+        case ValueType::Time: {
+            const std::optional<DateValue> date = ReadDateAndOrTime(value);
+            const bool fits =
+                date && (type == ValueType::DateAndOrTime ||
+                         (type == ValueType::Date && date->kind == DateKind::Date) ||
+                         (type == ValueType::DateTime && date->kind == DateKind::DateTime) ||
+                         (type == ValueType::Time && date->kind == DateKind::Time));
+            if (fits) {
+                AddDateValue(property, *date);
+            }
+            return fits;
+        }
+        case ValueType::Timestamp:
+            if (const std::optional<std::string> timestamp = ReadTimestamp(value)) {
+                property.Add("timestamp", *timestamp);
+                return true;
+            }
+            return false;
+        case ValueType::UtcOffset:
+            if (const std::optional<std::string> offset = ReadUtcOffset(value)) {
+                property.Add("utc-offset", *offset);
+                return true;
+            }
+            return false;
+        case ValueType::Boolean: {
+            const std::string lower = Lower(TrimBlanks(value));
+            if (lower == "true" || lower == "false") {
+                property.Add("boolean", lower);
+                return true;
+            }
+            return false;
+        }
+        case ValueType::Integer:
+        case ValueType::Float:
+            if (type == ValueType::Integer ? IsInteger(TrimBlanks(value))
+                                           : IsFloat(TrimBlanks(value))) {
+                property.Add(std::string(ValueTypeName(type)), std::string(TrimBlanks(value)));
+                return true;
+            }
+            return false;
+        case ValueType::Unknown:
+            break;
+    }
+    property.Add("unknown", std::string(value));
+    return true;
+}
+
+// vCard 3.0 writes a position as "37.386013;-122.082932"; vCard 4.0 as a geo: URI.
+std::optional<std::string> GeoUri(std::string_view value) {
+    const std::size_t separator = value.find_first_of(";,");
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view latitude = TrimBlanks(value.substr(0, separator));
+    const std::string_view longitude = TrimBlanks(value.substr(separator + 1));
+    if (!IsFloat(latitude) || !IsFloat(longitude)) {
+        return std::nullopt;
+    }
+    return "geo:" + std::string(latitude) + "," + std::string(longitude);
+}
+
+// The value type a known property's value gets when no VALUE parameter chooses one.
+ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
+    const std::string_view name = rule.name;
+    if (name == "TEL") {
+        return StartsWithIgnoringCase(TrimBlanks(value), "tel:") ? ValueType::Uri : ValueType::Text;
+    }
+    if (name == "TZ") {
+        return ReadUtcOffset(value) ? ValueType::UtcOffset : ValueType::Text;
+    }
+    if (name == "UID" || name == "RELATED" || name == "KEY") {
+        return LooksLikeUri(value) ? ValueType::Uri : ValueType::Text;
+    }
+    return rule.type;
+}
+
+void AddStructuredValue(XmlElement& property, const PropertyRule& rule, std::string_view value) {
+    const std::span<const std::string_view> names = rule.components;
+    // Exports often end the value with more separators than it has components
+    // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
+    // any other text there stays in the last component, so that nothing is lost.
+    std::vector<std::string_view> parts = SplitComponents(value);
+    while (parts.size() > names.size() && parts.back().empty()) {
+        parts.pop_back();
+    }
+    if (parts.size() > names.size()) {
+        const std::string_view last = parts[names.size() - 1];
+        const std::string_view end = parts.back();
+        parts[names.size() - 1] = std::string_view(
+            last.data(), static_cast<std::size_t>(end.data() - last.data()) + end.size());
+        parts.resize(names.size());
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
+        if (rule.shape == Shape::Pair) {
+            if (i < parts.size()) {
+                property.Add(std::string(names[i]), Unescape(part));
+            }
+            continue;
+        }
+        for (const std::string_view item : SplitListItems(part)) {
+            property.Add(std::string(names[i]), Unescape(item));
+        }
+    }
+}
+
+// Adds the value of a known property; false when a VALUE parameter chose a type that the
+// property does not take or that the value does not fit, so that the parameter is kept.
+bool AddKnownValue(XmlElement& property, const PropertyRule& rule, const Parameters& parameters,
+                   std::string_view value) {
+    const std::optional<ValueType> chosen = parameters.value;
+    switch (rule.shape) {
+        case Shape::Components:
+        case Shape::Pair:
+            AddStructuredValue(property, rule, value);
+            return !chosen || chosen == rule.type;
+        case Shape::CommaList:
+        case Shape::SemicolonList:
+            for (const std::string_view item :
+                 rule.shape == Shape::CommaList ? SplitListItems(value) : SplitComponents(value)) {
+                property.Add("text", Unescape(item));
+            }
+            return !chosen || chosen == rule.type;
+        case Shape::Single:
+            break;
+    }
+    ValueType type = DefaultValueType(rule, value);
+    bool honoured = !chosen;
+    if (chosen) {
+        const bool isDate =
+            chosen == ValueType::Date || chosen == ValueType::DateTime || chosen == ValueType::Time;
+        if (chosen == rule.type || (rule.others & TypeBit(*chosen)) != 0) {
+            type = *chosen;
+            honoured = true;
+        } else if (isDate && rule.type == ValueType::DateAndOrTime) {
+            type = ValueType::DateAndOrTime;
+            honoured = true;
+        }
+    }
+    if (rule.name == "GEO" && type == ValueType::Uri && !LooksLikeUri(value)) {
+        if (const std::optional<std::string> uri = GeoUri(value)) {
+            property.Add("uri", *uri);
+            return honoured;
+        }
+        type = ValueType::Text;
+    }
+    if (AddTypedValue(property, type, value)) {
+        return honoured;
+    }
+    AddTypedValue(property, ValueType::Text, value);
+    return chosen == ValueType::Text;
+}
+
+// An inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a type
+// word names, or that the bytes show.
+std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
+    std::string uri = "data:";
+    if (!parameters.mediatype.empty()) {
+        uri += parameters.mediatype.front();
+    } else if (!parameters.typeMediaType.empty()) {
+        uri += parameters.typeMediaType;
+    } else {
+        uri += SniffedMediaType(base64Text);
+    }
+    uri += ";base64,";
+    uri.reserve(uri.size() + base64Text.size());
+    std::size_t at = 0;
+    while (at < base64Text.size()) {
+        const std::size_t blank =
+            std::min(base64Text.find_first_of(" \t\r\n", at), base64Text.size());
+        uri.append(base64Text.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return uri;
+}
+
+// ---- Properties ------------------------------------------------------------------------------
+
+bool IsAgentUri(const Property& property, const Parameters& parameters) {
+    const std::string_view value = TrimBlanks(property.value);
+    return !property.base64 && !value.empty() &&
+           (parameters.value == ValueType::Uri ||
+            (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
+}
+
+XmlElement PropertyXmlElement(const Property& property, const std::string* label) {
+    const PropertyRule* rule = RuleFor(property.name);
+    Parameters parameters = ReadParameters(property, rule);
+    XmlElement element;
+    if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
+        // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
+        rule = RuleFor("RELATED");
+        parameters.types.insert(parameters.types.begin(), "agent");
+        parameters.value = ValueType::Uri;
+        element.name = "related";
+    } else if (rule) {
+        element.name = Lower(rule->name);
+    } else {
+        element = NamedXmlElement(property.name, "x-property");
+    }
+    if (label) {
+        parameters.label.push_back(*label);
+    }
+    if (property.base64 && rule && rule->media && !parameters.typeMediaType.empty()) {
+        // The data: URI carries the media type.
+    } else if (!parameters.typeMediaType.empty()) {
+        parameters.mediatype.push_back(parameters.typeMediaType);
+    }
+    // The value comes first, so that a VALUE it could not follow is kept as a parameter.
+    XmlElement value;
+    bool valueHonoured = true;
+    if (property.base64) {
+        value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
+    } else if (rule) {
+        valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
+    } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
+        valueHonoured = !parameters.value;
+        value.Add("unknown", property.value);
+    }
+    if (!valueHonoured) {
+        parameters.valueName = parameters.valueWritten;
+    }
+    XmlElement parameterElement = ParametersXmlElement(parameters, rule && rule->name == "N");
+    if (!parameterElement.children.empty()) {
+        element.children.push_back(std::move(parameterElement));
+    }
+    for (XmlElement& child : value.children) {
+        element.children.push_back(std::move(child));
+    }
+    return element;
+}
+
+// The type words of an address or label, lower-case and sorted, PREF left out.
+std::vector<std::string> AddressTypeWords(const Property& property) {
+    std::vector<std::string> words;
+    for (const Parameter& parameter : property.parameters) {
+        if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
+            continue;
+        }
+        for (const std::string& value : parameter.values) {
+            std::string word = Lower(value);
+            if (!word.empty() && word != "pref") {
+                AddOnce(words, std::move(word));
+            }
+        }
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+bool HasOnlyTypeParameters(const Property& property) {
+    return std::all_of(property.parameters.begin(), property.parameters.end(),
+                       [](const Parameter& p) {
+                           return EqualsIgnoreAsciiCase(p.name, "TYPE") ||
+                                  EqualsIgnoreAsciiCase(p.name, "ENCODING") ||
+                                  EqualsIgnoreAsciiCase(p.name, "CHARSET");
+                       });
+}
+
+bool HasParameter(const Property& property, std::string_view name) {
+    return std::any_of(property.parameters.begin(), property.parameters.end(),
+                       [&](const Parameter& p) { return EqualsIgnoreAsciiCase(p.name, name); });
+}
+
+// vCard 4.0 has no LABEL property: a delivery label is the LABEL parameter of its address.
+// Each vCard 3.0 LABEL goes to the first address in its group, or else to the first address
+// with the same type words, that has no label yet; labels is indexed like the properties,
+// and a LABEL that found its address is marked as written there.
+void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::string>>& labels,
+                           std::vector<bool>& movedAway) {
+    const std::vector<Property>& properties = card.properties;
+    for (std::size_t l = 0; l < properties.size(); ++l) {
+        const Property& label = properties[l];
+        if (!EqualsIgnoreAsciiCase(label.name, "LABEL") || label.base64 ||
+            !HasOnlyTypeParameters(label)) {
+            continue;
+        }
+        const auto free = [&](std::size_t a) {
+            return EqualsIgnoreAsciiCase(properties[a].name, "ADR") && !labels[a] &&
+                   !HasParameter(properties[a], "LABEL");
+        };
+        std::optional<std::size_t> address;
+        if (!label.group.empty()) {
+            for (std::size_t a = 0; a < properties.size() && !address; ++a) {
+                if (free(a) && EqualsIgnoreAsciiCase(properties[a].group, label.group)) {
+                    address = a;
+                }
+            }
+        }
+        const std::vector<std::string> words = AddressTypeWords(label);
+        for (std::size_t a = 0; a < properties.size() && !address; ++a) {
+            if (free(a) && AddressTypeWords(properties[a]) == words) {
+                address = a;
+            }
+        }
+        if (address) {
+            labels[*address] = Unescape(label.value);
+            movedAway[l] = true;
+        }
+    }
+}
+
+}  // namespace
+
+void AppendXCard(std::string& out, const Card& card) {
+    const std::vector<Property>& properties = card.properties;
+    std::vector<std::optional<std::string>> labels(properties.size());
+    std::vector<bool> skipped(properties.size(), false);
+    MoveLabelsToAddresses(card, labels, skipped);
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
+    }
+
+    XmlElement vcard{"vcard", {}, {}, {}, {}};
+    vcard.children.reserve(properties.size());
+    std::vector<bool> written(properties.size(), false);
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        if (written[i] || skipped[i]) {
+            continue;
+        }
+        const Property& property = properties[i];
+        if (property.group.empty()) {
+            vcard.children.push_back(
+                PropertyXmlElement(property, labels[i] ? &*labels[i] : nullptr));
+            continue;
+        }
+        // Every property of the group, in the place of the first of them.
+        XmlElement group{"group", "name", property.group, {}, {}};
+        for (std::size_t j = i; j < properties.size(); ++j) {
+            if (!written[j] && !skipped[j] &&
+                EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
+                group.children.push_back(
+                    PropertyXmlElement(properties[j], labels[j] ? &*labels[j] : nullptr));
+                written[j] = true;
+            }
+        }
+        vcard.children.push_back(std::move(group));
+    }
+    AppendXmlElement(out, vcard, 1);
+}
 
 }  // namespace tolvanex

@@ -1,35 +1,17 @@
 #include <filesystem>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "conversion.h"
+#include "first_difference.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FirstDifference;
 using testing::ReadBytes;
 using testing::TempFolder;
-
-// Names the first line (split at LF) where the two texts differ.
-std::string FirstDifference(const std::string& actual, const std::string& expected) {
-    std::istringstream a(actual);
-    std::istringstream e(expected);
-    std::string actualLine;
-    std::string expectedLine;
-    for (int line = 1;; ++line) {
-        const bool moreActual = static_cast<bool>(std::getline(a, actualLine));
-        const bool moreExpected = static_cast<bool>(std::getline(e, expectedLine));
-        if (!moreActual && !moreExpected) {
-            return "no line differs";
-        }
-        if (moreActual != moreExpected || actualLine != expectedLine) {
-            return "line " + std::to_string(line) + ": got \"" + actualLine + "\", expected \"" +
-                   expectedLine + "\"";
-        }
-    }
-}
 
 TEST(Golden, EachSampleConvertsToItsExpectedDocument) {
     const std::filesystem::path data(TOLVANEX_TEST_DATA);

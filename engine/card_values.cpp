@@ -1,0 +1,101 @@
+#include "card_values.h"
+
+namespace tolvanex {
+namespace {
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view LastParameterValue(const Property& property, std::string_view name) {
+    std::string_view last;
+    for (const Parameter& parameter : property.parameters) {
+        if (EqualsIgnoreAsciiCase(parameter.name, name) && !parameter.values.empty()) {
+            last = parameter.values.back();
+        }
+    }
+    return last;
+}
+
+bool HasTypeWord(const Property& property, std::string_view word) {
+    for (const Parameter& parameter : property.parameters) {
+        if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
+            continue;
+        }
+        for (const std::string& value : parameter.values) {
+            if (EqualsIgnoreAsciiCase(value, word)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view value) {
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            components.push_back(value.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    components.push_back(value.substr(start));
+    return components;
+}
+
+std::string Unescape(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t backslash = text.find('\\'); backslash != std::string_view::npos;
+         backslash = text.find('\\')) {
+        result.append(text.substr(0, backslash));
+        text.remove_prefix(backslash);
+        if (text.size() == 1) {
+            break;  // a lone backslash at the end stays
+        }
+        switch (const char next = text[1]) {
+            case '\\':
+            case ',':
+            case ';':
+                result.push_back(next);
+                break;
+            case 'n':
+            case 'N':
+                result.push_back('\n');
+                break;
+            default:
+                result.push_back('\\');
+                result.push_back(next);
+        }
+        text.remove_prefix(2);
+    }
+    result.append(text);
+    return result;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace tolvanex

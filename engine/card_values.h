@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card.h"
+
+namespace tolvanex {
+
+// Whether two texts are equal ignoring ASCII case.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// The last value of the last parameter with that name (ASCII case ignored), or empty.
+std::string_view LastParameterValue(const Property& property, std::string_view name);
+
+// Whether a TYPE value of the property equals the word, ASCII case ignored and nothing
+// trimmed: "X-WORKISH" is not "WORK".
+bool HasTypeWord(const Property& property, std::string_view word);
+
+// Cuts a structured value (N, ADR) at every semicolon that is not escaped. A backslash
+// pair is one unit, so "a\\;b" is cut after the pair. An empty value gives one empty
+// component.
+std::vector<std::string_view> SplitComponents(std::string_view value);
+
+// Resolves the escapes of a text value: "\\" is "\", "\," is ",", "\;" is ";", "\n" and
+// "\N" are a line feed. Any other backslash pair, and a lone backslash at the end, stay.
+std::string Unescape(std::string_view text);
+
+// Removes spaces and tabs at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+}  // namespace tolvanex

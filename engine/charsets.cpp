@@ -1,0 +1,289 @@
+#include "charsets.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "codepage.h"
+
+namespace tolvanex {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::string NormalisedName(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (const char c : name) {
+        if (c == '-' || c == '_') {
+            continue;
+        }
+        key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c);
+    }
+    return key;
+}
+
+const std::map<std::string, Charset, std::less<>>& KnownCharsets() {
+    static const std::map<std::string, Charset, std::less<>> known = [] {
+        std::map<std::string, Charset, std::less<>> map;
+        const auto converter = [&map](std::string_view name, const char* converterName) {
+            map.emplace(NormalisedName(name), Charset{Charset::Kind::Converter, converterName});
+        };
+        map.emplace("UTF8", Charset{Charset::Kind::Utf8});
+        converter("US-ASCII", "US-ASCII");
+        converter("ASCII", "US-ASCII");
+        converter("LATIN1", "ISO-8859-1");
+        static constexpr const char* kIso8859[] = {
+            "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4", "ISO-8859-5",
+            "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9", "ISO-8859-10",
+            "ISO-8859-11", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15"};
+        for (const char* name : kIso8859) {
+            converter(name, name);
+        }
+        static constexpr const char* kWindows[] = {"windows-1250", "windows-1251", "windows-1252",
+                                                   "windows-1253", "windows-1254", "windows-1255",
+                                                   "windows-1256", "windows-1257", "windows-1258"};
+        for (const char* name : kWindows) {
+            converter(name, name);
+            converter(std::string("CP") + (name + std::strlen("windows-")), name);
+        }
+        map["WINDOWS1252"] = Charset{Charset::Kind::CodePage};
+        map["CP1252"] = Charset{Charset::Kind::CodePage};
+        converter("KOI8-R", "KOI8-R");
+        converter("KOI8-U", "KOI8-U");
+        for (const char* name : {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J"}) {
+            converter(name, "windows-31j");
+        }
+        converter("EUC-JP", "EUC-JP");
+        converter("ISO-2022-JP", "ISO-2022-JP");
+        converter("EUC-KR", "EUC-KR");
+        converter("GB2312", "GB2312");
+        converter("EUC-CN", "GB2312");
+        converter("GBK", "GBK");
+        converter("CP936", "GBK");
+        converter("GB18030", "GB18030");
+        converter("BIG5", "Big5");
+        converter("BIG5-HKSCS", "Big5-HKSCS");
+        return map;
+    }();
+    return known;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// One open converter per character set and thread, reset before each use.
+UConverter* OpenConverter(const char* name) {
+    thread_local std::map<const char*, ConverterPtr> open;
+    ConverterPtr& converter = open[name];
+    if (!converter) {
+        UErrorCode error = U_ZERO_ERROR;
+        converter.reset(ucnv_open(name, &error));
+        if (U_FAILURE(error)) {
+            converter.reset();
+            return nullptr;
+        }
+        // Stop at every byte that fails, so that the caller can resume at the next byte.
+        error = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &error);
+    }
+    ucnv_resetToUnicode(converter.get());
+    return converter.get();
+}
+
+void AppendCodePoint(std::string& out, UChar32 codePoint) {
+    char buffer[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    U8_APPEND_UNSAFE(buffer, length, codePoint);
+    out.append(buffer, static_cast<std::size_t>(length));
+}
+
+// Appends the UTF-16 output of a converter as UTF-8. Every character whose first byte is
+// 00-7F is that ASCII character, whatever the converter made of it: Windows-31J in ICU
+// turns 1A, 1C and 7F into one another.
+void AppendConverted(std::string& out, const UChar* units, const std::int32_t* offsets,
+                     std::int32_t count, const char* source, bool keepAscii) {
+    for (std::int32_t i = 0; i < count;) {
+        const std::int32_t start = i;
+        UChar32 codePoint = 0;
+        U16_NEXT(units, i, count, codePoint);
+        if (keepAscii && offsets[start] >= 0 &&
+            static_cast<unsigned char>(source[offsets[start]]) < 0x80) {
+            codePoint = static_cast<unsigned char>(source[offsets[start]]);
+        } else if (U_IS_SURROGATE(codePoint)) {
+            codePoint = 0xFFFD;
+        }
+        AppendCodePoint(out, codePoint);
+    }
+}
+
+void AppendWithConverter(std::string& out, std::string_view bytes, const char* name) {
+    UConverter* converter = OpenConverter(name);
+    if (converter == nullptr) {
+        AppendValidUtf8(out, bytes);
+        return;
+    }
+    // ISO-2022-JP switches sets with escape sequences, so its ASCII bytes are not fixed.
+    const bool keepAscii = std::strcmp(name, "ISO-2022-JP") != 0;
+    // Room for the whole value at once (no byte gives more than a surrogate pair), so that
+    // no pair is cut between two rounds.
+    std::vector<UChar> units(2 * bytes.size() + 2);
+    std::vector<std::int32_t> offsets(units.size());
+    const char* source = bytes.data();
+    const char* const end = bytes.data() + bytes.size();
+    for (;;) {
+        const char* const chunkStart = source;
+        UChar* target = units.data();
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, end,
+                       offsets.data(), true, &error);
+        AppendConverted(out, units.data(), offsets.data(),
+                        static_cast<std::int32_t>(target - units.data()), chunkStart, keepAscii);
+        if (error == U_BUFFER_OVERFLOW_ERROR) {
+            continue;
+        }
+        if (U_SUCCESS(error)) {
+            return;
+        }
+        // The bytes that failed end at source. Only the first of them is given up; the
+        // converter keeps its state (an ISO-2022-JP shift) and reads on from the next.
+        char invalid[32];
+        std::int8_t invalidLength = sizeof invalid;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_getInvalidChars(converter, invalid, &invalidLength, &ignored);
+        out.append(kReplacement);
+        const char* const failed = source - (invalidLength > 0 ? invalidLength : 1);
+        source = (failed < chunkStart ? chunkStart : failed) + 1;
+        if (source >= end) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Charset> FindCharset(std::string_view name) {
+    const auto& known = KnownCharsets();
+    const auto found = known.find(NormalisedName(name));
+    if (found == known.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset) {
+    switch (charset.kind) {
+        case Charset::Kind::Utf8:
+            AppendValidUtf8(out, bytes);
+            return;
+        case Charset::Kind::CodePage:
+            AppendCodePageAsUtf8(out, bytes);
+            return;
+        case Charset::Kind::Converter:
+            AppendWithConverter(out, bytes, charset.converterName);
+            return;
+    }
+}
+
+namespace {
+
+// The length of the leading run of ASCII bytes.
+std::size_t AsciiPrefix(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+// Steps over the character at i, or over the maximal subpart of an ill-formed sequence
+// there (which U8_NEXT marks with a negative code point).
+bool NextIsWellFormed(std::string_view bytes, std::size_t i, std::int32_t& length) {
+    const auto* const data = reinterpret_cast<const std::uint8_t*>(bytes.data() + i);
+    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - i, 4));
+    length = 0;
+    UChar32 codePoint = 0;
+    U8_NEXT(data, length, available, codePoint);
+    return codePoint >= 0;
+}
+
+}  // namespace
+
+void AppendValidUtf8(std::string& out, std::string_view bytes) {
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
+        std::int32_t length = 0;
+        if (!NextIsWellFormed(bytes, i, length)) {
+            out.append(bytes.substr(runStart, i - runStart)).append(kReplacement);
+            runStart = i + static_cast<std::size_t>(length);
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    out.append(bytes.substr(runStart));
+}
+
+void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
+    const std::size_t ascii = AsciiPrefix(bytes);
+    out.append(bytes.substr(0, ascii));
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) {
+        return;
+    }
+    // The UTF-8 form of each byte from 0x80 on, worked out once from the code page.
+    static const std::array<std::string, 128> kHighBytes = [] {
+        std::array<std::string, 128> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const char byte = static_cast<char>(0x80 + i);
+            AppendCodePoint(table[i], DecodeAnsi(std::string_view(&byte, 1))[0]);
+        }
+        return table;
+    }();
+    out.reserve(out.size() + 2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.append(kHighBytes[byte - 0x80]);
+        }
+    }
+}
+
+std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
+    std::size_t i = 0;
+    while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
+        std::int32_t step = 0;
+        if (!NextIsWellFormed(bytes, i, step)) {
+            length = static_cast<std::size_t>(step);
+            return i;
+        }
+        i += static_cast<std::size_t>(step);
+    }
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t length = 0;
+    return FindIllFormedUtf8(bytes, length) == std::string_view::npos;
+}
+
+}  // namespace tolvanex

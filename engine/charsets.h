@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvanex {
+
+// A character set that a CHARSET parameter may name. Values are converted to UTF-8.
+struct Charset {
+    enum class Kind { Utf8, CodePage, Converter };
+    Kind kind = Kind::Utf8;
+    const char* converterName = nullptr;  // for Kind::Converter
+};
+
+// The character set of a CHARSET name, compared ignoring ASCII case, "-" and "_"; none for a
+// name outside the known list. "WINDOWS-1252" is the program's code page.
+std::optional<Charset> FindCharset(std::string_view name);
+
+// Appends bytes in the character set as UTF-8. Bytes that do not convert give one U+FFFD
+// each (in UTF-8: one per maximal subpart of an ill-formed sequence), and conversion goes
+// on with the next byte.
+void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset);
+
+// Appends UTF-8 text, each ill-formed sequence's maximal subpart replaced by U+FFFD.
+void AppendValidUtf8(std::string& out, std::string_view bytes);
+
+// Appends code-page text (Windows-1252) as UTF-8.
+void AppendCodePageAsUtf8(std::string& out, std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
+// U+10FFFF and no sequence cut off by the end.
+bool IsValidUtf8(std::string_view bytes);
+
+// Where the first ill-formed sequence starts (npos when there is none), and the length of
+// its maximal subpart.
+std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length);
+
+}  // namespace tolvanex

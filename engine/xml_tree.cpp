@@ -1,0 +1,154 @@
+#include "xml_tree.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvanex {
+
+void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    // The bytes that are copied as they are: printable ASCII but for markup (and, in an
+    // attribute, its quote).
+    static constexpr auto kPlain = [] {
+        std::array<std::array<bool, 256>, 2> plain{};
+        for (int byte = 0x20; byte <= 0x7F; ++byte) {
+            plain[0][byte] = byte != '&' && byte != '<' && byte != '>';
+            plain[1][byte] = plain[0][byte] && byte != '"';
+        }
+        return plain;
+    }();
+    const std::array<bool, 256>& plain = kPlain[inAttribute ? 1 : 0];
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
+        std::size_t run = i;
+        while (run < text.size() && plain[static_cast<unsigned char>(text[run])]) {
+            ++run;
+        }
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i == text.size()) {
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            std::size_t length = 0;
+            std::uint32_t codePoint = 0;
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                length = 2;
+                codePoint = byte & 0x1F;
+            } else if (byte >= 0xE0 && byte <= 0xEF) {
+                length = 3;
+                codePoint = byte & 0x0F;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                length = 4;
+                codePoint = byte & 0x07;
+            }
+            bool valid = length > 0 && i + length <= text.size();
+            for (std::size_t k = 1; valid && k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text[i + k]);
+                valid = (next & 0xC0) == 0x80;
+                codePoint = (codePoint << 6) | (next & 0x3F);
+            }
+            valid = valid && !(length == 3 && codePoint < 0x800) &&
+                    !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
+                    !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+            if (!valid) {
+                out += kReplacement;
+                ++i;
+            } else if (codePoint == 0xFFFE || codePoint == 0xFFFF) {
+                out += kReplacement;
+                i += length;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (byte) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += inAttribute ? "&quot;" : "\"";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += inAttribute ? "&#9;" : "\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += kReplacement;
+                } else {
+                    out += static_cast<char>(byte);
+                }
+        }
+        ++i;
+    }
+}
+
+namespace {
+
+void AppendStartTag(std::string& out, const XmlElement& element, bool empty) {
+    out += '<';
+    out += element.name;
+    if (!element.attributeName.empty()) {
+        out += ' ';
+        out += element.attributeName;
+        out += "=\"";
+        AppendXmlText(out, element.attributeValue, true);
+        out += '"';
+    }
+    out += empty ? "/>" : ">";
+}
+
+void AppendInline(std::string& out, const XmlElement& element) {
+    if (element.children.empty()) {
+        AppendStartTag(out, element, element.text.empty());
+        if (element.text.empty()) {
+            return;
+        }
+        AppendXmlText(out, element.text, false);
+    } else {
+        AppendStartTag(out, element, false);
+        AppendInline(out, element.children.front());
+    }
+    out += "</";
+    out += element.name;
+    out += '>';
+}
+
+}  // namespace
+
+void AppendXmlElement(std::string& out, const XmlElement& element, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    if (element.children.empty() ||
+        (element.children.size() == 1 && element.children.front().children.empty())) {
+        AppendInline(out, element);
+        out += '\n';
+        return;
+    }
+    AppendStartTag(out, element, false);
+    out += '\n';
+    for (const XmlElement& child : element.children) {
+        AppendXmlElement(out, child, depth + 1);
+    }
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += "</";
+    out += element.name;
+    out += ">\n";
+}
+
+}  // namespace tolvanex

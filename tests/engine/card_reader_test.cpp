@@ -1,0 +1,98 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "card_reader.h"
+
+namespace tolvanex {
+namespace {
+
+std::vector<Card> Read(std::string_view bytes, Base64Values base64 = Base64Values::Drop) {
+    std::vector<Card> cards;
+    ReadCards(bytes, base64, [&cards](Card&& card) { cards.push_back(std::move(card)); });
+    return cards;
+}
+
+std::vector<std::string> Names(const Card& card) {
+    std::vector<std::string> names;
+    for (const Property& property : card.properties) {
+        names.push_back(property.name);
+    }
+    return names;
+}
+
+TEST(CardReader, NestedCardFollowsItsParentAndKnowsWhereItStood) {
+    const std::vector<Card> cards = Read(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\n"
+        "BEGIN:VCARD\r\nFN:Deeper\r\nEND:VCARD\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nFN:Next\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 4U);
+    EXPECT_EQ(Names(cards[0]), (std::vector<std::string>{"VERSION", "FN", "AGENT", "TEL"}));
+    EXPECT_EQ(cards[0].parent, -1);
+    EXPECT_EQ(Names(cards[1]), (std::vector<std::string>{"FN"}));
+    EXPECT_EQ(cards[1].parent, 0);
+    EXPECT_EQ(cards[1].parentPropertyCount, 3U);
+    EXPECT_EQ(cards[2].parent, 1);
+    EXPECT_EQ(cards[2].parentPropertyCount, 1U);
+    EXPECT_EQ(cards[3].parent, -1);
+    EXPECT_EQ(cards[3].properties.at(0).value, "Next");
+}
+
+TEST(CardReader, ParametersKeepTheirNamesAndSplitValues) {
+    const std::vector<Card> cards = Read(
+        "BEGIN:VCARD\r\nitem1.TEL;WORK;type=\"voice,pref\";X-A=1,2;quoted-printable:=41\r\n"
+        "END:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1U);
+    const Property& tel = cards[0].properties.at(0);
+    EXPECT_EQ(tel.group, "item1");
+    EXPECT_EQ(tel.name, "TEL");
+    EXPECT_EQ(tel.value, "A");
+    ASSERT_EQ(tel.parameters.size(), 4U);
+    EXPECT_EQ(tel.parameters[0].name, "TYPE");
+    EXPECT_EQ(tel.parameters[0].values, std::vector<std::string>{"WORK"});
+    EXPECT_EQ(tel.parameters[1].name, "type");
+    EXPECT_EQ(tel.parameters[1].values, (std::vector<std::string>{"voice", "pref"}));
+    EXPECT_EQ(tel.parameters[2].name, "X-A");
+    EXPECT_EQ(tel.parameters[2].values, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(tel.parameters[3].name, "ENCODING");
+    EXPECT_EQ(tel.parameters[3].values, std::vector<std::string>{"quoted-printable"});
+}
+
+struct Base64Case {
+    const char* name;
+    Base64Values base64;
+    std::string value;
+};
+
+class Base64Test : public ::testing::TestWithParam<Base64Case> {};
+
+TEST_P(Base64Test, ValueIsDroppedOrKeptAsWritten) {
+    const std::vector<Card> cards = Read(
+        "BEGIN:VCARD\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\n\tCC==\r\nFN:x\r\n"
+        "END:VCARD\r\n",
+        GetParam().base64);
+    ASSERT_EQ(cards.size(), 1U);
+    ASSERT_EQ(cards[0].properties.size(), 2U);
+    EXPECT_TRUE(cards[0].properties[0].base64);
+    EXPECT_EQ(cards[0].properties[0].value, GetParam().value);
+    EXPECT_FALSE(cards[0].properties[1].base64);
+    EXPECT_EQ(cards[0].properties[1].value, "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Base64Test,
+                         ::testing::Values(Base64Case{"Drop", Base64Values::Drop, ""},
+                                           Base64Case{"Keep", Base64Values::Keep, "AAAABBBBCC=="}),
+                         [](const ::testing::TestParamInfo<Base64Case>& info) {
+                             return info.param.name;
+                         });
+
+TEST(CardReader, ValueIsDecodedButNeitherSplitNorUnescaped) {
+    const std::vector<Card> cards =
+        Read("BEGIN:VCARD\r\nN;ENCODING=QUOTED-PRINTABLE:a\\;b=3Bc\\,=5C\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1U);
+    EXPECT_EQ(cards[0].properties.at(0).value, "a\\;b;c\\,\\");
+}
+
+}  // namespace
+}  // namespace tolvanex
