@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +15,13 @@
 #include <algorithm>
 
 #include "add_folder.h"
+#include "colours.h"
 #include "error_locations.h"
 #include "file_tests.h"
 #include "native_text.h"
+#include "output_folders.h"
 #include "pointer_picture.h"
+#include "settings_keys.h"
 
 namespace tolvanex {
 namespace {
@@ -80,13 +84,21 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
             dialogs_.ErrorReport(this, FromNative(message));
         }
     };
-    reporter_.supportAddress = ToNative(
-        settings_.Read(QStringLiteral("SupportAddress"), FromNative(kDefaultSupportAddress)));
+    reporter_.supportAddress = ToNative(settings_.Read(QString::fromLatin1(key::kSupportAddress),
+                                                       FromNative(kDefaultSupportAddress)));
     BuildControls();
     ConnectHandlers();
-    Form_Load();
+    // Centred before the load, so a report shown while it runs is centred over the window.
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    Form_Load();
+}
+
+OutputFormat Form1::ChosenFormat() const {
+    if (check2_->isChecked()) {
+        return OutputFormat::XCard;
+    }
+    return check1_->isChecked() ? OutputFormat::Standard : OutputFormat::Classic;
 }
 
 void Form1::SetPointer(Pointer shape) {
@@ -138,10 +150,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 void Form1::BuildControls() {
     setFixedSize(Twips(8040), Twips(7800));
     setFont(ArialBold(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    // White, with black captions on it whatever the user's colours; the frames, option
+    // buttons and check boxes take both from the window.
+    PinBackground(*this, Qt::white, Qt::black);
 
     const auto button = [this](const char* caption, QWidget* parent) {
         auto* pushButton = new QPushButton(QString::fromLatin1(caption), parent);
@@ -151,20 +162,32 @@ void Form1::BuildControls() {
 
     frame2_ = Place(new QGroupBox(QStringLiteral("Convert Options"), this), "Frame2", 120, 3720,
                     7800, 1035);
-    listView1_ = Place(new FileListView({[this] { return IsBusy(); },
-                                         [this] {
-                                             if (!IsBusy()) {
-                                                 SetPointer(Pointer::Arrow);
-                                             }
-                                         },
-                                         std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
-                                        LoadDragPicture(programFolder_), this),
-                       "ListView1", 120, 120, 7800, 2535);
+    listView1_ = Place(
+        new FileListView({.isBusy = [this] { return IsBusy(); },
+                          .pointerMoved =
+                              [this] {
+                                  if (!IsBusy()) {
+                                      SetPointer(Pointer::Arrow);
+                                  }
+                              },
+                          .filesDropped = std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
+                         LoadDragPicture(programFolder_), this),
+        "ListView1", 120, 120, 7800, 2535);
     option1_ =
         Place(new QRadioButton(QStringLiteral("Convert all VCF files to one XML file"), frame2_),
               "Option1", 240, 300, 4380, 225);
     option2_ = Place(new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), frame2_),
                      "Option2", 240, 650, 3405, 225);
+    check2_ = Place(new QCheckBox(QStringLiteral("Write xCard (RFC 6351)"), frame2_), "Check2",
+                    4680, 300, 3000, 225);
+    check2_->setToolTip(QStringLiteral(
+        "Write the standard XML form of vCard (xCard, RFC 6351) that other programs and servers "
+        "read: every property of every card, one vcard element per card."));
+    check1_ = Place(new QCheckBox(QStringLiteral("One contact per card"), frame2_), "Check1", 4680,
+                    650, 3000, 225);
+    check1_->setToolTip(QStringLiteral(
+        "Write every card as a contact of its own, decoded and unfolded by the vCard rules, in "
+        "UTF-8 XML. Without it, each file becomes one contact, as before."));
     pushButton1_ = Place(button("Add VCF File(s)", this), "PushButton1", 120, 2750, 3840, 405);
     pushButton5_ =
         Place(button("Add All VCF File(s) In Folder", this), "PushButton5", 4080, 2750, 3840, 405);
@@ -190,17 +213,33 @@ void Form1::BuildControls() {
     option3_->setChecked(true);
     progressBar1_->SetText(QString::fromLatin1(kIdleProgressText));
 
-    QWidget* const tabOrder[] = {listView1_,   option1_,     option2_,     pushButton1_,
-                                 pushButton5_, pushButton7_, pushButton2_, pushButton3_,
-                                 option4_,     option3_,     text1_,       pushButton9_};
+    QWidget* const tabOrder[] = {
+        listView1_,   option1_,     check2_,      option2_, check1_,  pushButton1_, pushButton5_,
+        pushButton7_, pushButton2_, pushButton3_, option4_, option3_, text1_,       pushButton9_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
+    // These draw their own background; the window's pinned colours stay off them.
+    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
+                             static_cast<QWidget*>(progressBar1_)}) {
+        KeepSystemColours(*control);
+    }
+    for (QPushButton* pushButton : pushButtons_) {
+        KeepSystemColours(*pushButton);
+    }
+
+    // What a screen reader says for the controls whose caption does not say it.
+    listView1_->setAccessibleName(QStringLiteral("VCF files to convert"));
+    text1_->setAccessibleName(QStringLiteral("Output folder"));
+    pushButton9_->setAccessibleName(QStringLiteral("Browse for output folder"));
+    check1_->setAccessibleName(check1_->text());
+    check2_->setAccessibleName(check2_->text());
+
     // Controls without a pointer handler keep the shape as it was: a move over them must not
     // reach the frame or window behind them, whose handlers set the arrow.
-    for (QWidget* control : std::initializer_list<QWidget*>{option1_, option2_, option3_, option4_,
-                                                            text1_, progressBar1_}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             option1_, option2_, check1_, check2_, option3_, option4_, text1_, progressBar1_}) {
         control->setAttribute(Qt::WA_NoMousePropagation);
     }
     QWidget* const pointerWatched[] = {this,         frame2_,      frame5_,      frame6_,
@@ -217,6 +256,8 @@ void Form1::ConnectHandlers() {
     connect(option2_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
     connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(check1_, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    connect(check2_, &QCheckBox::clicked, this, &Form1::Check2_Click);
     connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(pushButton1_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -242,42 +283,67 @@ void Form1::Form_Load() {
     trap.Step(110, [&] { RecordSampleFiles(); });
     trap.Step(112, [&] {
         SetSelected(option1_,
-                    settings_.ReadBoolean(QStringLiteral("Option1"), QStringLiteral("1")));
+                    settings_.ReadBoolean(QString::fromLatin1(key::kOption1), QStringLiteral("1")));
     });
     trap.Step(114, [&] {
         SetSelected(option2_,
-                    settings_.ReadBoolean(QStringLiteral("Option2"), QStringLiteral("0")));
+                    settings_.ReadBoolean(QString::fromLatin1(key::kOption2), QStringLiteral("0")));
     });
     trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
     trap.Step(118, [&] {
-        // The desktop is looked up first, so without one the stored folder is not used either.
-        const QString desktop = FromNative(DesktopFolderPath());
-        text1_->setText(settings_.Read(QStringLiteral("Text1"), desktop));
+        text1_->setText(
+            settings_.Read(QString::fromLatin1(key::kText1), FromNative(DefaultOutputFolder())));
     });
     trap.Step(120, [&] {
         SetSelected(option3_,
-                    settings_.ReadBoolean(QStringLiteral("Option3"), QStringLiteral("1")));
+                    settings_.ReadBoolean(QString::fromLatin1(key::kOption3), QStringLiteral("1")));
     });
     trap.Step(122, [&] {
         SetSelected(option4_,
-                    settings_.ReadBoolean(QStringLiteral("Option4"), QStringLiteral("0")));
+                    settings_.ReadBoolean(QString::fromLatin1(key::kOption4), QStringLiteral("0")));
     });
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
+    trap.Step(126, [&] {
+        check1Chosen_ =
+            settings_.ReadBoolean(QString::fromLatin1(key::kCheck1), BooleanText(false));
+    });
+    trap.Step(128, [&] {
+        check2_->setChecked(
+            settings_.ReadBoolean(QString::fromLatin1(key::kCheck2), BooleanText(false)));
+    });
+    ShowCheck1();
 }
 
 void Form1::ConversionOption_Click() {
-    WriteUnreported(QStringLiteral("Option1"), BooleanText(option1_->isChecked()));
-    WriteUnreported(QStringLiteral("Option2"), BooleanText(option2_->isChecked()));
+    WriteUnreported(key::kOption1, BooleanText(option1_->isChecked()));
+    WriteUnreported(key::kOption2, BooleanText(option2_->isChecked()));
 }
 
 void Form1::SaveOption_Click() {
-    WriteUnreported(QStringLiteral("Option3"), BooleanText(option3_->isChecked()));
-    WriteUnreported(QStringLiteral("Option4"), BooleanText(option4_->isChecked()));
+    WriteUnreported(key::kOption3, BooleanText(option3_->isChecked()));
+    WriteUnreported(key::kOption4, BooleanText(option4_->isChecked()));
     frame6_->setEnabled(option3_->isChecked());
 }
 
+void Form1::Check1_Click() {
+    check1Chosen_ = check1_->isChecked();
+    WriteUnreported(key::kCheck1, BooleanText(check1Chosen_));
+}
+
+void Form1::Check2_Click() {
+    WriteUnreported(key::kCheck2, BooleanText(check2_->isChecked()));
+    ShowCheck1();
+}
+
+// xCard always reads one contact per card: while Check2 is checked, Check1 shows so and
+// cannot be changed; afterwards it shows the user's own choice again.
+void Form1::ShowCheck1() {
+    check1_->setChecked(check2_->isChecked() || check1Chosen_);
+    check1_->setEnabled(!check2_->isChecked());
+}
+
 void Form1::Text1_Change() {
-    WriteUnreported(QStringLiteral("Text1"), text1_->text());
+    WriteUnreported(key::kText1, text1_->text());
 }
 
 void Form1::PushButton2_Click() {
@@ -296,14 +362,15 @@ void Form1::PushButton9_Click() {
     ErrorTrap trap(location::kPushButton9Click, ReportForm::Short, reporter_);
     QString start;
     QString chosen;
-    trap.Step(100, [&] { start = settings_.Read(QStringLiteral("LastFolderDot"), QString()); });
+    trap.Step(100,
+              [&] { start = settings_.Read(QString::fromLatin1(key::kLastFolderDot), QString()); });
     trap.Step(102, [&] {
         chosen = dialogs_.BrowseFolder(this, QStringLiteral("Please select folder:"), start);
     });
     if (chosen.isEmpty()) {
         return;
     }
-    trap.Step(106, [&] { settings_.Write(QStringLiteral("LastFolderDot"), chosen); });
+    trap.Step(106, [&] { settings_.Write(QString::fromLatin1(key::kLastFolderDot), chosen); });
     // A drive's root comes back from the browser with its separator already.
     trap.Step(108, [&] {
         text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
@@ -313,7 +380,9 @@ void Form1::PushButton9_Click() {
 RunHooks Form1::MakeRunHooks() {
     RunHooks hooks;
     hooks.conversion.outputPlace = [this] {
-        return OutputPlace{option3_->isChecked(), ToNative(text1_->text()), option4_->isChecked()};
+        return OutputPlace{.toChosenFolder = option3_->isChecked(),
+                           .chosenFolder = ToNative(text1_->text()),
+                           .besideSource = option4_->isChecked()};
     };
     hooks.conversion.progressValue = [this](int percent) { progressBar1_->setValue(percent); };
     hooks.conversion.progressText = [this](const std::string& text) {
@@ -328,8 +397,14 @@ RunHooks Form1::MakeRunHooks() {
         return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
     };
     hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
-    hooks.setBusy = [this](bool busy) { SetPointer(busy ? Pointer::Hourglass : Pointer::Arrow); };
+    hooks.setBusy = [this](bool busy) { HoldBusy(busy); };
+    hooks.format = [this] { return ChosenFormat(); };
     return hooks;
+}
+
+void Form1::HoldBusy(bool busy) {
+    busyHolders_ += busy ? 1 : -1;
+    SetPointer(busyHolders_ > 0 ? Pointer::Hourglass : Pointer::Arrow);
 }
 
 void Form1::ShowMessage(const QString& text) {
@@ -340,9 +415,9 @@ void Form1::ShowMessage(const QString& text) {
 
 // The option and text handlers have no error report. A store that cannot be written keeps
 // its old value while the window shows the user's choice; the next change writes again.
-void Form1::WriteUnreported(const QString& key, const QString& value) {
+void Form1::WriteUnreported(const char* key, const QString& value) {
     try {
-        settings_.Write(key, value);
+        settings_.Write(QString::fromLatin1(key), value);
     } catch (const Failure&) {
     }
 }

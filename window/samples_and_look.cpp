@@ -34,8 +34,9 @@ void Form1::PushButton3_Click() {
                 return dialogs_.Question(this, applicationTitle_, FromNative(question));
             };
             hooks.openFolder = [this](const std::string& folder) {
-                dialogs_.OpenFolder(FromNative(folder));
+                return dialogs_.OpenFolder(FromNative(folder));
             };
+            hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
             hooks.yield = [this] { Yield(); };
             const SettingsTextStore store(settings_);
             LoadSampleFiles(listView1_->Rows(), store, ToNative(programFolder_), hooks);

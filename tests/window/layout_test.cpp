@@ -48,6 +48,8 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
          "Convert each VCF to one XML file",
          "Frame2",
          {16, 43, 227, 15}},
+        {"Check2", "QCheckBox", "Write xCard (RFC 6351)", "Frame2", {312, 20, 200, 15}},
+        {"Check1", "QCheckBox", "One contact per card", "Frame2", {312, 43, 200, 15}},
         {"PushButton1", "QPushButton", "Add VCF File(s)", "", {8, 183, 256, 27}},
         {"PushButton5", "QPushButton", "Add All VCF File(s) In Folder", "", {272, 183, 256, 27}},
         {"PushButton7", "QPushButton", "Clear List", "", {8, 217, 256, 27}},
@@ -82,8 +84,9 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
 TEST_F(LayoutTest, TabOrderFollowsTheTable) {
     Open();
     const std::vector<std::string> expected = {
-        "ListView1",   "Option1",     "Option2", "PushButton1", "PushButton5", "PushButton7",
-        "PushButton2", "PushButton3", "Option4", "Option3",     "Text1",       "PushButton9"};
+        "ListView1",   "Option1",     "Check2",      "Option2",     "Check1",
+        "PushButton1", "PushButton5", "PushButton7", "PushButton2", "PushButton3",
+        "Option4",     "Option3",     "Text1",       "PushButton9"};
     std::vector<std::string> order;
     QWidget* control = Find("ListView1");
     do {
@@ -103,8 +106,8 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.geometry().center(), form.screen()->availableGeometry().center());
 
-    for (const char* name :
-         {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3", "Option4"}) {
+    for (const char* name : {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3",
+                             "Option4", "Check1", "Check2"}) {
         const QWidget* control = std::string(name) == "Form1" ? &form : Find(name);
         EXPECT_EQ(control->palette().color(QPalette::Window), QColor(Qt::white)) << name;
     }

@@ -26,6 +26,8 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<QStringList> pickedFiles;
     // Every question's answer: Yes when true.
     bool answerYes = false;
+    // Whether a file manager shows the folders asked for.
+    bool folderOpens = true;
     std::function<void()> onShow = [] {};
 
     void Message(QWidget*, const QString& caption, const QString& text) override {
@@ -53,7 +55,10 @@ class ScriptedDialogs final : public Dialogs {
         Note("report " + text);
         onShow();
     }
-    void OpenFolder(const QString& folder) override { Note("open folder " + folder); }
+    bool OpenFolder(const QString& folder) override {
+        Note("open folder " + folder);
+        return folderOpens;
+    }
 
   private:
     void Note(const QString& line) { shown.push_back(line.toStdString()); }
