@@ -1,6 +1,5 @@
 #include "file_list_view.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "native_text.h"
+#include "paths.h"
 
 namespace tolvanex {
 namespace {
@@ -47,25 +46,30 @@ DragScroll DragScrollFor(int y, int visibleHeight) {
 }
 
 std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data) {
-    const QList<QUrl> urls = data.urls();
-    if (urls.isEmpty()) {
-        return std::nullopt;
-    }
     std::vector<std::string> paths;
-    for (const QUrl& url : urls) {
+    // text/uri-list: one URL a line; a line that starts with "#" is a comment.
+    for (const QByteArray& line : data.data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty() || text.startsWith('#')) {
+            continue;
+        }
+        const QUrl url = QUrl::fromEncoded(text);
         if (!url.isLocalFile() || url.path().isEmpty()) {
             return std::nullopt;
         }
         // The name's bytes as the URL spells them: decoding them as text would turn the
         // bytes of a name that is not UTF-8 into replacement characters.
-        const QByteArray bytes =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        const QString separators = QDir::toNativeSeparators(QStringLiteral("/"));
-        std::string path = bytes.toStdString();
-        if (separators != QStringLiteral("/")) {
-            std::replace(path.begin(), path.end(), '/', separators.front().toLatin1());
+        std::string path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+        // A file on another host is named as the platform names a share.
+        if (const QString host = url.host(); !host.isEmpty() && host != u"localhost") {
+            path = "//" + host.toStdString() + path;
         }
+        std::replace(path.begin(), path.end(), '/', kNativeSeparator);
         paths.push_back(std::move(path));
+    }
+    if (paths.empty()) {
+        return std::nullopt;
     }
     return paths;
 }

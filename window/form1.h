@@ -85,6 +85,7 @@ class Form1 final : public QWidget {
         try {
             handler();
         } catch (const WindowClosing&) {
+            busyHolders_ = 0;
             SetPointer(Pointer::Arrow);
         }
     }
