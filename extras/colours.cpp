@@ -33,12 +33,15 @@ void PinBackground(QWidget& control, const QColor& background, const QColor& tex
     control.setAutoFillBackground(true);
 }
 
-void KeepSystemColours(QWidget& control) {
+void KeepSystemColours(QWidget& control, std::initializer_list<QPalette::ColorRole> alsoRoles) {
     const QPalette system = QGuiApplication::palette();
     QPalette palette = control.palette();
     for (const QPalette::ColorGroup group : kGroups) {
         palette.setBrush(group, QPalette::Base, system.brush(group, QPalette::Base));
         for (const QPalette::ColorRole role : kTextRoles) {
+            palette.setBrush(group, role, system.brush(group, role));
+        }
+        for (const QPalette::ColorRole role : alsoRoles) {
             palette.setBrush(group, role, system.brush(group, role));
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+#include <initializer_list>
 
 class QWidget;
 
@@ -12,9 +14,9 @@ namespace tolvanex {
 // stay readable whatever the palette or style. Disabled text lies halfway between the two.
 void PinBackground(QWidget& control, const QColor& background, const QColor& text);
 
-// Gives the control the application's own base and text colours, so colours pinned on the
-// controls around it do not reach it: a text box, a list or a push button keeps the
-// background it draws itself and the text colours that go with it.
-void KeepSystemColours(QWidget& control);
+// Gives the control the application's own base and text colours, and the other roles given,
+// so colours pinned on the controls around it do not reach it: a text box, a list or a push
+// button keeps the background it draws itself and the text colours that go with it.
+void KeepSystemColours(QWidget& control, std::initializer_list<QPalette::ColorRole> alsoRoles = {});
 
 }  // namespace tolvanex

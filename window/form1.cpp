@@ -1,13 +1,17 @@
 #include "form1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -55,6 +59,22 @@ void SetSelected(QRadioButton* option, bool selected) {
     option->setAutoExclusive(false);
     option->setChecked(false);
     option->setAutoExclusive(true);
+}
+
+// The program's icon in the sizes that window managers and task bars ask for. The picture
+// itself is 256 pixels square; handed over alone, it would not fit into one request to the
+// X server, which then gets no icon for the window at all.
+QIcon ProgramIcon() {
+    const QImage picture(QStringLiteral(":/program_icon.png"));
+    if (picture.isNull()) {
+        throw Failure("Invalid picture");
+    }
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+        icon.addPixmap(QPixmap::fromImage(
+            picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    return icon;
 }
 
 std::optional<QCursor> LoadDragPicture(const QString& programFolder) {
@@ -228,6 +248,8 @@ void Form1::BuildControls() {
     for (QPushButton* pushButton : pushButtons_) {
         KeepSystemColours(*pushButton);
     }
+    // The header draws the part right of its one column with the window colour.
+    KeepSystemColours(*listView1_->header(), {QPalette::Window});
 
     // What a screen reader says for the controls whose caption does not say it.
     listView1_->setAccessibleName(QStringLiteral("VCF files to convert"));
@@ -271,7 +293,12 @@ void Form1::Form_Load() {
     ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter_);
     trap.Step(100, [&] { ApplySkin(); });
     trap.Step(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
-    trap.Step(104, [&] { setWindowIcon(QIcon(QStringLiteral(":/program_icon.png"))); });
+    trap.Step(104, [&] {
+        const QIcon icon = ProgramIcon();
+        setWindowIcon(icon);
+        // Message boxes and dialogs show it too.
+        QApplication::setWindowIcon(icon);
+    });
     trap.Step(106, [&] { SetApplicationTitle(); });
     trap.Step(108, [&] {
         const QString handPath = programFolder_ + QStringLiteral("/HAND-M.CUR");

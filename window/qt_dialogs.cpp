@@ -68,6 +68,11 @@ class ReportOnlyInput final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (IsUserInput(event->type()) && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() != &report_) {
+            // A click elsewhere brings the report forward, as a modal box would.
+            if (event->type() == QEvent::MouseButtonPress) {
+                report_.raise();
+                report_.activateWindow();
+            }
             return true;
         }
         if (event->type() == QEvent::Close && watched == ownerWindow_) {

@@ -50,7 +50,10 @@ TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
     EXPECT_EQ(Text1(), Desktop());
     EXPECT_TRUE(Find("Frame6")->isEnabled());
     EXPECT_EQ(form.windowTitle(), "Tolvanex");
-    EXPECT_FALSE(form.windowIcon().pixmap(32).isNull());
+    // Several sizes, none so large that the X server refuses the window's icon property.
+    EXPECT_EQ(
+        form.windowIcon().availableSizes(),
+        (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 0);
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
     EXPECT_EQ(form.FileList().Count(), 0u);
@@ -157,7 +160,10 @@ TEST_F(StartupTest, WithoutAHomeFolderText1StaysEmpty) {
 
 TEST_F(StartupTest, TheSupportAddressComesFromTheStore) {
     Store({{"SupportAddress", "help@example.org"}, {"Option1", "maybe"}});
-    Open();
+    Form1& form = Open();
+    // The window stood in its place already, so the report opened centred over it.
+    ASSERT_EQ(dialogs.reportOwnerPlaces.size(), 1u);
+    EXPECT_EQ(dialogs.reportOwnerPlaces[0], form.geometry());
     EXPECT_EQ(dialogs.shown,
               std::vector<std::string>{
                   "report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 112"
