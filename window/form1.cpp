@@ -104,8 +104,8 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
             dialogs_.ErrorReport(this, FromNative(message));
         }
     };
-    reporter_.supportAddress = ToNative(settings_.Read(QString::fromLatin1(key::kSupportAddress),
-                                                       FromNative(kDefaultSupportAddress)));
+    reporter_.supportAddress =
+        ToNative(ReadText(settings_, key::kSupportAddress, FromNative(kDefaultSupportAddress)));
     BuildControls();
     ConnectHandlers();
     // Centred before the load, so a report shown while it runs is centred over the window.
@@ -309,34 +309,26 @@ void Form1::Form_Load() {
     // Records the samples only while "Snapshot" is empty.
     trap.Step(110, [&] { RecordSampleFiles(); });
     trap.Step(112, [&] {
-        SetSelected(option1_,
-                    settings_.ReadBoolean(QString::fromLatin1(key::kOption1), QStringLiteral("1")));
+        SetSelected(option1_, ReadBoolean(settings_, key::kOption1, QStringLiteral("1")));
     });
     trap.Step(114, [&] {
-        SetSelected(option2_,
-                    settings_.ReadBoolean(QString::fromLatin1(key::kOption2), QStringLiteral("0")));
+        SetSelected(option2_, ReadBoolean(settings_, key::kOption2, QStringLiteral("0")));
     });
     trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
     trap.Step(118, [&] {
-        text1_->setText(
-            settings_.Read(QString::fromLatin1(key::kText1), FromNative(DefaultOutputFolder())));
+        text1_->setText(ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
     });
     trap.Step(120, [&] {
-        SetSelected(option3_,
-                    settings_.ReadBoolean(QString::fromLatin1(key::kOption3), QStringLiteral("1")));
+        SetSelected(option3_, ReadBoolean(settings_, key::kOption3, QStringLiteral("1")));
     });
     trap.Step(122, [&] {
-        SetSelected(option4_,
-                    settings_.ReadBoolean(QString::fromLatin1(key::kOption4), QStringLiteral("0")));
+        SetSelected(option4_, ReadBoolean(settings_, key::kOption4, QStringLiteral("0")));
     });
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
-    trap.Step(126, [&] {
-        check1Chosen_ =
-            settings_.ReadBoolean(QString::fromLatin1(key::kCheck1), BooleanText(false));
-    });
+    trap.Step(126,
+              [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
     trap.Step(128, [&] {
-        check2_->setChecked(
-            settings_.ReadBoolean(QString::fromLatin1(key::kCheck2), BooleanText(false)));
+        check2_->setChecked(ReadBoolean(settings_, key::kCheck2, BooleanText(false)));
     });
     ShowCheck1();
 }
@@ -389,15 +381,14 @@ void Form1::PushButton9_Click() {
     ErrorTrap trap(location::kPushButton9Click, ReportForm::Short, reporter_);
     QString start;
     QString chosen;
-    trap.Step(100,
-              [&] { start = settings_.Read(QString::fromLatin1(key::kLastFolderDot), QString()); });
+    trap.Step(100, [&] { start = ReadText(settings_, key::kLastFolderDot, QString()); });
     trap.Step(102, [&] {
         chosen = dialogs_.BrowseFolder(this, QStringLiteral("Please select folder:"), start);
     });
     if (chosen.isEmpty()) {
         return;
     }
-    trap.Step(106, [&] { settings_.Write(QString::fromLatin1(key::kLastFolderDot), chosen); });
+    trap.Step(106, [&] { WriteText(settings_, key::kLastFolderDot, chosen); });
     // A drive's root comes back from the browser with its separator already.
     trap.Step(108, [&] {
         text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
@@ -444,7 +435,7 @@ void Form1::ShowMessage(const QString& text) {
 // its old value while the window shows the user's choice; the next change writes again.
 void Form1::WriteUnreported(const char* key, const QString& value) {
     try {
-        settings_.Write(QString::fromLatin1(key), value);
+        WriteText(settings_, key, value);
     } catch (const Failure&) {
     }
 }

@@ -61,8 +61,6 @@ class Form1 final : public QWidget {
     Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder);
 
     FileListView& FileList() { return *listView1_; }
-    const ErrorReporter& Reporter() const { return reporter_; }
-    const QString& ProgramFolder() const { return programFolder_; }
     // The caption of every message box that has none of its own.
     const QString& ApplicationTitle() const { return applicationTitle_; }
 

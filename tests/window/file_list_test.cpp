@@ -247,7 +247,7 @@ TEST_F(FileListTest, AltUpAndAltDownMoveTheSelectedRow) {
     EXPECT_EQ(Rows(), expected);
 }
 
-TEST_F(FileListTest, DraggingScrollsByThePointersPlaceInTheList) {
+TEST(DragScrollFor, ScrollsByThePointersPlaceInTheList) {
     struct Case {
         int y;
         int height;

@@ -38,7 +38,7 @@ class WindowTest : public ::testing::Test {
     void Store(const std::map<QString, QString>& values) const {
         SettingsStore store(SettingsPath());
         for (const auto& [key, value] : values) {
-            store.Write(key, value);
+            store.Write(key.toStdString(), value.toStdString());
         }
     }
 
