@@ -71,6 +71,11 @@ class Form1 final : public QWidget {
     // The output a run started now would write, as Check1 and Check2 choose it.
     OutputFormat ChosenFormat() const;
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     // Lets the window process pending events. Once the window has been asked to close it
     // throws WindowClosing, so call it only inside RunAbandonable.
     void Yield();
@@ -88,11 +93,6 @@ class Form1 final : public QWidget {
         }
     }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     void BuildControls();
     void ConnectHandlers();
     void Form_Load();
