@@ -151,8 +151,14 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// The pointer-move handlers of the window background, the frames and the push buttons.
+// The pointer-move handlers of the window background, the frames and the push buttons; and
+// the news that the desktop changed its colours while the program runs, which the controls
+// with a background of their own follow.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == this) {
+        KeepSystemColoursOnOwnBackgrounds();
+        return false;
+    }
     if (event->type() != QEvent::MouseMove) {
         return QWidget::eventFilter(watched, event);
     }
@@ -239,17 +245,7 @@ void Form1::BuildControls() {
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
-
-    // These draw their own background; the window's pinned colours stay off them.
-    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
-                             static_cast<QWidget*>(progressBar1_)}) {
-        KeepSystemColours(*control);
-    }
-    for (QPushButton* pushButton : pushButtons_) {
-        KeepSystemColours(*pushButton);
-    }
-    // The header draws the part right of its one column with the window colour.
-    KeepSystemColours(*listView1_->header(), {QPalette::Window});
+    KeepSystemColoursOnOwnBackgrounds();
 
     // What a screen reader says for the controls whose caption does not say it.
     listView1_->setAccessibleName(QStringLiteral("VCF files to convert"));
@@ -271,6 +267,19 @@ void Form1::BuildControls() {
         control->setMouseTracking(true);
         control->installEventFilter(this);
     }
+}
+
+// These draw their own background; the window's pinned colours stay off them.
+void Form1::KeepSystemColoursOnOwnBackgrounds() {
+    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
+                             static_cast<QWidget*>(progressBar1_)}) {
+        KeepSystemColours(*control);
+    }
+    for (QPushButton* pushButton : pushButtons_) {
+        KeepSystemColours(*pushButton);
+    }
+    // The header draws the part right of its one column with the window colour.
+    KeepSystemColours(*listView1_->header(), {QPalette::Window});
 }
 
 void Form1::ConnectHandlers() {

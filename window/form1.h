@@ -94,6 +94,7 @@ class Form1 final : public QWidget {
     }
 
     void BuildControls();
+    void KeepSystemColoursOnOwnBackgrounds();
     void ConnectHandlers();
     void Form_Load();
     void ApplySkin();

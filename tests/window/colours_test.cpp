@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <cmath>
 #include <map>
@@ -157,6 +158,26 @@ TEST_F(ColoursTest, EveryCaptionStandsOutFromItsBackgroundOnAnyPalette) {
             << c.name;
         window.reset();
     }
+}
+
+TEST_F(ColoursTest, ControlsWithTheirOwnBackgroundFollowAColourChangeWhileTheProgramRuns) {
+    const QPalette saved = QApplication::palette();
+    const testing::ScopedButtonFace restore(saved.color(QPalette::Button));
+    Open();
+    window->FileList().Add("/home/ann/Contacts/ann.vcf");
+    // Qt tells the controls of a running program only.
+    QTimer::singleShot(0, [this] {
+        QApplication::setPalette(DarkPalette());
+        QCoreApplication::processEvents();
+        for (const auto& [control, contrast] : Captions()) {
+            EXPECT_GE(contrast, 3.0) << control;
+        }
+        EXPECT_EQ(Find("ListView1")->palette().color(QPalette::Base),
+                  DarkPalette().color(QPalette::Base));
+        EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
+        QCoreApplication::exit(0);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 }  // namespace
