@@ -61,6 +61,7 @@ class Form1 final : public QWidget {
     Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder);
 
     FileListView& FileList() { return *listView1_; }
+    const ErrorReporter& Reporter() const { return reporter_; }
     // The caption of every message box that has none of its own.
     const QString& ApplicationTitle() const { return applicationTitle_; }
 
