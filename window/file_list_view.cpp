@@ -1,15 +1,18 @@
 #include "file_list_view.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
+#include "native_text.h"
 #include "paths.h"
 
 namespace tolvanex {
@@ -29,6 +32,12 @@ void AcceptAsCopyOrRefuse(QDropEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = decoder(bytes);
+    return !decoder.hasError();
 }
 
 }  // namespace
@@ -53,16 +62,26 @@ std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data) {
         if (text.isEmpty() || text.startsWith('#')) {
             continue;
         }
-        const QUrl url = QUrl::fromEncoded(text);
-        if (!url.isLocalFile() || url.path().isEmpty()) {
+        QUrl url = QUrl::fromEncoded(text);
+        // "localhost" names this machine, as no host does.
+        if (url.host() == u"localhost") {
+            url.setHost(QString());
+        }
+        const QString local = url.toLocalFile();
+        if (local.isEmpty()) {
             return std::nullopt;
         }
-        // The name's bytes as the URL spells them: decoding them as text would turn the
-        // bytes of a name that is not UTF-8 into replacement characters.
-        std::string path =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-        // A file on another host is named as the platform names a share.
-        if (const QString host = url.host(); !host.isEmpty() && host != u"localhost") {
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (IsUtf8(bytes)) {
+            paths.push_back(ToNative(QDir::toNativeSeparators(local)));
+            continue;
+        }
+        // A name that is not UTF-8 (Linux allows any bytes) keeps its bytes, which as text
+        // would have become replacement characters. A file on another host is named as the
+        // platform names a share.
+        std::string path = bytes.toStdString();
+        if (const QString host = url.host(); !host.isEmpty()) {
             path = "//" + host.toStdString() + path;
         }
         std::replace(path.begin(), path.end(), '/', kNativeSeparator);
