@@ -1,11 +1,13 @@
 #include "sample_files.h"
 
 #include <QString>
+#include <stdexcept>
 
 #include "add_folder.h"
 #include "codepage.h"
 #include "file_attributes.h"
 #include "paths.h"
+#include "settings_keys.h"
 #include "text_codec.h"
 
 namespace tolvanex {
@@ -23,7 +25,7 @@ std::string BytesFromStored(const std::string& stored) {
 }
 
 std::string SampleListKey(const TextStore& store) {
-    return BytesFromStored(store.Read(kSampleListKeyKey, kDefaultSampleListKey));
+    return BytesFromStored(store.Read(key::kSampleListKey, kDefaultSampleListKey));
 }
 
 }  // namespace
@@ -48,12 +50,12 @@ void RecordSampleFiles(const std::string& programFolder, TextStore& store,
                        const std::function<void()>& yield) {
     const std::string scrambled =
         EncodeText(SampleListText(programFolder), SampleListKey(store), yield);
-    store.Write(kSnapshotKey, StoredFromBytes(scrambled));
+    store.Write(key::kSnapshot, StoredFromBytes(scrambled));
 }
 
 void RecordSampleFilesAtStartup(const std::string& programFolder, TextStore& store,
                                 const std::function<void()>& yield) {
-    if (store.Read(kSnapshotKey, "").empty()) {
+    if (store.Read(key::kSnapshot, "").empty()) {
         RecordSampleFiles(programFolder, store, yield);
     }
 }
@@ -67,9 +69,21 @@ bool IsPathListed(const FileRows& rows, const std::string& path) {
     return false;
 }
 
+std::string NoFolderProgramText(const std::string& folder) {
+    std::string_view shown = folder;
+    // "/opt/tolvanex/Samples/." would read badly; the root keeps its separator.
+    if (shown.size() > 1 && shown.back() == kNativeSeparator) {
+        shown.remove_suffix(1);
+    }
+    return kNoFolderProgramMessage + std::string(shown) + ".";
+}
+
 void LoadSampleFiles(const FileRows& rows, const TextStore& store, const std::string& programFolder,
                      const SampleLoadHooks& hooks) {
-    const std::string list = DecodeText(BytesFromStored(store.Read(kSnapshotKey, "")),
+    if (!hooks.add || !hooks.askYesNo || !hooks.openFolder || !hooks.message) {
+        throw std::invalid_argument("LoadSampleFiles: every hook but yield must be set");
+    }
+    const std::string list = DecodeText(BytesFromStored(store.Read(key::kSnapshot, "")),
                                         SampleListKey(store), hooks.yield);
     std::size_t start = 0;
     while (start < list.size()) {
@@ -84,7 +98,10 @@ void LoadSampleFiles(const FileRows& rows, const TextStore& store, const std::st
         start = end + 1;
     }
     if (hooks.askYesNo(kOpenSamplesQuestion)) {
-        hooks.openFolder(SamplesFolderPath(programFolder));
+        const std::string folder = SamplesFolderPath(programFolder);
+        if (!hooks.openFolder(folder)) {
+            hooks.message(NoFolderProgramText(folder));
+        }
     }
 }
 

@@ -8,10 +8,7 @@
 
 namespace tolvanex {
 
-// The settings behind the sample list. "Snapshot" holds the scrambled list; "SampleListKey"
-// holds the scrambling key, which the program only reads (a missing key means the default).
-inline constexpr char kSnapshotKey[] = "Snapshot";
-inline constexpr char kSampleListKeyKey[] = "SampleListKey";
+// The scrambling key of the sample list when the settings hold none.
 inline constexpr char kDefaultSampleListKey[] = "tamarind";
 
 inline constexpr char kOpenSamplesQuestion[] =
@@ -42,22 +39,31 @@ void RecordSampleFilesAtStartup(const std::string& programFolder, TextStore& sto
 // True when a row's text equals path exactly (letter case counts).
 bool IsPathListed(const FileRows& rows, const std::string& path);
 
-// What the "Load Sample/Example Files" button lends the loading. Only yield may be empty.
+// The message shown when no program could show the samples folder; the folder follows it.
+inline constexpr char kNoFolderProgramMessage[] = "No program could open the folder ";
+
+// The text of that message for one folder, named without its trailing separator.
+std::string NoFolderProgramText(const std::string& folder);
+
+// What the "Load Sample/Example Files" button lends the loading. Only yield may be empty;
+// LoadSampleFiles raises std::invalid_argument for any other empty member.
 struct SampleLoadHooks {
     // Appends one row; rows must show it at once.
     std::function<void(const std::string& path)> add;
     // Asks with the buttons Yes and No (Yes the default), no icon, captioned with the
     // application title; true on Yes.
     std::function<bool(const std::string& question)> askYesNo;
-    // Shows the folder in the file manager; whether that worked is not examined.
-    std::function<void(const std::string& folder)> openFolder;
+    // Shows the folder in the file manager; false when no program could show it.
+    std::function<bool(const std::string& folder)> openFolder;
+    // A plain message, captioned with the application title.
+    std::function<void(const std::string& text)> message;
     std::function<void()> yield;
 };
 
 // Appends each recorded sample that can still be found and is not yet a row, in recorded
 // order, then always offers to open the samples folder (also when nothing was added or the
-// folder is gone). Raises a Failure when a list is recorded and the key setting is empty;
-// nothing is added or asked then.
+// folder is gone); when no program can open it, says so. Raises a Failure when a list is
+// recorded and the key setting is empty; nothing is added or asked then.
 void LoadSampleFiles(const FileRows& rows, const TextStore& store, const std::string& programFolder,
                      const SampleLoadHooks& hooks);
 

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include "colours.h"
 #include "error_trap.h"
 #include "file_attributes.h"
 #include "paths.h"
@@ -48,20 +49,18 @@ bool TakesButtonColour(const QWidget& widget) {
            widget.metaObject() == &QFrame::staticMetaObject;
 }
 
-void SetBackground(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
-}
-
-// A widget takes its parent's background colour unless it has one of its own, and a style
-// may draw with it (Fusion outlines push buttons with it). Giving each control its current
-// colour as its own keeps it exactly as it looks when the window's colour changes.
-void KeepBackground(QWidget& widget) {
+// A widget takes its parent's background and text colours unless it has its own, and a
+// style may draw with them (Fusion outlines push buttons with the background). Giving each
+// control its current colours as its own keeps it exactly as it looks when the window's
+// colours change.
+void KeepColours(QWidget& widget) {
     QPalette palette = widget.palette();
     for (const QPalette::ColorGroup group : kColourGroups) {
-        palette.setBrush(group, QPalette::Window, palette.brush(group, QPalette::Window));
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::ButtonText,
+              QPalette::Text}) {
+            palette.setBrush(group, role, palette.brush(group, role));
+        }
     }
     widget.setPalette(palette);
 }
@@ -99,16 +98,18 @@ void ApplySkin(QWidget& window, const std::string& programFolder, SkinControl& s
         return;
     }
     const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
+    // The text that the user's colours draw on that face.
+    const QColor buttonText = QGuiApplication::palette().color(QPalette::ButtonText);
     const QList<QWidget*> controls = window.findChildren<QWidget*>();
     for (QWidget* control : controls) {
         if (!TakesButtonColour(*control)) {
-            KeepBackground(*control);
+            KeepColours(*control);
         }
     }
-    SetBackground(window, buttonFace);
+    PinBackground(window, buttonFace, buttonText);
     for (QWidget* control : controls) {
         if (TakesButtonColour(*control)) {
-            SetBackground(*control, buttonFace);
+            PinBackground(*control, buttonFace, buttonText);
         }
     }
     skin.LoadSkin(skinPath, "");

@@ -54,7 +54,8 @@ std::string SkinFilePath(const std::string& programFolder);
 
 // Skins the window when the skin file is a plain file (a regular file that is neither hidden
 // nor a system file): first the window and every radio button, check box, group box, plain
-// frame and label in it take the user's button colour as background, then the skin gets its
+// frame and label in it take the user's button colour as background, with the user's button
+// text colour for their captions (PinBackground), then the skin gets its
 // five calls in order. All other controls keep their palettes exactly. Without the skin file
 // nothing changes and the skin is not called. A failing call raises, and the calls after it
 // are not made; the colours stay.

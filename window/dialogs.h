@@ -8,9 +8,9 @@ class QWidget;
 namespace tolvanex {
 
 // Every message box, question, input box, file or folder dialog of the program and the
-// call that opens a folder in the file manager. The program talks to the user only through
-// this, so tests script it and never open a modal dialog. Texts may hold a carriage return
-// where the message wants a line break.
+// call that opens a folder in the file manager. Boxes open centred over their owner. The program
+// talks to the user only through this, so tests script it and never open a modal dialog. Texts may
+// hold a carriage return where the message wants a line break.
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -30,15 +30,18 @@ class Dialogs {
     virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
 
     // The chosen folder's path (no trailing separator except for the root), or the empty
-    // text on cancel. A start folder that does not exist leaves the dialog's own choice.
+    // text on cancel. An empty start folder, or one that is gone, opens the home folder.
     virtual QString BrowseFolder(QWidget* owner, const QString& title,
                                  const QString& startFolder) = 0;
 
-    // The "Application Error" box: the exclamation icon, OK only, modal to the program.
+    // The "Application Error" box: the exclamation icon, OK only. It takes all input as a
+    // modal box does, but the owner's window can still be closed (a run that fails on every
+    // file shows one report per file), which closes the report too. Returns when the report
+    // is closed.
     virtual void ErrorReport(QWidget* owner, const QString& text) = 0;
 
-    // Asks the desktop to show the folder in its file manager; the answer is not examined.
-    virtual void OpenFolder(const QString& folder) = 0;
+    // Asks the desktop to show the folder in its file manager; false when no program could.
+    virtual bool OpenFolder(const QString& folder) = 0;
 };
 
 }  // namespace tolvanex

@@ -51,10 +51,10 @@ void Form1::PushButton1_Click() {
 void Form1::PushButton5_Click() {
     FolderIntakeHooks hooks;
     hooks.read = [this](const std::string& key, const std::string& defaultValue) {
-        return ToNative(settings_.Read(FromNative(key), FromNative(defaultValue)));
+        return settings_.Read(key, defaultValue);
     };
     hooks.write = [this](const std::string& key, const std::string& value) {
-        settings_.Write(FromNative(key), FromNative(value));
+        settings_.Write(key, value);
     };
     hooks.askText = [this](const std::string& prompt, const std::string& preset) {
         return ToNative(
@@ -63,16 +63,16 @@ void Form1::PushButton5_Click() {
     hooks.browse = [this](const std::string& title, const std::string& startFolder) {
         return ToNative(dialogs_.BrowseFolder(this, FromNative(title), FromNative(startFolder)));
     };
-    hooks.setBusy = [this](bool busy) { SetPointer(busy ? Pointer::Hourglass : Pointer::Arrow); };
+    hooks.setBusy = [this](bool busy) { HoldBusy(busy); };
     hooks.add = [this](std::string path) { listView1_->Add(std::move(path)); };
-    hooks.scan = {[this] { Yield(); }, reporter_};
+    hooks.scan = {.yield = [this] { Yield(); }, .reporter = reporter_};
     RunAbandonable([&hooks] { AddAllFilesInFolder(hooks); });
 }
 
 // The busy mark is not tested: a drop during a scan or a conversion run is taken.
 void Form1::ListView1_OLEDragDrop(const std::vector<std::string>& paths) {
     RunAbandonable([&] {
-        AddDroppedPaths(paths, {[this] { Yield(); }, reporter_},
+        AddDroppedPaths(paths, {.yield = [this] { Yield(); }, .reporter = reporter_},
                         [this](std::string path) { listView1_->Add(std::move(path)); });
     });
 }

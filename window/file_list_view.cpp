@@ -6,10 +6,14 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "native_text.h"
+#include "paths.h"
 
 namespace tolvanex {
 namespace {
@@ -30,6 +34,12 @@ void AcceptAsCopyOrRefuse(QDropEvent* event) {
     event->accept();
 }
 
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = decoder(bytes);
+    return !decoder.hasError();
+}
+
 }  // namespace
 
 DragScroll DragScrollFor(int y, int visibleHeight) {
@@ -45,18 +55,40 @@ DragScroll DragScrollFor(int y, int visibleHeight) {
 }
 
 std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data) {
-    const QList<QUrl> urls = data.urls();
-    if (urls.isEmpty()) {
-        return std::nullopt;
-    }
     std::vector<std::string> paths;
-    for (const QUrl& url : urls) {
-        // Empty for a URL that names no local file.
-        const QString path = url.toLocalFile();
-        if (path.isEmpty()) {
+    // text/uri-list: one URL a line; a line that starts with "#" is a comment.
+    for (const QByteArray& line : data.data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty() || text.startsWith('#')) {
+            continue;
+        }
+        QUrl url = QUrl::fromEncoded(text);
+        // "localhost" names this machine, as no host does.
+        if (url.host() == u"localhost") {
+            url.setHost(QString());
+        }
+        const QString local = url.toLocalFile();
+        if (local.isEmpty()) {
             return std::nullopt;
         }
-        paths.push_back(ToNative(QDir::toNativeSeparators(path)));
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (IsUtf8(bytes)) {
+            paths.push_back(ToNative(QDir::toNativeSeparators(local)));
+            continue;
+        }
+        // A name that is not UTF-8 (Linux allows any bytes) keeps its bytes, which as text
+        // would have become replacement characters. A file on another host is named as the
+        // platform names a share.
+        std::string path = bytes.toStdString();
+        if (const QString host = url.host(); !host.isEmpty()) {
+            path = "//" + host.toStdString() + path;
+        }
+        std::replace(path.begin(), path.end(), '/', kNativeSeparator);
+        paths.push_back(std::move(path));
+    }
+    if (paths.empty()) {
+        return std::nullopt;
     }
     return paths;
 }
@@ -64,6 +96,9 @@ std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data) {
 FileListView::FileListView(ListWindowHooks window, std::optional<QCursor> dragPicture,
                            QWidget* parent)
     : QTreeView(parent), window_(std::move(window)), dragPicture_(std::move(dragPicture)) {
+    if (!window_.isBusy || !window_.pointerMoved || !window_.filesDropped) {
+        throw std::invalid_argument("FileListView: every window hook must be set");
+    }
     setModel(&model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -102,12 +137,37 @@ void FileListView::RemoveSelectedRow() {
     }
 }
 
+void FileListView::MoveSelectedRow(int step) {
+    const std::optional<std::size_t> row = SelectedRow();
+    if (!row) {
+        return;
+    }
+    const std::size_t target = *row + static_cast<std::size_t>(step);
+    if (target < 1 || target > Count()) {
+        return;
+    }
+    model_.SwapPaths(*row, target);
+    selectionModel()->setCurrentIndex(model_.index(static_cast<int>(target) - 1),
+                                      QItemSelectionModel::ClearAndSelect);
+}
+
+void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (current.isValid() && !rowDragActive_) {
+        scrollTo(current);
+    }
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Delete) {
+    const bool alt = (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    if (event->key() == Qt::Key_Delete) {
+        RemoveSelectedRow();
+    } else if (alt && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        MoveSelectedRow(event->key() == Qt::Key_Up ? -1 : 1);
+    } else {
         QTreeView::keyPressEvent(event);
         return;
     }
-    RemoveSelectedRow();
     event->accept();
 }
 
@@ -159,20 +219,23 @@ void FileListView::dropEvent(QDropEvent* event) {
     }
 }
 
+// A move that skips rows (a quick drag, or the list scrolled under a still pointer) carries
+// the path over every row in between, in order, as a slow drag would.
 void FileListView::CarryDraggedPath(const QPoint& position) {
     const QModelIndex under = indexAt(position);
     if (!draggedRow_.isValid() || !under.isValid()) {
         return;
     }
-    const std::size_t from = static_cast<std::size_t>(draggedRow_.row()) + 1;
-    const std::size_t to = static_cast<std::size_t>(under.row()) + 1;
-    // Also true over the dragged row itself: nothing moves until another path is reached.
-    if (model_.PathAt(from) == model_.PathAt(to)) {
+    const int step = under.row() < draggedRow_.row() ? -1 : 1;
+    bool carried = false;
+    for (int row = draggedRow_.row(); row != under.row();) {
+        row += step;
+        carried = CarryOnto(model_.index(row)) || carried;
+    }
+    if (!carried) {
         return;
     }
-    model_.SwapPaths(from, to);
-    selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect);
-    draggedRow_ = under;
+    const std::size_t to = static_cast<std::size_t>(under.row()) + 1;
     switch (DragScrollFor(position.y(), viewport()->height())) {
         case DragScroll::RowAbove:
             if (to > 1) {
@@ -187,6 +250,20 @@ void FileListView::CarryDraggedPath(const QPoint& position) {
         case DragScroll::None:
             break;
     }
+}
+
+bool FileListView::CarryOnto(const QModelIndex& row) {
+    const std::size_t from = static_cast<std::size_t>(draggedRow_.row()) + 1;
+    const std::size_t to = static_cast<std::size_t>(row.row()) + 1;
+    // A row with the same path takes the carried path without any visible change; the
+    // carry goes on from there, so the rows behind it keep their order.
+    const bool swapped = model_.PathAt(from) != model_.PathAt(to);
+    if (swapped) {
+        model_.SwapPaths(from, to);
+    }
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    draggedRow_ = row;
+    return swapped;
 }
 
 }  // namespace tolvanex

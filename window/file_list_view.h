@@ -25,11 +25,13 @@ enum class DragScroll { RowAbove, None, RowBelow };
 DragScroll DragScrollFor(int y, int visibleHeight);
 
 // The native paths of a file list dragged from a file manager (text/uri-list naming local
-// files only), in the order the data lists them; nullopt for any other data, which the
-// list refuses.
+// files only), in the order the data lists them, byte for byte as the URLs spell them (a
+// name that is not UTF-8 keeps its bytes); nullopt for any other data, which the list
+// refuses.
 std::optional<std::vector<std::string>> DroppedFiles(const QMimeData& data);
 
-// What the list needs of the window around it.
+// What the list needs of the window around it. Every member must be set: the list raises
+// std::invalid_argument when it is built with one missing.
 struct ListWindowHooks {
     // True while the window's hourglass shows: nothing is removed then.
     std::function<bool()> isBusy;
@@ -41,9 +43,13 @@ struct ListWindowHooks {
 
 // The file list: one column of full paths in report view. The Delete key and a
 // double-click remove the selected row; pressing a row and moving the pointer carries that
-// row's path along, swapping it with each row it passes over. Rows are reordered by this
-// mouse handling alone, never by a Qt drag, so dropping files from outside stays free for
-// the program's drop handling: a file list is taken, as a copy, and anything else refused.
+// row's path along, swapping it with each row it passes over, also the rows that one move
+// skips, so the dragged row ends in its new place with the others in their order. Alt+Up
+// and Alt+Down move the selected row one place. Rows are reordered by this mouse and key
+// handling alone, never by a Qt drag, so dropping files from outside stays free for the
+// program's drop handling: a file list is taken, as a copy, and anything else refused.
+// The current row is always scrolled into view, except while a row is carried, when the
+// scrolling follows DragScrollFor.
 class FileListView final : public QTreeView {
   public:
     // dragPicture: the list's pointer while a row is carried; none keeps the arrow.
@@ -63,8 +69,12 @@ class FileListView final : public QTreeView {
 
     // The Delete key and double-click: removes the selected row unless the window is busy.
     void RemoveSelectedRow();
+    // Alt+Up and Alt+Down: swaps the selected row with the one above (-1) or below (+1),
+    // which then is the selected row.
+    void MoveSelectedRow(int step);
 
   protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -76,6 +86,9 @@ class FileListView final : public QTreeView {
 
   private:
     void CarryDraggedPath(const QPoint& position);
+    // One step of a carry: the dragged path moves onto the next row, which then carries it;
+    // true when the two paths differed, so that something moved.
+    bool CarryOnto(const QModelIndex& row);
 
     FileListModel model_;
     ListWindowHooks window_;

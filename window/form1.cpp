@@ -1,23 +1,31 @@
 #include "form1.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
+#include "colours.h"
 #include "desktop_folder.h"
 #include "error_locations.h"
 #include "file_attributes.h"
 #include "native_text.h"
+#include "output_folders.h"
 #include "pointer_picture.h"
+#include "settings_keys.h"
 
 namespace tolvanex {
 namespace {
@@ -53,6 +61,22 @@ void SetSelected(QRadioButton* option, bool selected) {
     option->setAutoExclusive(true);
 }
 
+// The program's icon in the sizes that window managers and task bars ask for. The picture
+// itself is 256 pixels square; handed over alone, it would not fit into one request to the
+// X server, which then gets no icon for the window at all.
+QIcon ProgramIcon() {
+    const QImage picture(QStringLiteral(":/program_icon.png"));
+    if (picture.isNull()) {
+        throw Failure("Invalid picture");
+    }
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+        icon.addPixmap(QPixmap::fromImage(
+            picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    return icon;
+}
+
 std::optional<QCursor> LoadDragPicture(const QString& programFolder) {
     const QString path = programFolder + QStringLiteral("/drag.ico");
     if (!FileExistsByDate(ToNative(path))) {
@@ -80,13 +104,21 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
             dialogs_.ErrorReport(this, FromNative(message));
         }
     };
-    reporter_.supportAddress = ToNative(
-        settings_.Read(QStringLiteral("SupportAddress"), FromNative(kDefaultSupportAddress)));
+    reporter_.supportAddress =
+        ToNative(ReadText(settings_, key::kSupportAddress, FromNative(kDefaultSupportAddress)));
     BuildControls();
     ConnectHandlers();
-    Form_Load();
+    // Centred before the load, so a report shown while it runs is centred over the window.
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    Form_Load();
+}
+
+OutputFormat Form1::ChosenFormat() const {
+    if (check2_->isChecked()) {
+        return OutputFormat::XCard;
+    }
+    return check1_->isChecked() ? OutputFormat::Standard : OutputFormat::Classic;
 }
 
 void Form1::SetPointer(Pointer shape) {
@@ -119,8 +151,14 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// The pointer-move handlers of the window background, the frames and the push buttons.
+// The pointer-move handlers of the window background, the frames and the push buttons; and
+// the news that the desktop changed its colours while the program runs, which the controls
+// with a background of their own follow.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == this) {
+        KeepSystemColoursOnOwnBackgrounds();
+        return false;
+    }
     if (event->type() != QEvent::MouseMove) {
         return QWidget::eventFilter(watched, event);
     }
@@ -138,10 +176,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 void Form1::BuildControls() {
     setFixedSize(Twips(8040), Twips(7800));
     setFont(ArialBold(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    // White, with black captions on it whatever the user's colours; the frames, option
+    // buttons and check boxes take both from the window.
+    PinBackground(*this, Qt::white, Qt::black);
 
     const auto button = [this](const char* caption, QWidget* parent) {
         auto* pushButton = new QPushButton(QString::fromLatin1(caption), parent);
@@ -151,20 +188,32 @@ void Form1::BuildControls() {
 
     frame2_ = Place(new QGroupBox(QStringLiteral("Convert Options"), this), "Frame2", 120, 3720,
                     7800, 1035);
-    listView1_ = Place(new FileListView({[this] { return IsBusy(); },
-                                         [this] {
-                                             if (!IsBusy()) {
-                                                 SetPointer(Pointer::Arrow);
-                                             }
-                                         },
-                                         std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
-                                        LoadDragPicture(programFolder_), this),
-                       "ListView1", 120, 120, 7800, 2535);
+    listView1_ = Place(
+        new FileListView({.isBusy = [this] { return IsBusy(); },
+                          .pointerMoved =
+                              [this] {
+                                  if (!IsBusy()) {
+                                      SetPointer(Pointer::Arrow);
+                                  }
+                              },
+                          .filesDropped = std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
+                         LoadDragPicture(programFolder_), this),
+        "ListView1", 120, 120, 7800, 2535);
     option1_ =
         Place(new QRadioButton(QStringLiteral("Convert all VCF files to one XML file"), frame2_),
               "Option1", 240, 300, 4380, 225);
     option2_ = Place(new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), frame2_),
                      "Option2", 240, 650, 3405, 225);
+    check2_ = Place(new QCheckBox(QStringLiteral("Write xCard (RFC 6351)"), frame2_), "Check2",
+                    4680, 300, 3000, 225);
+    check2_->setToolTip(QStringLiteral(
+        "Write the standard XML form of vCard (xCard, RFC 6351) that other programs and servers "
+        "read: every property of every card, one vcard element per card."));
+    check1_ = Place(new QCheckBox(QStringLiteral("One contact per card"), frame2_), "Check1", 4680,
+                    650, 3000, 225);
+    check1_->setToolTip(QStringLiteral(
+        "Write every card as a contact of its own, decoded and unfolded by the vCard rules, in "
+        "UTF-8 XML. Without it, each file becomes one contact, as before."));
     pushButton1_ = Place(button("Add VCF File(s)", this), "PushButton1", 120, 2750, 3840, 405);
     pushButton5_ =
         Place(button("Add All VCF File(s) In Folder", this), "PushButton5", 4080, 2750, 3840, 405);
@@ -190,17 +239,25 @@ void Form1::BuildControls() {
     option3_->setChecked(true);
     progressBar1_->SetText(QString::fromLatin1(kIdleProgressText));
 
-    QWidget* const tabOrder[] = {listView1_,   option1_,     option2_,     pushButton1_,
-                                 pushButton5_, pushButton7_, pushButton2_, pushButton3_,
-                                 option4_,     option3_,     text1_,       pushButton9_};
+    QWidget* const tabOrder[] = {
+        listView1_,   option1_,     check2_,      option2_, check1_,  pushButton1_, pushButton5_,
+        pushButton7_, pushButton2_, pushButton3_, option4_, option3_, text1_,       pushButton9_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
+    KeepSystemColoursOnOwnBackgrounds();
+
+    // What a screen reader says for the controls whose caption does not say it.
+    listView1_->setAccessibleName(QStringLiteral("VCF files to convert"));
+    text1_->setAccessibleName(QStringLiteral("Output folder"));
+    pushButton9_->setAccessibleName(QStringLiteral("Browse for output folder"));
+    check1_->setAccessibleName(check1_->text());
+    check2_->setAccessibleName(check2_->text());
 
     // Controls without a pointer handler keep the shape as it was: a move over them must not
     // reach the frame or window behind them, whose handlers set the arrow.
-    for (QWidget* control : std::initializer_list<QWidget*>{option1_, option2_, option3_, option4_,
-                                                            text1_, progressBar1_}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             option1_, option2_, check1_, check2_, option3_, option4_, text1_, progressBar1_}) {
         control->setAttribute(Qt::WA_NoMousePropagation);
     }
     QWidget* const pointerWatched[] = {this,         frame2_,      frame5_,      frame6_,
@@ -212,11 +269,26 @@ void Form1::BuildControls() {
     }
 }
 
+// These draw their own background; the window's pinned colours stay off them.
+void Form1::KeepSystemColoursOnOwnBackgrounds() {
+    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
+                             static_cast<QWidget*>(progressBar1_)}) {
+        KeepSystemColours(*control);
+    }
+    for (QPushButton* pushButton : pushButtons_) {
+        KeepSystemColours(*pushButton);
+    }
+    // The header draws the part right of its one column with the window colour.
+    KeepSystemColours(*listView1_->header(), {QPalette::Window});
+}
+
 void Form1::ConnectHandlers() {
     connect(option1_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
     connect(option2_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
     connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(check1_, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    connect(check2_, &QCheckBox::clicked, this, &Form1::Check2_Click);
     connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(pushButton1_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -230,7 +302,12 @@ void Form1::Form_Load() {
     ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter_);
     trap.Step(100, [&] { ApplySkin(); });
     trap.Step(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
-    trap.Step(104, [&] { setWindowIcon(QIcon(QStringLiteral(":/program_icon.png"))); });
+    trap.Step(104, [&] {
+        const QIcon icon = ProgramIcon();
+        setWindowIcon(icon);
+        // Message boxes and dialogs show it too.
+        QApplication::setWindowIcon(icon);
+    });
     trap.Step(106, [&] { SetApplicationTitle(); });
     trap.Step(108, [&] {
         const QString handPath = programFolder_ + QStringLiteral("/HAND-M.CUR");
@@ -241,43 +318,60 @@ void Form1::Form_Load() {
     // Records the samples only while "Snapshot" is empty.
     trap.Step(110, [&] { RecordSampleFiles(); });
     trap.Step(112, [&] {
-        SetSelected(option1_,
-                    settings_.ReadBoolean(QStringLiteral("Option1"), QStringLiteral("1")));
+        SetSelected(option1_, ReadBoolean(settings_, key::kOption1, QStringLiteral("1")));
     });
     trap.Step(114, [&] {
-        SetSelected(option2_,
-                    settings_.ReadBoolean(QStringLiteral("Option2"), QStringLiteral("0")));
+        SetSelected(option2_, ReadBoolean(settings_, key::kOption2, QStringLiteral("0")));
     });
     trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
     trap.Step(118, [&] {
-        // The desktop is looked up first, so without one the stored folder is not used either.
-        const QString desktop = FromNative(DesktopFolderPath());
-        text1_->setText(settings_.Read(QStringLiteral("Text1"), desktop));
+        text1_->setText(ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
     });
     trap.Step(120, [&] {
-        SetSelected(option3_,
-                    settings_.ReadBoolean(QStringLiteral("Option3"), QStringLiteral("1")));
+        SetSelected(option3_, ReadBoolean(settings_, key::kOption3, QStringLiteral("1")));
     });
     trap.Step(122, [&] {
-        SetSelected(option4_,
-                    settings_.ReadBoolean(QStringLiteral("Option4"), QStringLiteral("0")));
+        SetSelected(option4_, ReadBoolean(settings_, key::kOption4, QStringLiteral("0")));
     });
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
+    trap.Step(126,
+              [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
+    trap.Step(128, [&] {
+        check2_->setChecked(ReadBoolean(settings_, key::kCheck2, BooleanText(false)));
+    });
+    ShowCheck1();
 }
 
 void Form1::ConversionOption_Click() {
-    WriteUnreported(QStringLiteral("Option1"), BooleanText(option1_->isChecked()));
-    WriteUnreported(QStringLiteral("Option2"), BooleanText(option2_->isChecked()));
+    WriteUnreported(key::kOption1, BooleanText(option1_->isChecked()));
+    WriteUnreported(key::kOption2, BooleanText(option2_->isChecked()));
 }
 
 void Form1::SaveOption_Click() {
-    WriteUnreported(QStringLiteral("Option3"), BooleanText(option3_->isChecked()));
-    WriteUnreported(QStringLiteral("Option4"), BooleanText(option4_->isChecked()));
+    WriteUnreported(key::kOption3, BooleanText(option3_->isChecked()));
+    WriteUnreported(key::kOption4, BooleanText(option4_->isChecked()));
     frame6_->setEnabled(option3_->isChecked());
 }
 
+void Form1::Check1_Click() {
+    check1Chosen_ = check1_->isChecked();
+    WriteUnreported(key::kCheck1, BooleanText(check1Chosen_));
+}
+
+void Form1::Check2_Click() {
+    WriteUnreported(key::kCheck2, BooleanText(check2_->isChecked()));
+    ShowCheck1();
+}
+
+// xCard always reads one contact per card: while Check2 is checked, Check1 shows so and
+// cannot be changed; afterwards it shows the user's own choice again.
+void Form1::ShowCheck1() {
+    check1_->setChecked(check2_->isChecked() || check1Chosen_);
+    check1_->setEnabled(!check2_->isChecked());
+}
+
 void Form1::Text1_Change() {
-    WriteUnreported(QStringLiteral("Text1"), text1_->text());
+    WriteUnreported(key::kText1, text1_->text());
 }
 
 void Form1::PushButton2_Click() {
@@ -296,14 +390,14 @@ void Form1::PushButton9_Click() {
     ErrorTrap trap(location::kPushButton9Click, ReportForm::Short, reporter_);
     QString start;
     QString chosen;
-    trap.Step(100, [&] { start = settings_.Read(QStringLiteral("LastFolderDot"), QString()); });
+    trap.Step(100, [&] { start = ReadText(settings_, key::kLastFolderDot, QString()); });
     trap.Step(102, [&] {
         chosen = dialogs_.BrowseFolder(this, QStringLiteral("Please select folder:"), start);
     });
     if (chosen.isEmpty()) {
         return;
     }
-    trap.Step(106, [&] { settings_.Write(QStringLiteral("LastFolderDot"), chosen); });
+    trap.Step(106, [&] { WriteText(settings_, key::kLastFolderDot, chosen); });
     // A drive's root comes back from the browser with its separator already.
     trap.Step(108, [&] {
         text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
@@ -313,7 +407,9 @@ void Form1::PushButton9_Click() {
 RunHooks Form1::MakeRunHooks() {
     RunHooks hooks;
     hooks.conversion.outputPlace = [this] {
-        return OutputPlace{option3_->isChecked(), ToNative(text1_->text()), option4_->isChecked()};
+        return OutputPlace{.toChosenFolder = option3_->isChecked(),
+                           .chosenFolder = ToNative(text1_->text()),
+                           .besideSource = option4_->isChecked()};
     };
     hooks.conversion.progressValue = [this](int percent) { progressBar1_->setValue(percent); };
     hooks.conversion.progressText = [this](const std::string& text) {
@@ -328,8 +424,14 @@ RunHooks Form1::MakeRunHooks() {
         return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
     };
     hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
-    hooks.setBusy = [this](bool busy) { SetPointer(busy ? Pointer::Hourglass : Pointer::Arrow); };
+    hooks.setBusy = [this](bool busy) { HoldBusy(busy); };
+    hooks.format = [this] { return ChosenFormat(); };
     return hooks;
+}
+
+void Form1::HoldBusy(bool busy) {
+    busyHolders_ += busy ? 1 : -1;
+    SetPointer(busyHolders_ > 0 ? Pointer::Hourglass : Pointer::Arrow);
 }
 
 void Form1::ShowMessage(const QString& text) {
@@ -340,9 +442,9 @@ void Form1::ShowMessage(const QString& text) {
 
 // The option and text handlers have no error report. A store that cannot be written keeps
 // its old value while the window shows the user's choice; the next change writes again.
-void Form1::WriteUnreported(const QString& key, const QString& value) {
+void Form1::WriteUnreported(const char* key, const QString& value) {
     try {
-        settings_.Write(key, value);
+        WriteText(settings_, key, value);
     } catch (const Failure&) {
     }
 }

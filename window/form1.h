@@ -14,6 +14,7 @@
 #include "settings_store.h"
 #include "skin.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -37,9 +38,23 @@ constexpr int Twips(int twips) {
     return (twips + 7) / 15;
 }
 
-// The main window. Every control has its form name (ListView1, Option3, ...) as objectName, so
-// findChild finds it. Handlers forward to the engine, the list and the dialogs; each working
-// handler runs under its own error trap.
+// The main window. Every control has its form name as objectName, so findChild finds it:
+//
+//   ListView1     the file list (FileListView)
+//   PushButton1   "Add VCF File(s)"                PushButton5  "Add All VCF File(s) In Folder"
+//   PushButton7   "Clear List"                     PushButton3  "Load Sample/Example Files"
+//   Frame2        "Convert Options", holding:
+//     Option1     "Convert all VCF files to one XML file"   Check2  "Write xCard (RFC 6351)"
+//     Option2     "Convert each VCF to one XML file"        Check1  "One contact per card"
+//   Frame5        "Save Option", holding:
+//     Option3     "Save results to this folder:"
+//     Frame6      the output folder row: Text1 (the folder) and PushButton9 ("...")
+//     Option4     "Save results in folder of original file"
+//   PushButton2   "Start Converting"
+//   ProgressBar1  the progress of a run
+//
+// Handlers forward to the engine, the list and the dialogs; each working handler runs under
+// its own error trap.
 class Form1 final : public QWidget {
   public:
     // programFolder: where the data files beside the program are looked for.
@@ -47,7 +62,6 @@ class Form1 final : public QWidget {
 
     FileListView& FileList() { return *listView1_; }
     const ErrorReporter& Reporter() const { return reporter_; }
-    const QString& ProgramFolder() const { return programFolder_; }
     // The caption of every message box that has none of its own.
     const QString& ApplicationTitle() const { return applicationTitle_; }
 
@@ -55,6 +69,14 @@ class Form1 final : public QWidget {
     void SetPointer(Pointer shape);
     bool IsBusy() const { return pointer_ == Pointer::Hourglass; }
 
+    // The output a run started now would write, as Check1 and Check2 choose it.
+    OutputFormat ChosenFormat() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     // Lets the window process pending events. Once the window has been asked to close it
     // throws WindowClosing, so call it only inside RunAbandonable.
     void Yield();
@@ -67,16 +89,13 @@ class Form1 final : public QWidget {
         try {
             handler();
         } catch (const WindowClosing&) {
+            busyHolders_ = 0;
             SetPointer(Pointer::Arrow);
         }
     }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     void BuildControls();
+    void KeepSystemColoursOnOwnBackgrounds();
     void ConnectHandlers();
     void Form_Load();
     void ApplySkin();
@@ -86,6 +105,9 @@ class Form1 final : public QWidget {
 
     void ConversionOption_Click();
     void SaveOption_Click();
+    void Check1_Click();
+    void Check2_Click();
+    void ShowCheck1();
     void Text1_Change();
     void PushButton1_Click();
     void PushButton2_Click();
@@ -95,8 +117,11 @@ class Form1 final : public QWidget {
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
 
     RunHooks MakeRunHooks();
+    // A scan and a run may overlap (a folder is added while a run yields): the hourglass
+    // shows while either holds it, and the arrow comes back when the last one lets go.
+    void HoldBusy(bool busy);
     void ShowMessage(const QString& text);
-    void WriteUnreported(const QString& key, const QString& value);
+    void WriteUnreported(const char* key, const QString& value);
 
     Dialogs& dialogs_;
     SettingsStore& settings_;
@@ -106,7 +131,10 @@ class Form1 final : public QWidget {
     // The hand loaded at startup; empty when no picture was loaded.
     std::optional<QCursor> customPointer_;
     Pointer pointer_ = Pointer::Arrow;
+    int busyHolders_ = 0;
     bool closing_ = false;
+    // Check1 as the user chose it; while Check2 is checked, Check1 shows checked instead.
+    bool check1Chosen_ = false;
     ConversionRun run_;
     SkinFramework1 skinFramework1_;
 
@@ -114,6 +142,8 @@ class Form1 final : public QWidget {
     FileListView* listView1_ = nullptr;
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
+    QCheckBox* check2_ = nullptr;
+    QCheckBox* check1_ = nullptr;
     QPushButton* pushButton1_ = nullptr;
     QPushButton* pushButton5_ = nullptr;
     QPushButton* pushButton7_ = nullptr;

@@ -1,11 +1,26 @@
 #include "progress_bar.h"
 
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
 namespace tolvanex {
 namespace {
 
 constexpr qint64 kFrameMilliseconds = 16;
+// Room left on either side of the text, so an elided text never touches the bar's ends.
+constexpr int kTextMargin = 4;
 
 }  // namespace
+
+QString OneLineElided(const QString& text, const QFontMetrics& metrics, int width) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control) {
+            c = u'?';
+        }
+    }
+    return metrics.elidedText(line, Qt::ElideMiddle, width);
+}
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
@@ -21,6 +36,7 @@ void ProgressBar::SetText(const QString& text) {
         return;
     }
     text_ = text;
+    setAccessibleName(text_);
     if (!sincePaint_.isValid() || sincePaint_.elapsed() >= kFrameMilliseconds) {
         update();
     } else if (!nextFrame_.isActive()) {
@@ -29,10 +45,20 @@ void ProgressBar::SetText(const QString& text) {
     emit textChanged(text_);
 }
 
+QString ProgressBar::ShownText() const {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const QRect label = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    return OneLineElided(text_, fontMetrics(), label.width() - 2 * kTextMargin);
+}
+
 void ProgressBar::paintEvent(QPaintEvent* event) {
     sincePaint_.start();
     nextFrame_.stop();
+    shown_ = ShownText();
+    painting_ = true;
     QProgressBar::paintEvent(event);
+    painting_ = false;
 }
 
 }  // namespace tolvanex

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QString>
 #include <QTimer>
 
 namespace tolvanex {
 
-// A progress bar from 0 to 100 that shows a line of text on the bar, exactly as given:
-// QProgressBar's own format would turn "%p" or "%v" in a file name into numbers.
+// The text on one line, every control character shown as "?", elided in the middle to fit
+// the width in pixels.
+QString OneLineElided(const QString& text, const QFontMetrics& metrics, int width);
+
+// A progress bar from 0 to 100 that shows a line of text on the bar, as given: QProgressBar's
+// own format would turn "%p" or "%v" in a file name into numbers. The text stays on one line
+// (a control character shows as "?") and a text too long for the bar is elided in the
+// middle, so both ends of a long file name show. Screen readers read the text as the bar's
+// name.
 //
 // A run sets a new text for every file, thousands of times a second on small files, while
 // painting the bar takes a few hundred microseconds. So a new text shows at once when the
@@ -20,8 +28,11 @@ class ProgressBar final : public QProgressBar {
   public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
-    QString text() const override { return text_; }
+    // The latest text; while the bar paints, the text as it shows.
+    QString text() const override { return painting_ ? shown_ : text_; }
     void SetText(const QString& text);
+    // The text as the bar shows it at its present size.
+    QString ShownText() const;
 
   signals:
     void textChanged(const QString& text);
@@ -31,6 +42,8 @@ class ProgressBar final : public QProgressBar {
 
   private:
     QString text_;
+    QString shown_;
+    bool painting_ = false;
     QElapsedTimer sincePaint_;
     QTimer nextFrame_;
 };

@@ -1,24 +1,95 @@
 #include "qt_dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
+
+#include "output_folders.h"
 
 namespace tolvanex {
 namespace {
+
+// Every box opens centred over its owner's window (Qt places a dialog so when it has a
+// parent); a path or a vCard value may look like markup ("<contact>"), so the text is plain.
+void Prepare(QMessageBox& box, QMessageBox::StandardButton defaultButton) {
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+}
 
 int ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                    const QString& text, QMessageBox::StandardButtons buttons,
                    QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, caption, DisplayText(text), buttons, owner);
-    // A path or a vCard value may look like markup ("<contact>"); it must show as typed.
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(defaultButton);
+    Prepare(box, defaultButton);
     return box.exec();
 }
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While a report shows, the user's input reaches the report alone, as with a modal box. The
+// owner's window can still be closed, which a modal box would refuse; the report then goes
+// away with it.
+class ReportOnlyInput final : public QObject {
+  public:
+    ReportOnlyInput(QWidget* ownerWindow, QDialog& report)
+        : ownerWindow_(ownerWindow), report_(report) {
+        qApp->installEventFilter(this);
+    }
+    ~ReportOnlyInput() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsUserInput(event->type()) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() != &report_) {
+            // A click elsewhere brings the report forward, as a modal box would.
+            if (event->type() == QEvent::MouseButtonPress) {
+                report_.raise();
+                report_.activateWindow();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Close && watched == ownerWindow_) {
+            // Whether the window accepts the close is known once it has handled it.
+            QTimer::singleShot(0, &report_, [this] {
+                if (!ownerWindow_->isVisible()) {
+                    report_.reject();
+                }
+            });
+        }
+        return false;
+    }
+
+  private:
+    QWidget* ownerWindow_;
+    QDialog& report_;
+};
 
 }  // namespace
 
@@ -55,16 +126,24 @@ QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QSt
 }
 
 QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) {
-    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, title, startFolder));
+    return QDir::toNativeSeparators(
+        QFileDialog::getExistingDirectory(owner, title, BrowseStartFolder(startFolder)));
 }
 
 void QtDialogs::ErrorReport(QWidget* owner, const QString& text) {
-    ShowMessageBox(owner, QMessageBox::Warning, QString::fromLatin1(kErrorReportCaption), text,
-                   QMessageBox::Ok, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportCaption),
+                    DisplayText(text), QMessageBox::Ok, owner);
+    Prepare(box, QMessageBox::Ok);
+    box.setWindowModality(Qt::NonModal);
+    const ReportOnlyInput onlyInput(owner ? owner->window() : nullptr, box);
+    QEventLoop untilClosed;
+    QObject::connect(&box, &QDialog::finished, &untilClosed, &QEventLoop::quit);
+    box.show();
+    untilClosed.exec();
 }
 
-void QtDialogs::OpenFolder(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+bool QtDialogs::OpenFolder(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace tolvanex

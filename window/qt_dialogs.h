@@ -20,7 +20,7 @@ class QtDialogs final : public Dialogs {
     QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter) override;
     QString BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     void ErrorReport(QWidget* owner, const QString& text) override;
-    void OpenFolder(const QString& folder) override;
+    bool OpenFolder(const QString& folder) override;
 };
 
 }  // namespace tolvanex

@@ -6,7 +6,6 @@
 #include "form1.h"
 #include "native_text.h"
 #include "sample_files.h"
-#include "settings_text_store.h"
 #include "skin.h"
 
 namespace tolvanex {
@@ -20,8 +19,7 @@ void Form1::SetApplicationTitle() {
 }
 
 void Form1::RecordSampleFiles() {
-    SettingsTextStore store(settings_);
-    tolvanex::RecordSampleFilesAtStartup(ToNative(programFolder_), store, [this] { Yield(); });
+    tolvanex::RecordSampleFilesAtStartup(ToNative(programFolder_), settings_, [this] { Yield(); });
 }
 
 void Form1::PushButton3_Click() {
@@ -34,11 +32,11 @@ void Form1::PushButton3_Click() {
                 return dialogs_.Question(this, applicationTitle_, FromNative(question));
             };
             hooks.openFolder = [this](const std::string& folder) {
-                dialogs_.OpenFolder(FromNative(folder));
+                return dialogs_.OpenFolder(FromNative(folder));
             };
+            hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
             hooks.yield = [this] { Yield(); };
-            const SettingsTextStore store(settings_);
-            LoadSampleFiles(listView1_->Rows(), store, ToNative(programFolder_), hooks);
+            LoadSampleFiles(listView1_->Rows(), settings_, ToNative(programFolder_), hooks);
         });
     });
 }

@@ -39,29 +39,37 @@ QString SettingsStore::DefaultFilePath() {
            QStringLiteral("/Kelvarin.conf");
 }
 
-QString SettingsStore::Read(const QString& key, const QString& defaultValue) const {
-    const QVariant value = settings_.value(key);
+std::string SettingsStore::Read(const std::string& key, const std::string& defaultValue) const {
+    const QVariant value = settings_.value(QString::fromStdString(key));
     if (!value.isValid()) {
         return defaultValue;
     }
     // The program stores every text quoted as needed, but a file edited by hand may hold
     // Text1=/data/a,b, which QSettings reads as a list.
     if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(QLatin1Char(','));
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
     }
-    return value.toString();
+    return value.toString().toStdString();
 }
 
-bool SettingsStore::ReadBoolean(const QString& key, const QString& defaultValue) const {
-    return ParseBoolean(Read(key, defaultValue));
-}
-
-void SettingsStore::Write(const QString& key, const QString& value) {
-    settings_.setValue(key, value);
+void SettingsStore::Write(const std::string& key, const std::string& value) {
+    settings_.setValue(QString::fromStdString(key), QString::fromStdString(value));
     settings_.sync();
     if (settings_.status() == QSettings::AccessError) {
         throw Failure("Permission denied");
     }
+}
+
+QString ReadText(const TextStore& store, const char* key, const QString& defaultValue) {
+    return QString::fromStdString(store.Read(key, defaultValue.toStdString()));
+}
+
+bool ReadBoolean(const TextStore& store, const char* key, const QString& defaultValue) {
+    return ParseBoolean(ReadText(store, key, defaultValue));
+}
+
+void WriteText(TextStore& store, const char* key, const QString& value) {
+    store.Write(key, value.toStdString());
 }
 
 }  // namespace tolvanex

@@ -2,6 +2,9 @@
 
 #include <QSettings>
 #include <QString>
+#include <string>
+
+#include "text_store.h"
 
 namespace tolvanex {
 
@@ -17,23 +20,28 @@ QString BooleanText(bool value);
 bool ParseBoolean(const QString& text);
 
 // The per-user settings of the program: texts under the section "Tolvanex" of an INI file
-// (Kelvarin.conf), each read with a default and written the moment it changes. Any text
-// round-trips, commas, quotes and control characters included.
-class SettingsStore {
+// (Kelvarin.conf), each read with a default and written the moment it changes. Keys and
+// texts are UTF-8; any text round-trips, commas, quotes and control characters included.
+// The keys are in settings_keys.h.
+class SettingsStore final : public TextStore {
   public:
     explicit SettingsStore(const QString& filePath);
 
     // $XDG_CONFIG_HOME/Kelvarin.conf (normally ~/.config/Kelvarin.conf).
     static QString DefaultFilePath();
 
-    QString Read(const QString& key, const QString& defaultValue) const;
-    bool ReadBoolean(const QString& key, const QString& defaultValue) const;
-
+    std::string Read(const std::string& key, const std::string& defaultValue) const override;
     // Stores the text on disk at once; raises a Failure when the file cannot be written.
-    void Write(const QString& key, const QString& value);
+    void Write(const std::string& key, const std::string& value) override;
 
   private:
     QSettings settings_;
 };
+
+// The text stored under key as Qt holds texts, or defaultValue when there is none.
+QString ReadText(const TextStore& store, const char* key, const QString& defaultValue);
+// The Boolean stored under key (ParseBoolean), or defaultValue read the same way.
+bool ReadBoolean(const TextStore& store, const char* key, const QString& defaultValue);
+void WriteText(TextStore& store, const char* key, const QString& value);
 
 }  // namespace tolvanex

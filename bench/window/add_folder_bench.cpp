@@ -49,7 +49,10 @@ class AddFolderDialogs final : public tolvanex::Dialogs {
         return folder_;
     }
     void ErrorReport(QWidget*, const QString& text) override { unexpected.push_back(text); }
-    void OpenFolder(const QString& folder) override { unexpected.push_back(folder); }
+    bool OpenFolder(const QString& folder) override {
+        unexpected.push_back(folder);
+        return true;
+    }
 
   private:
     QString folder_;

@@ -47,7 +47,7 @@ class SilentDialogs final : public tolvanex::Dialogs {
     QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
     QString BrowseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
     void ErrorReport(QWidget*, const QString& text) override { reports.push_back(text); }
-    void OpenFolder(const QString&) override {}
+    bool OpenFolder(const QString&) override { return true; }
 };
 
 struct Options {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ std::string StoredBytes(const std::string& stored) {
 }
 
 // A program folder with its settings, and the button's side of the window: the file list
-// and a scripted answer to the question. Events are "add PATH", "ask QUESTION" and
-// "open FOLDER".
+// and a scripted answer to the question. Events are "add PATH", "ask QUESTION",
+// "open FOLDER" and "say MESSAGE".
 struct SampleRig {
     std::string Sample(const std::string& name) const { return program / ("Samples/" + name); }
 
@@ -60,9 +61,14 @@ struct SampleRig {
         };
         hooks.openFolder = [this](const std::string& folder) {
             events.push_back("open " + folder);
+            return folderOpens;
         };
+        hooks.message = [this](const std::string& text) { events.push_back("say " + text); };
         LoadSampleFiles(rows, store, program.Path(), hooks);
     }
+
+    // Whether a program is there to show the folder.
+    bool folderOpens = true;
 
     TempFolder program;
     MemoryStore store;
@@ -178,17 +184,22 @@ TEST(SampleFiles, YesOpensTheSamplesFolderAndNoDoesNot) {
     struct Case {
         bool withSamples;
         bool answerYes;
+        bool folderOpens;
         Texts events;
     };
     const Case cases[] = {
-        {true, true, {"add SAMPLE", kAsk, "open FOLDER"}},
-        {true, false, {"add SAMPLE", kAsk}},
+        {true, true, true, {"add SAMPLE", kAsk, "open FOLDER"}},
+        {true, false, true, {"add SAMPLE", kAsk}},
         // Nothing recorded and no folder: the question, and on Yes the folder, all the same.
-        {false, true, {kAsk, "open FOLDER"}},
-        {false, false, {kAsk}},
+        {false, true, true, {kAsk, "open FOLDER"}},
+        {false, false, true, {kAsk}},
+        // No file manager: a plain message names the folder.
+        {true, true, false, {"add SAMPLE", kAsk, "open FOLDER", "say NO PROGRAM"}},
+        {true, false, false, {"add SAMPLE", kAsk}},
     };
     for (const Case& c : cases) {
         SampleRig rig;
+        rig.folderOpens = c.folderOpens;
         if (c.withSamples) {
             rig.AddSamples({"a.vcf"});
         }
@@ -198,7 +209,10 @@ TEST(SampleFiles, YesOpensTheSamplesFolderAndNoDoesNot) {
         for (const std::string& event : c.events) {
             expected.push_back(event == "add SAMPLE"    ? "add " + rig.Sample("a.vcf")
                                : event == "open FOLDER" ? "open " + rig.program.Path() + "/Samples/"
-                                                        : event);
+                               : event == "say NO PROGRAM"
+                                   ? "say No program could open the folder " + rig.program.Path() +
+                                         "/Samples."
+                                   : event);
         }
         EXPECT_EQ(rig.events, expected);
     }
@@ -234,6 +248,22 @@ TEST(SampleFiles, AnEmptyKeySettingFailsBeforeAnythingIsStoredOrAsked) {
     EXPECT_EQ(rig.store.writes.size(), 1u);
     EXPECT_THROW(rig.PressButton(true), Failure);
     EXPECT_TRUE(rig.events.empty());
+}
+
+TEST(SampleFiles, EveryHookButYieldMustBeSet) {
+    SampleRig rig;
+    SampleLoadHooks hooks;
+    hooks.add = [](const std::string&) {};
+    hooks.askYesNo = [](const std::string&) { return true; };
+    hooks.openFolder = [](const std::string&) { return true; };
+    EXPECT_THROW(LoadSampleFiles(rig.rows, rig.store, rig.program.Path(), hooks),
+                 std::invalid_argument);
+}
+
+TEST(NoFolderProgramText, NamesTheFolderWithoutItsTrailingSeparator) {
+    EXPECT_EQ(NoFolderProgramText("/opt/tolvanex/Samples/"),
+              "No program could open the folder /opt/tolvanex/Samples.");
+    EXPECT_EQ(NoFolderProgramText("/"), "No program could open the folder /.");
 }
 
 TEST(IsPathListed, ComparesWholeRowTextsWithLetterCase) {

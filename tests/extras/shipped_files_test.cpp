@@ -172,7 +172,8 @@ TEST(ShippedFiles, TheBuiltProgramFolderHoldsEveryShippedFile) {
     SampleLoadHooks hooks;
     hooks.add = [&rows](const std::string& path) { rows.Add(path); };
     hooks.askYesNo = [](const std::string&) { return false; };
-    hooks.openFolder = [](const std::string&) {};
+    hooks.openFolder = [](const std::string&) { return true; };
+    hooks.message = [](const std::string&) {};
     LoadSampleFiles(rows, store, program, hooks);
     ASSERT_EQ(rows.Count(), samples.size());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {

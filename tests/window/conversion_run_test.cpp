@@ -168,6 +168,30 @@ TEST_F(ConversionRunTest, ConvertsInBothModesToBothPlaces) {
     }
 }
 
+TEST_F(ConversionRunTest, AFolderAddedDuringARunLeavesTheHourglassUntilTheRunEnds) {
+    Form1& form = Open();
+    AddRows({folder / "cards/a.vcf", folder / "cards/b.vcf"});
+    Click("Option2");
+    SetText1(folder / "out");
+    dialogs.texts = {"vcf"};
+    dialogs.folders = {FromNative(folder / "other")};
+    Pointer afterScan = Pointer::Arrow;
+    std::size_t rowsAfterClear = 0;
+    QTimer::singleShot(0, [&] {
+        Click("PushButton5");
+        afterScan = form.PointerShape();
+        // The run still walks the list: clearing it must wait.
+        Click("PushButton7");
+        rowsAfterClear = form.FileList().Count();
+    });
+    Click("PushButton2");
+    EXPECT_EQ(afterScan, Pointer::Hourglass);
+    EXPECT_EQ(rowsAfterClear, 3u);
+    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+    EXPECT_EQ(dialogs.shown.back(), kDone);
+    EXPECT_EQ(Written(), (Files{{"out/a.xml", Document({"A"})}, {"out/b.xml", Document({"B"})}}));
+}
+
 TEST_F(ConversionRunTest, WithNeitherModeSelectedNothingIsConverted) {
     Store({{"Option1", "False"}, {"Option2", "False"}, {"Text1", FromNative(folder / "out")}});
     Open();

@@ -307,6 +307,48 @@ TEST_F(DropTest, AFileAsDroppedAFolderAsEveryFileOfItsTree) {
     }
 }
 
+TEST_F(DropTest, NamesThatAreNotUtf8AreAddedByteForByte) {
+    Write({"F/\xff\xfe.vcf", "G\xe9/a\xe9.vcf"});
+    Open();
+    // As a file manager spells them: every byte that is not plain ASCII percent-encoded.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 QByteArray::fromStdString("file://" + folder / "F/%FF%FE.vcf\r\nfile://" +
+                                           folder / "G%E9\r\n"));
+    EXPECT_EQ(Drag(data), kTakenAsCopy);
+    EXPECT_EQ(Rows(), Under({"F/\xff\xfe.vcf", "G\xe9/a\xe9.vcf"}));
+}
+
+TEST(DroppedFiles, TakesTheBytesOfLocalFileUrlsAndNothingElse) {
+    struct Case {
+        const char* name;
+        const char* uriList;
+        std::optional<Paths> paths;
+    };
+    const Case cases[] = {
+        {"one file", "file:///data/a.vcf\r\n", Paths{"/data/a.vcf"}},
+        {"in order, last line unended", "file:///b\r\nfile:///a", Paths{"/b", "/a"}},
+        {"percent-encoded UTF-8", "file:///d/Gr%C3%BC%C3%9Fe.vcf",
+         Paths{"/d/Gr\xc3\xbc\xc3\x9f"
+               "e.vcf"}},
+        {"bytes that are not UTF-8", "file:///d/%FF%FE%E9.vcf", Paths{"/d/\xff\xfe\xe9.vcf"}},
+        {"a space, a percent sign and a hash", "file:///d/a%20b%2550%23.vcf",
+         Paths{"/d/a b%50#.vcf"}},
+        {"localhost", "file://localhost/d/a.vcf", Paths{"/d/a.vcf"}},
+        {"a comment line", "# from the file manager\r\nfile:///d/a.vcf", Paths{"/d/a.vcf"}},
+        {"a web address", "https://example.org/a.vcf", std::nullopt},
+        // As the platform names a file on a share.
+        {"a file on another host", "file://host/d/a.vcf", Paths{"//host/d/a.vcf"}},
+        {"a file and a web address", "file:///d/a.vcf\r\nsftp://host/a.vcf", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), c.uriList);
+        EXPECT_EQ(DroppedFiles(data), c.paths) << c.name;
+    }
+}
+
 TEST_F(DropTest, AnythingButLocalFilesIsRefused) {
     struct Case {
         const char* name;

@@ -159,7 +159,95 @@ TEST_F(FileListTest, DraggingARowCarriesItsPathAlong) {
     EXPECT_EQ(Rows(), (Paths{"x", "x", "y"}));
 }
 
-TEST_F(FileListTest, DraggingScrollsByThePointersPlaceInTheList) {
+TEST_F(FileListTest, AMoveThatSkipsRowsCarriesThePathOverEachOfThem) {
+    struct Case {
+        const char* name;
+        Paths rows;
+        std::size_t from;
+        std::initializer_list<std::size_t> over;
+        Paths after;
+    };
+    const Case cases[] = {
+        {"down past two rows", {"a", "b", "c", "d", "e"}, 1, {4}, {"b", "c", "d", "a", "e"}},
+        {"up past three rows", {"a", "b", "c", "d", "e"}, 5, {1}, {"e", "a", "b", "c", "d"}},
+        {"down, then back up", {"a", "b", "c", "d", "e"}, 2, {5, 3}, {"a", "c", "b", "d", "e"}},
+        // A row with the same path passes it on; the order of the others stays.
+        {"over an equal path", {"x", "x", "y", "z"}, 1, {4}, {"x", "y", "z", "x"}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        for (const std::string& path : c.rows) {
+            window->FileList().Add(path);
+        }
+        Drag(c.from, c.over);
+        EXPECT_EQ(Rows(), c.after) << c.name;
+        EXPECT_EQ(window->FileList().SelectedRow(), *std::rbegin(c.over)) << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(FileListTest, TheCurrentRowFollowsTheKeyboardIntoView) {
+    Form1& form = Open();
+    for (int row = 1; row <= 60; ++row) {
+        form.FileList().Add("row " + std::to_string(row));
+    }
+    const auto currentFullyVisible = [this] {
+        const QRect place = List()->visualRect(List()->currentIndex());
+        return List()->viewport()->rect().contains(place);
+    };
+    List()->setFocus();
+    Select(1);
+    List()->setCurrentIndex(List()->model()->index(0, 0));
+    for (const Qt::Key key :
+         {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(List(), key);
+        EXPECT_TRUE(currentFullyVisible()) << key;
+    }
+    List()->scrollToTop();
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(List(), Qt::Key_Down);
+        ASSERT_TRUE(currentFullyVisible()) << i;
+    }
+    // Delete removes the row the user sees selected.
+    const std::size_t selected = *form.FileList().SelectedRow();
+    QTest::keyClick(List(), Qt::Key_Delete);
+    EXPECT_EQ(form.FileList().Count(), 59u);
+    EXPECT_EQ(form.FileList().PathAt(selected), "row " + std::to_string(selected + 1));
+}
+
+TEST_F(FileListTest, AltUpAndAltDownMoveTheSelectedRow) {
+    Form1& form = Open();
+    for (int row = 1; row <= 40; ++row) {
+        form.FileList().Add(std::string(1, static_cast<char>('A' + row % 26)) +
+                            std::to_string(row));
+    }
+    const Paths before = Rows();
+    List()->setFocus();
+    List()->setCurrentIndex(List()->model()->index(1, 0));
+    QTest::keyClick(List(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Rows()[0], before[1]);
+    EXPECT_EQ(Rows()[1], before[0]);
+    EXPECT_EQ(form.FileList().SelectedRow(), 1u);
+    // At the top it stays; a plain Up only moves the selection.
+    QTest::keyClick(List(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Rows()[0], before[1]);
+    // Down all the way: the row ends last, the others in their order, and stays in view.
+    for (int i = 0; i < 45; ++i) {
+        QTest::keyClick(List(), Qt::Key_Down, Qt::AltModifier);
+    }
+    Paths expected(before.begin() + 2, before.end());
+    expected.insert(expected.begin(), before[0]);
+    expected.push_back(before[1]);
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(form.FileList().SelectedRow(), 40u);
+    EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualRect(List()->currentIndex())));
+    // Without a selection nothing moves.
+    List()->selectionModel()->clearSelection();
+    QTest::keyClick(List(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Rows(), expected);
+}
+
+TEST(DragScrollFor, ScrollsByThePointersPlaceInTheList) {
     struct Case {
         int y;
         int height;

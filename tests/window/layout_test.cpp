@@ -3,7 +3,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <map>
 
+#include "progress_bar.h"
 #include "window_fixture.h"
 
 namespace tolvanex {
@@ -48,6 +50,8 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
          "Convert each VCF to one XML file",
          "Frame2",
          {16, 43, 227, 15}},
+        {"Check2", "QCheckBox", "Write xCard (RFC 6351)", "Frame2", {312, 20, 200, 15}},
+        {"Check1", "QCheckBox", "One contact per card", "Frame2", {312, 43, 200, 15}},
         {"PushButton1", "QPushButton", "Add VCF File(s)", "", {8, 183, 256, 27}},
         {"PushButton5", "QPushButton", "Add All VCF File(s) In Folder", "", {272, 183, 256, 27}},
         {"PushButton7", "QPushButton", "Clear List", "", {8, 217, 256, 27}},
@@ -82,8 +86,9 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
 TEST_F(LayoutTest, TabOrderFollowsTheTable) {
     Open();
     const std::vector<std::string> expected = {
-        "ListView1",   "Option1",     "Option2", "PushButton1", "PushButton5", "PushButton7",
-        "PushButton2", "PushButton3", "Option4", "Option3",     "Text1",       "PushButton9"};
+        "ListView1",   "Option1",     "Check2",      "Option2",     "Check1",
+        "PushButton1", "PushButton5", "PushButton7", "PushButton2", "PushButton3",
+        "Option4",     "Option3",     "Text1",       "PushButton9"};
     std::vector<std::string> order;
     QWidget* control = Find("ListView1");
     do {
@@ -103,8 +108,8 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.geometry().center(), form.screen()->availableGeometry().center());
 
-    for (const char* name :
-         {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3", "Option4"}) {
+    for (const char* name : {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3",
+                             "Option4", "Check1", "Check2"}) {
         const QWidget* control = std::string(name) == "Form1" ? &form : Find(name);
         EXPECT_EQ(control->palette().color(QPalette::Window), QColor(Qt::white)) << name;
     }
@@ -118,6 +123,56 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
     for (const char* name : {"PushButton1", "PushButton2", "PushButton3", "PushButton5",
                              "PushButton7", "PushButton9"}) {
         expectFont(Find(name), 11.25);
+    }
+}
+
+TEST_F(LayoutTest, ScreenReadersHaveANameForEveryControl) {
+    Open();
+    const std::map<std::string, std::string> names = {
+        {"ListView1", "VCF files to convert"},       {"Text1", "Output folder"},
+        {"PushButton9", "Browse for output folder"}, {"Check1", "One contact per card"},
+        {"Check2", "Write xCard (RFC 6351)"},        {"ProgressBar1", "Progress Bar"},
+    };
+    for (const auto& [name, spoken] : names) {
+        EXPECT_EQ(Find(name.c_str())->accessibleName().toStdString(), spoken) << name;
+    }
+    // The bar's name follows its text.
+    auto* bar = Find<ProgressBar>("ProgressBar1");
+    bar->SetText(QStringLiteral("Processing: a.vcf"));
+    EXPECT_EQ(bar->accessibleName(), "Processing: a.vcf");
+}
+
+TEST_F(LayoutTest, TheBarShowsALongNameOnOneLineElidedInTheMiddle) {
+    Open();
+    auto* bar = Find<ProgressBar>("ProgressBar1");
+    const QString name = QStringLiteral("Processing: ") + QString(200, u'x') +
+                         QStringLiteral("\nsecond line ") + QString(200, u'y') +
+                         QStringLiteral(".vcf");
+    bar->SetText(name);
+    EXPECT_EQ(bar->text(), name);
+    const QString shown = bar->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Processing: xxx"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("yyy.vcf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->width());
+    bar->SetText(QStringLiteral("Processing: a\rb\tc.vcf"));
+    EXPECT_EQ(bar->ShownText(), "Processing: a?b?c.vcf");
+}
+
+TEST(OneLineElided, ShortTextsStayAndControlCharactersShowAsQuestionMarks) {
+    const QFontMetrics metrics{QFont()};
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Processing: a.vcf", "Processing: a.vcf"},
+        {"a\nb", "a?b"},
+        {QString("a") + QChar(0x7f) + QChar(0x85) + "b", "a??b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OneLineElided(c.text, metrics, 1000), c.shown) << c.text.toStdString();
     }
 }
 

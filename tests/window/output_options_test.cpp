@@ -1,6 +1,8 @@
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cstring>
+#include <tuple>
 
 #include "window_fixture.h"
 
@@ -38,6 +40,39 @@ TEST_F(OutputOptionsTest, EachOptionClickStoresBothMembersOfItsGroup) {
     EXPECT_EQ(Stored("Option4"), "False");
     EXPECT_TRUE(Text1()->isEnabled());
     EXPECT_TRUE(Find("PushButton9")->isEnabled());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(OutputOptionsTest, TheCheckBoxesAreStoredAndXCardHoldsOneContactPerCard) {
+    Form1& form = Open();
+    auto* check1 = Find<QCheckBox>("Check1");
+    auto* check2 = Find<QCheckBox>("Check2");
+    // Check1, Check2 as stored, then Check1 as shown: checked, enabled.
+    using Step = std::tuple<Text, Text, bool, bool, OutputFormat>;
+    const auto now = [&] {
+        return Step{Stored("Check1"), Stored("Check2"), check1->isChecked(), check1->isEnabled(),
+                    form.ChosenFormat()};
+    };
+    Click("Check1");
+    EXPECT_EQ(now(), (Step{"True", std::nullopt, true, true, OutputFormat::Standard}));
+    Click("Check1");
+    EXPECT_EQ(now(), (Step{"False", std::nullopt, false, true, OutputFormat::Classic}));
+    Click("Check2");
+    EXPECT_EQ(now(), (Step{"False", "True", true, false, OutputFormat::XCard}));
+    // Disabled: a click changes nothing.
+    Click("Check1");
+    EXPECT_EQ(now(), (Step{"False", "True", true, false, OutputFormat::XCard}));
+    Click("Check2");
+    EXPECT_EQ(now(), (Step{"False", "False", false, true, OutputFormat::Classic}));
+    // By keyboard: Space toggles the box that has the focus.
+    check1->setFocus();
+    QTest::keyClick(check1, Qt::Key_Space);
+    EXPECT_EQ(now(), (Step{"True", "False", true, true, OutputFormat::Standard}));
+    check2->setFocus();
+    QTest::keyClick(check2, Qt::Key_Space);
+    QTest::keyClick(check2, Qt::Key_Space);
+    // Unchecking xCard gives Check1 back its own state.
+    EXPECT_EQ(now(), (Step{"True", "False", true, true, OutputFormat::Standard}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

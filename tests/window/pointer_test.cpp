@@ -23,10 +23,11 @@ TEST_F(PointerTest, ButtonsShowTheHandAndTheBackgroundFramesAndListTheArrow) {
         {"PushButton2", {}, Pointer::Custom},
         {"Form1", {3, 3}, Pointer::Arrow},
         {"PushButton9", {}, Pointer::Custom},
-        {"Frame2", {500, 30}, Pointer::Arrow},
+        {"Frame2", {510, 62}, Pointer::Arrow},
         {"PushButton1", {}, Pointer::Custom},
         // The option buttons and the text box have no pointer handler.
         {"Option1", {}, Pointer::Custom},
+        {"Check1", {}, Pointer::Custom},
         {"Text1", {}, Pointer::Custom},
         {"ProgressBar1", {}, Pointer::Custom},
         {"Frame5", {500, 110}, Pointer::Arrow},

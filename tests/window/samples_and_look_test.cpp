@@ -4,7 +4,7 @@
 
 #include "codepage.h"
 #include "scoped_button_face.h"
-#include "settings_text_store.h"
+#include "settings_store.h"
 #include "text_codec.h"
 #include "window_fixture.h"
 
@@ -150,7 +150,7 @@ TEST_F(SamplesTest, AFailingLoadShowsTheButtonsErrorReport) {
                                    std::string(kReportTail)});
 }
 
-TEST(SettingsTextStore, EveryCodePageCharacterRoundTripsThroughTheSettingsFile) {
+TEST(SettingsStore, EveryCodePageCharacterOfTheSampleListRoundTrips) {
     std::string everyByte;
     for (int code = 1; code <= 255; ++code) {
         everyByte.push_back(static_cast<char>(code));
@@ -160,13 +160,13 @@ TEST(SettingsTextStore, EveryCodePageCharacterRoundTripsThroughTheSettingsFile) 
     const QString path = FromNative(folder / "Kelvarin.conf");
     {
         SettingsStore settings(path);
-        SettingsTextStore(settings).Write("Snapshot", stored);
+        settings.Write("Snapshot", stored);
     }
     SettingsStore settings(path);
-    EXPECT_EQ(SettingsTextStore(settings).Read("Snapshot", "default"), stored);
+    EXPECT_EQ(settings.Read("Snapshot", "default"), stored);
     // Defaults are UTF-8 too.
     const std::string fallback = "d\u00E9faut";
-    EXPECT_EQ(SettingsTextStore(settings).Read("Missing", fallback), fallback);
+    EXPECT_EQ(settings.Read("Missing", fallback), fallback);
 }
 
 class LookTest : public WindowTest {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <string>
@@ -26,7 +28,11 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<QStringList> pickedFiles;
     // Every question's answer: Yes when true.
     bool answerYes = false;
+    // Whether a file manager shows the folders asked for.
+    bool folderOpens = true;
     std::function<void()> onShow = [] {};
+    // Where the owner's window stood when each report opened (the report is centred on it).
+    std::vector<QRect> reportOwnerPlaces;
 
     void Message(QWidget*, const QString& caption, const QString& text) override {
         Note("message " + caption + ": " + text);
@@ -49,11 +55,15 @@ class ScriptedDialogs final : public Dialogs {
         Note("browse " + title + " from " + startFolder);
         return Next(folders);
     }
-    void ErrorReport(QWidget*, const QString& text) override {
+    void ErrorReport(QWidget* owner, const QString& text) override {
         Note("report " + text);
+        reportOwnerPlaces.push_back(owner->window()->geometry());
         onShow();
     }
-    void OpenFolder(const QString& folder) override { Note("open folder " + folder); }
+    bool OpenFolder(const QString& folder) override {
+        Note("open folder " + folder);
+        return folderOpens;
+    }
 
   private:
     void Note(const QString& line) { shown.push_back(line.toStdString()); }

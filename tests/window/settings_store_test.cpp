@@ -21,7 +21,7 @@ using testing::WriteBytes;
 TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
     TempFolder folder;
     SettingsStore store(FromNative(folder / "Kelvarin.conf"));
-    store.Write("Option1", BooleanText(false));
+    store.Write("Option1", BooleanText(false).toStdString());
     store.Write("Text1", "/home/ann/Desktop/");
     EXPECT_EQ(ReadBytes(folder / "Kelvarin.conf"),
               "[Tolvanex]\nOption1=False\nText1=/home/ann/Desktop/\n");
@@ -63,12 +63,12 @@ TEST(SettingsStore, AnyTextRoundTrips) {
     {
         SettingsStore writer(path);
         for (std::size_t i = 0; i < std::size(texts); ++i) {
-            writer.Write(QString::number(i), texts[i]);
+            writer.Write(std::to_string(i), texts[i].toStdString());
         }
     }
     const SettingsStore reader(path);
     for (std::size_t i = 0; i < std::size(texts); ++i) {
-        EXPECT_EQ(reader.Read(QString::number(i), "default"), texts[i]) << i;
+        EXPECT_EQ(reader.Read(std::to_string(i), "default"), texts[i].toStdString()) << i;
     }
 }
 

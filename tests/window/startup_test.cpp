@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -30,15 +31,29 @@ class StartupTest : public WindowTest {
         return selected;
     }
     std::string Text1() const { return Find<QLineEdit>("Text1")->text().toStdString(); }
+    // Check1 and Check2 as shown: "1" checked, "0" not, "-" checked and disabled.
+    std::string Checks() const {
+        std::string shown;
+        for (const char* name : {"Check1", "Check2"}) {
+            const auto* check = Find<QCheckBox>(name);
+            shown.push_back(!check->isEnabled() ? '-' : check->isChecked() ? '1' : '0');
+        }
+        return shown;
+    }
 };
 
 TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
     Form1& form = Open();
     EXPECT_EQ(Options(), "1010");
+    EXPECT_EQ(Checks(), "00");
+    EXPECT_EQ(form.ChosenFormat(), OutputFormat::Classic);
     EXPECT_EQ(Text1(), Desktop());
     EXPECT_TRUE(Find("Frame6")->isEnabled());
     EXPECT_EQ(form.windowTitle(), "Tolvanex");
-    EXPECT_FALSE(form.windowIcon().pixmap(32).isNull());
+    // Several sizes, none so large that the X server refuses the window's icon property.
+    EXPECT_EQ(
+        form.windowIcon().availableSizes(),
+        (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 0);
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
     EXPECT_EQ(form.FileList().Count(), 0u);
@@ -93,7 +108,45 @@ TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {
     }
 }
 
-TEST_F(StartupTest, WithoutADesktopFolderText1StaysEmpty) {
+TEST_F(StartupTest, RestoresTheCheckBoxes) {
+    struct Case {
+        std::map<QString, QString> stored;
+        std::string checks;
+        OutputFormat format;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {{{"Check1", "True"}}, "10", OutputFormat::Standard, {}},
+        {{{"Check1", "False"}, {"Check2", "True"}}, "-1", OutputFormat::XCard, {}},
+        {{{"Check1", "-1"}, {"Check2", "0"}}, "10", OutputFormat::Standard, {}},
+        // A text that is no Boolean leaves the box unchecked and the startup goes on.
+        {{{"Check1", "yes"}, {"Check2", "True"}},
+         "-1",
+         OutputFormat::XCard,
+         {"report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 126" +
+          std::string(kReportTail)}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "Kelvarin.conf");
+        dialogs.shown.clear();
+        Store(c.stored);
+        Form1& form = Open();
+        EXPECT_EQ(Checks(), c.checks) << c.checks;
+        EXPECT_EQ(form.ChosenFormat(), c.format) << c.checks;
+        EXPECT_EQ(dialogs.shown, c.shown) << c.checks;
+        window.reset();
+    }
+}
+
+TEST_F(StartupTest, WithoutADesktopFolderTheOutputFolderIsHome) {
+    std::filesystem::remove(Desktop());
+    Open();
+    EXPECT_EQ(Text1(), folder / "home/");
+    EXPECT_EQ(Stored("Text1"), folder / "home/");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(StartupTest, WithoutAHomeFolderText1StaysEmpty) {
     const ScopedEnvironment noHome("HOME", std::nullopt);
     Store({{"Text1", "/data/out"}, {"Option2", "True"}, {"Option4", "True"}});
     Open();
@@ -107,7 +160,10 @@ TEST_F(StartupTest, WithoutADesktopFolderText1StaysEmpty) {
 
 TEST_F(StartupTest, TheSupportAddressComesFromTheStore) {
     Store({{"SupportAddress", "help@example.org"}, {"Option1", "maybe"}});
-    Open();
+    Form1& form = Open();
+    // The window stood in its place already, so the report opened centred over it.
+    ASSERT_EQ(dialogs.reportOwnerPlaces.size(), 1u);
+    EXPECT_EQ(dialogs.reportOwnerPlaces[0], form.geometry());
     EXPECT_EQ(dialogs.shown,
               std::vector<std::string>{
                   "report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 112"

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,9 +25,11 @@ inline constexpr char kReportTail[] =
     "\r\rPlease email screenshot of this message to support@tolvanex.example";
 
 // A main window on the offscreen platform with its own settings file, program folder and
-// home folder (whose desktop is HOME/Desktop), and scripted dialogs.
+// home folder (whose desktop HOME/Desktop exists), and scripted dialogs.
 class WindowTest : public ::testing::Test {
   protected:
+    WindowTest() { std::filesystem::create_directories(Desktop()); }
+
     std::string Desktop() const { return folder / "home/Desktop/"; }
     QString SettingsPath() const { return FromNative(folder / "Kelvarin.conf"); }
     QString ProgramFolder() const { return FromNative(folder / "program"); }
@@ -35,7 +38,7 @@ class WindowTest : public ::testing::Test {
     void Store(const std::map<QString, QString>& values) const {
         SettingsStore store(SettingsPath());
         for (const auto& [key, value] : values) {
-            store.Write(key, value);
+            store.Write(key.toStdString(), value.toStdString());
         }
     }
 
