@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "file_intake.h"
 #include "form1.h"
 
 namespace tolvanex {
@@ -40,10 +39,7 @@ void OpenPaths(Form1& window, const std::vector<std::string>& paths) {
         const std::filesystem::path full = std::filesystem::absolute(path, error);
         absolute.push_back(error ? path : full.string());
     }
-    window.RunAbandonable([&] {
-        AddDroppedPaths(absolute, {[&window] { window.Yield(); }, window.Reporter()},
-                        [&window](std::string path) { window.FileList().Add(std::move(path)); });
-    });
+    window.AddPathsAsDropped(absolute);
 }
 
 void OpenPathsOnceStarted(Form1& window, std::vector<std::string> paths) {

@@ -72,6 +72,10 @@ class Form1 final : public QWidget {
     // The output a run started now would write, as Check1 and Check2 choose it.
     OutputFormat ChosenFormat() const;
 
+    // Adds the paths to the list as dropping them would: a file as a row, a folder as the
+    // files of its tree.
+    void AddPathsAsDropped(const std::vector<std::string>& paths) { ListView1_OLEDragDrop(paths); }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
