@@ -168,6 +168,51 @@ TEST_F(ConversionRunTest, ConvertsInBothModesToBothPlaces) {
     }
 }
 
+// The check boxes choose the output once, when the run starts: flipping them during the run
+// changes nothing of it.
+TEST_F(ConversionRunTest, WritesTheFormatTheCheckBoxesChoseAtTheStart) {
+    const std::string standardStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n";
+    const std::string xcardStart =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n";
+    struct Case {
+        const char* name;
+        const char* box;
+        const char* flippedDuringRun;
+        Files written;
+    };
+    const Case cases[] = {
+        {"one contact per card",
+         "Check1",
+         "Check2",
+         {{"out/a.xml", standardStart + "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n"},
+          {"out/c.xml", standardStart + "</xml>\r\n"}}},
+        {"xCard",
+         "Check2",
+         "Check2",
+         {{"out/a.xml",
+           xcardStart + "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n</vcards>\n"},
+          {"out/c.xml", xcardStart + "</vcards>\n"}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, bytes] : Written()) {
+            std::filesystem::remove(folder / path);
+        }
+        Store({{"Check1", "False"}, {"Check2", "False"}});
+        Open();
+        AddRows({folder / "cards/a.vcf", folder / "other/c.vcf"});
+        Click("Option2");
+        Click(c.box);
+        SetText1(folder / "out");
+        QTimer::singleShot(0, [&] { Click(c.flippedDuringRun); });
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, Lines{kDone}) << c.name;
+        EXPECT_EQ(Written(), c.written) << c.name;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
 TEST_F(ConversionRunTest, AFolderAddedDuringARunLeavesTheHourglassUntilTheRunEnds) {
     Form1& form = Open();
     AddRows({folder / "cards/a.vcf", folder / "cards/b.vcf"});
