@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "error_trap.h"
+#include "folder_calls.h"
 #include "system_calls.h"
 #include "temp_folder.h"
 #include "test_helpers.h"
@@ -184,13 +185,13 @@ TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
 // Each fault leaves the old target and no temporary file, and names the target.
 struct Fault {
     const char* name;
-    void (*install)(sys::Calls& calls);
+    void (*install)(sys::Calls& calls, sys::FolderCalls& folderCalls);
     const char* description;
 };
 
 const Fault kFaults[] = {
     {"FullDiskWhileWriting",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.write = [](int, const void*, size_t) -> ssize_t {
              errno = ENOSPC;
              return -1;
@@ -198,10 +199,12 @@ const Fault kFaults[] = {
      },
      "No space left on device"},
     {"WriteThatMakesNoProgress",
-     [](sys::Calls& calls) { calls.write = [](int, const void*, size_t) -> ssize_t { return 0; }; },
+     [](sys::Calls& calls, sys::FolderCalls&) {
+         calls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
+     },
      "No space left on device"},
     {"RenameRefused",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.rename = [](const char*, const char*) -> int {
              errno = EXDEV;
              return -1;
@@ -209,13 +212,38 @@ const Fault kFaults[] = {
      },
      "Invalid cross-device link"},
     {"LinkRefused",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.linkat = [](int, const char*, int, const char*, int) -> int {
              errno = EMLINK;
              return -1;
          };
      },
      "Too many links"},
+    {"KeepingPermissionsRefused",
+     [](sys::Calls& calls, sys::FolderCalls&) {
+         calls.fchmod = [](int, mode_t) -> int {
+             errno = EPERM;
+             return -1;
+         };
+     },
+     "Operation not permitted"},
+    {"StatusOfDocumentRefused",
+     [](sys::Calls&, sys::FolderCalls& folderCalls) {
+         folderCalls.fstat = [](int, struct stat*) -> int {
+             errno = EOVERFLOW;
+             return -1;
+         };
+     },
+     "Value too large for defined data type"},
+    {"LateWriteFailureOnClose",
+     [](sys::Calls& calls, sys::FolderCalls&) {
+         calls.close = [](int fd) -> int {
+             ::close(fd);
+             errno = EIO;
+             return -1;
+         };
+     },
+     "Input/output error"},
 };
 
 struct FaultCase {
@@ -251,10 +279,11 @@ TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
     WriteBytes(target, "old content");
     {
         sys::ScopedCalls restore;
+        sys::ScopedFolderCalls restoreFolderCalls;
         if (c.temporary == Temporary::Named) {
             sys::Current().open = OpenWithoutUnnamedFiles;
         }
-        c.fault.install(sys::Current());
+        c.fault.install(sys::Current(), sys::CurrentFolderCalls());
         EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
                   std::string(c.fault.description) + ": " + target);
     }
