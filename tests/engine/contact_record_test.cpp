@@ -62,6 +62,11 @@ struct LineCase {
     std::string expected;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ContactLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ContactLines, MapToElements) {

@@ -75,6 +75,10 @@ std::string TemporaryName(const ::testing::TestParamInfo<Temporary>& info) {
     return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
 }
 
+void PrintTo(Temporary temporary, std::ostream* out) {
+    *out << (temporary == Temporary::Unnamed ? "Unnamed" : "Named");
+}
+
 class WriterTest : public ::testing::TestWithParam<Temporary> {
   protected:
     void SetUp() override {
@@ -261,6 +265,11 @@ std::vector<FaultCase> FaultCases() {
         }
     }
     return cases;
+}
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.fault.name << (c.temporary == Temporary::Unnamed ? "Unnamed" : "Named");
 }
 
 class WriterFaultTest : public ::testing::TestWithParam<FaultCase> {};

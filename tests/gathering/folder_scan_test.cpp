@@ -66,6 +66,11 @@ struct LayoutCase {
     Names expected;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScanLayout : public FolderScanTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(ScanLayout, ListsQualifyingFoldersLevelByLevel) {
@@ -275,6 +280,11 @@ struct FolderErrorCase {
     Names expected;
     Names folderErrors;
 };
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const FolderErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FolderErrorTest : public FolderScanTest,
                         public ::testing::WithParamInterface<FolderErrorCase> {};
