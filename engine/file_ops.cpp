@@ -163,10 +163,18 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
                 ThrowErrno(errno, target_);
             }
         } else if (regular) {
-            // The document keeps the permissions of the file it replaces, or is not written:
-            // a private file must not come back readable by others.
-            if (sys::Current().fchmod(fd_, existing.st_mode & 0777) != 0) {
-                ThrowErrno(errno, target_);
+            // The document keeps the permissions of the file it replaces. A file system that
+            // keeps no permissions may refuse the change: the document is then written only
+            // when it grants no one more than the old file did, so a private file never comes
+            // back readable by others.
+            const mode_t wanted = existing.st_mode & 0777;
+            if (sys::Current().fchmod(fd_, wanted) != 0) {
+                const int error = errno;
+                struct stat made {};
+                if (sys::CurrentFolderCalls().fstat(fd_, &made) != 0 ||
+                    (made.st_mode & 0777 & ~wanted) != 0) {
+                    ThrowErrno(error, target_);
+                }
             }
         }
         buffer_.reserve(kBufferSize);

@@ -179,6 +179,31 @@ TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// As a file system that keeps no permissions: every change of them is refused.
+int RefusingFchmod(int, mode_t) {
+    errno = EPERM;
+    return -1;
+}
+
+TEST_P(WriterTest, WithoutPermissionsKeptAPrivateFileIsNotReplacedByAnOpenOne) {
+    const std::string target = folder_ / "out.xml";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0600);
+    sys::Current().fchmod = RefusingFchmod;
+    // New files are then made readable by everyone.
+    const mode_t savedMask = ::umask(022);
+    const std::string failure = FailureOf([&] { WriteDocument(target, "new"); });
+    ::umask(savedMask);
+    EXPECT_EQ(failure, "Operation not permitted: " + target);
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
+
+    // A document that grants no more than the old file did is written all the same.
+    ::chmod(target.c_str(), 0666);
+    WriteDocument(target, "new");
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
 TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
     const std::string name = std::string(251, 'n') + ".xml";
     WriteDocument(folder_ / name, "new");
@@ -223,14 +248,6 @@ const Fault kFaults[] = {
          };
      },
      "Too many links"},
-    {"KeepingPermissionsRefused",
-     [](sys::Calls& calls, sys::FolderCalls&) {
-         calls.fchmod = [](int, mode_t) -> int {
-             errno = EPERM;
-             return -1;
-         };
-     },
-     "Operation not permitted"},
     {"StatusOfDocumentRefused",
      [](sys::Calls&, sys::FolderCalls& folderCalls) {
          folderCalls.fstat = [](int, struct stat*) -> int {
