@@ -292,14 +292,19 @@ int Run(const Options& options) {
         }
     }
 
-    ErrorReporter reporter;
-    reporter.showDetails = [&console](const ReportDetails& details) { console.Report(details); };
-    reporter.show = [&console](const std::string& message) { console.Complain(message); };
+    const ErrorReporter reporter{
+        .show = [&console](const std::string& message) { console.Complain(message); },
+        .showDetails = [&console](const ReportDetails& details) { console.Report(details); },
+    };
 
     VectorRows rows;
-    ScanHooks scan{[] {}, reporter};
-    scan.folderError = [&console](const std::string& folder, const std::string& description) {
-        console.Fail(console.Shown(folder) + ": " + description);
+    const ScanHooks scan{
+        .yield = [] {},
+        .reporter = reporter,
+        .folderError =
+            [&console](const std::string& folder, const std::string& description) {
+                console.Fail(console.Shown(folder) + ": " + description);
+            },
     };
     const std::string pattern = "*." + options.extension;
     for (const std::string& path : options.paths) {

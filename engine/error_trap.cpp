@@ -45,6 +45,18 @@ std::string BuildReportMessage(std::string_view description, std::string_view lo
     return message;
 }
 
+ErrorTrap::ErrorTrap(std::string_view location, ReportForm form, const ErrorReporter& reporter)
+    : location_(location), form_(form), reporter_(reporter) {
+    if (!reporter_.show && !reporter_.showDetails) {
+        std::string_view place = location_;
+        while (!place.empty() && place.back() == ' ') {
+            place.remove_suffix(1);
+        }
+        throw std::invalid_argument("ErrorTrap " + std::string(place) +
+                                    ": the reporter has neither show nor showDetails");
+    }
+}
+
 void ErrorTrap::Report(int line) const {
     const Described described = DescribeCurrentException();
     if (reporter_.showDetails) {

@@ -45,10 +45,10 @@ struct ReportDetails {
 };
 
 struct ErrorReporter {
-    ReportSink show;
+    ReportSink show{};
     std::string supportAddress{kDefaultSupportAddress};
     // When set, it receives every report instead of show.
-    std::function<void(const ReportDetails& details)> showDetails;
+    std::function<void(const ReportDetails& details)> showDetails{};
 };
 
 // The text of one report: the description, CR LF, the location text, "at line " and the
@@ -60,11 +60,11 @@ std::string BuildReportMessage(std::string_view description, std::string_view lo
 // each through Step: a failure inside a step (its own, or from an operation it calls) makes
 // exactly one report naming the procedure and that step's number, and the procedure goes
 // on with its next step. Only std::exception failures are trapped; anything else (the
-// window abandoning a run when it closes) passes through.
+// window abandoning a run when it closes) passes through. A reporter with neither show nor
+// showDetails is refused here with std::invalid_argument, before any step runs.
 class ErrorTrap {
   public:
-    ErrorTrap(std::string_view location, ReportForm form, const ErrorReporter& reporter)
-        : location_(location), form_(form), reporter_(reporter) {}
+    ErrorTrap(std::string_view location, ReportForm form, const ErrorReporter& reporter);
 
     // Returns true when the step ran to its end.
     template <typename StepBody>

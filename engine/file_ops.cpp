@@ -12,6 +12,7 @@
 #include <random>
 
 #include "error_trap.h"
+#include "folder_calls.h"
 #include "paths.h"
 #include "system_calls.h"
 
@@ -94,7 +95,7 @@ int LinkDescriptor(int fd, const std::string& name) {
         return 0;
     }
     const int error = errno;
-    if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+    if (error != ENOENT || sys::Current().access("/proc/self/fd", F_OK) == 0) {
         errno = error;
         return -1;
     }
@@ -112,7 +113,7 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
     // The target's own entry, not what a link there points to: a planted link is replaced,
     // never written through.
     struct stat existing {};
-    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    const bool exists = sys::CurrentFolderCalls().lstat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
         ThrowErrno(EISDIR, target_);
     }
@@ -157,12 +158,24 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
             if (inPlaceFd_ < 0) {
                 ThrowErrno(errno, target_);
             }
-            fd_ = ::memfd_create("tolvanex-document", MFD_CLOEXEC);
+            fd_ = sys::Current().memfd_create("tolvanex-document", MFD_CLOEXEC);
             if (fd_ < 0) {
                 ThrowErrno(errno, target_);
             }
         } else if (regular) {
-            ::fchmod(fd_, existing.st_mode & 0777);
+            // The document keeps the permissions of the file it replaces. A file system that
+            // keeps no permissions may refuse the change: the document is then written only
+            // when it grants no one more than the old file did, so a private file never comes
+            // back readable by others.
+            const mode_t wanted = existing.st_mode & 0777;
+            if (sys::Current().fchmod(fd_, wanted) != 0) {
+                const int error = errno;
+                struct stat made {};
+                if (sys::CurrentFolderCalls().fstat(fd_, &made) != 0 ||
+                    (made.st_mode & 0777 & ~wanted) != 0) {
+                    ThrowErrno(error, target_);
+                }
+            }
         }
         buffer_.reserve(kBufferSize);
     } catch (...) {
@@ -205,7 +218,7 @@ FileIdentity DocumentWriter::Commit() {
         return CommitInPlace();
     }
     struct stat written {};
-    if (::fstat(fd_, &written) != 0) {
+    if (sys::CurrentFolderCalls().fstat(fd_, &written) != 0) {
         const int error = errno;
         Abandon();
         ThrowErrno(error, target_);
@@ -226,7 +239,7 @@ FileIdentity DocumentWriter::Commit() {
         error = errno;
     }
     // close reports a late write failure on some file systems; rename publishes the file.
-    const int closed = ::close(fd_);
+    const int closed = sys::Current().close(fd_);
     fd_ = -1;
     if (error == 0 && closed != 0) {
         error = errno;
@@ -244,13 +257,13 @@ FileIdentity DocumentWriter::Commit() {
 }
 
 FileIdentity DocumentWriter::CommitInPlace() {
-    const off_t size = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t size = sys::Current().lseek(fd_, 0, SEEK_CUR);
     // Written over the old content from its start, then cut to length: the target never
     // stands empty.
     std::string chunk(kBufferSize, '\0');
     int error = size < 0 ? errno : 0;
     for (off_t offset = 0; error == 0 && offset < size;) {
-        const ssize_t got = ::pread(fd_, chunk.data(), chunk.size(), offset);
+        const ssize_t got = sys::Current().pread(fd_, chunk.data(), chunk.size(), offset);
         if (got <= 0) {
             error = got < 0 ? errno : EIO;
             break;
@@ -259,10 +272,11 @@ FileIdentity DocumentWriter::CommitInPlace() {
         offset += got;
     }
     struct stat written {};
-    if (error == 0 && (::ftruncate(inPlaceFd_, size) != 0 || ::fstat(inPlaceFd_, &written) != 0)) {
+    if (error == 0 && (sys::Current().ftruncate(inPlaceFd_, size) != 0 ||
+                       sys::CurrentFolderCalls().fstat(inPlaceFd_, &written) != 0)) {
         error = errno;
     }
-    const int closed = ::close(inPlaceFd_);
+    const int closed = sys::Current().close(inPlaceFd_);
     inPlaceFd_ = -1;
     if (error == 0 && closed != 0) {
         error = errno;
@@ -276,11 +290,11 @@ FileIdentity DocumentWriter::CommitInPlace() {
 
 void DocumentWriter::Abandon() noexcept {
     if (fd_ >= 0) {
-        ::close(fd_);
+        sys::Current().close(fd_);
         fd_ = -1;
     }
     if (inPlaceFd_ >= 0) {
-        ::close(inPlaceFd_);
+        sys::Current().close(inPlaceFd_);
         inPlaceFd_ = -1;
     }
     if (!namedTemporary_.empty()) {
@@ -293,14 +307,14 @@ void DocumentWriter::Abandon() noexcept {
 void RemovePendingTemporaryFile() noexcept {
     for (PendingSlot& slot : pendingSlots) {
         if (slot.state.load() == kReady) {
-            ::unlink(slot.path);
+            sys::Current().unlink(slot.path);
         }
     }
 }
 
 bool IdentityOf(const std::string& path, FileIdentity& identity) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (sys::CurrentFolderCalls().lstat(path.c_str(), &info) != 0) {
         return false;
     }
     identity = {info.st_dev, info.st_ino};

@@ -3,7 +3,14 @@
 namespace tolvanex::sys {
 
 FolderCalls& CurrentFolderCalls() {
-    static FolderCalls calls{::opendir, ::readdir, ::closedir, ::fstat, ::fstatat};
+    static FolderCalls calls{
+        .opendir = ::opendir,
+        .readdir = ::readdir,
+        .closedir = ::closedir,
+        .lstat = ::lstat,
+        .fstat = ::fstat,
+        .fstatat = ::fstatat,
+    };
     return calls;
 }
 

@@ -9,11 +9,13 @@ namespace tolvanex::sys {
 // The system calls through which the program lists folders and asks for a file's status.
 // Tests replace an entry to make a call fail the way a real disk or permission would;
 // running as root, the kernel itself would not refuse. fstatat takes a path relative to an
-// open folder's handle (dirfd of its listing), or to AT_FDCWD.
+// open folder's handle (dirfd of its listing), or to AT_FDCWD; lstat tells of a link itself,
+// never of what it points to.
 struct FolderCalls {
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
+    int (*lstat)(const char* path, struct stat* status);
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int dirFd, const char* path, struct stat* status, int flags);
 };

@@ -1,6 +1,8 @@
 #include "system_calls.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +17,21 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 }  // namespace
 
 Calls& Current() {
-    static Calls calls{RealOpen, ::read, ::write, ::rename, ::unlink, ::linkat, ::access};
+    static Calls calls{
+        .open = RealOpen,
+        .memfd_create = ::memfd_create,
+        .close = ::close,
+        .read = ::read,
+        .pread = ::pread,
+        .write = ::write,
+        .lseek = ::lseek,
+        .ftruncate = ::ftruncate,
+        .fchmod = ::fchmod,
+        .rename = ::rename,
+        .unlink = ::unlink,
+        .linkat = ::linkat,
+        .access = ::access,
+    };
     return calls;
 }
 

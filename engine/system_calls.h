@@ -8,9 +8,18 @@ namespace tolvanex::sys {
 // Tests replace an entry to make a call fail the way a real disk or permission would;
 // running as root, the kernel itself would not refuse.
 struct Calls {
+    // Opening and closing; close reports a late write failure on some file systems.
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*memfd_create)(const char* name, unsigned int flags);
+    int (*close)(int fd);
+    // File data.
     ssize_t (*read)(int fd, void* buffer, size_t size);
+    ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
     ssize_t (*write)(int fd, const void* buffer, size_t size);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fchmod)(int fd, mode_t mode);
+    // Names.
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);

@@ -6,7 +6,8 @@
 
 namespace tolvanex {
 
-void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
+void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
+    const bool inAttribute = place == XmlTextPlace::AttributeValue;
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     // The bytes that are copied as they are: printable ASCII but for markup (and, in an
     // attribute, its quote).
@@ -101,28 +102,30 @@ void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
 
 namespace {
 
-void AppendStartTag(std::string& out, const XmlElement& element, bool empty) {
+enum class TagForm { Open, Empty };
+
+void AppendStartTag(std::string& out, const XmlElement& element, TagForm form) {
     out += '<';
     out += element.name;
     if (!element.attributeName.empty()) {
         out += ' ';
         out += element.attributeName;
         out += "=\"";
-        AppendXmlText(out, element.attributeValue, true);
+        AppendXmlText(out, element.attributeValue, XmlTextPlace::AttributeValue);
         out += '"';
     }
-    out += empty ? "/>" : ">";
+    out += form == TagForm::Empty ? "/>" : ">";
 }
 
 void AppendInline(std::string& out, const XmlElement& element) {
     if (element.children.empty()) {
-        AppendStartTag(out, element, element.text.empty());
+        AppendStartTag(out, element, element.text.empty() ? TagForm::Empty : TagForm::Open);
         if (element.text.empty()) {
             return;
         }
-        AppendXmlText(out, element.text, false);
+        AppendXmlText(out, element.text, XmlTextPlace::Content);
     } else {
-        AppendStartTag(out, element, false);
+        AppendStartTag(out, element, TagForm::Open);
         AppendInline(out, element.children.front());
     }
     out += "</";
@@ -140,7 +143,7 @@ void AppendXmlElement(std::string& out, const XmlElement& element, int depth) {
         out += '\n';
         return;
     }
-    AppendStartTag(out, element, false);
+    AppendStartTag(out, element, TagForm::Open);
     out += '\n';
     for (const XmlElement& child : element.children) {
         AppendXmlElement(out, child, depth + 1);

@@ -22,11 +22,14 @@ struct XmlElement {
     }
 };
 
-// Appends text as XML character data (or, with inAttribute, as a double-quoted attribute
-// value). The result is always well-formed UTF-8: a byte that starts no valid UTF-8
-// sequence, a control character other than TAB, LF and CR, U+FFFE and U+FFFF become
-// U+FFFD; LF and CR are written as references so that a reader gets them back unchanged.
-void AppendXmlText(std::string& out, std::string_view text, bool inAttribute);
+// Where escaped text goes: character data, or a double-quoted attribute value.
+enum class XmlTextPlace { Content, AttributeValue };
+
+// Appends text as XML character data or as a double-quoted attribute value. The result is always
+// well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
+// TAB, LF and CR, U+FFFE and U+FFFF become U+FFFD; LF and CR are written as references so that a
+// reader gets them back unchanged.
+void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place);
 
 // Appends the element and its children, indented by two spaces per level from depth, each
 // line ending in LF.

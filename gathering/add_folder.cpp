@@ -103,7 +103,7 @@ class FolderScan {
 
     // Returns how many folders it appended to the list, behind the entries that are left of
     // the list it was given.
-    std::size_t Run(ScanList& folders, bool includeSubFolders) {
+    std::size_t Run(ScanList& folders, Depth depth) {
         ErrorTrap trap(location::kGetSubDirectories2016, ReportForm::Full, hooks_.reporter);
         ScanList found;
         // From the first listing on, failures no longer reach the report: a folder that
@@ -134,8 +134,8 @@ class FolderScan {
             }
         }
         std::size_t deeper = 0;
-        if (includeSubFolders && !found.empty()) {
-            deeper = Run(found, includeSubFolders);
+        if (depth == Depth::WholeTree && !found.empty()) {
+            deeper = Run(found, depth);
         }
         const std::size_t before = folders.size();
         for (std::size_t i = 0; i < found.size(); ++i) {
@@ -293,13 +293,13 @@ std::vector<ListedFile> FilesOf(ScanEntry& folder, const std::string& pattern,
 
 }  // namespace
 
-void GetSubDirectories2016(FolderList& folders, bool includeSubFolders, const ScanHooks& hooks) {
+void GetSubDirectories2016(FolderList& folders, Depth depth, const ScanHooks& hooks) {
     ScanList entries;
     entries.reserve(folders.size());
     for (std::string& folder : folders) {
         entries.emplace_back(std::move(folder));
     }
-    FolderScan(hooks, nullptr).Run(entries, includeSubFolders);
+    FolderScan(hooks, nullptr).Run(entries, depth);
     folders.clear();
     for (ScanEntry& entry : entries) {
         folders.push_back(std::move(entry.path));
@@ -327,7 +327,7 @@ void CollectFolderFiles(const std::string& folder, const std::string& pattern,
                         const ScanHooks& hooks, const std::function<void(std::string)>& add) {
     ScanList folders;
     folders.emplace_back(folder + kNativeSeparator);
-    FolderScan(hooks, &pattern).Run(folders, /*includeSubFolders=*/true);
+    FolderScan(hooks, &pattern).Run(folders, Depth::WholeTree);
     for (ScanEntry& entry : folders) {
         if (entry.leftOut) {
             continue;

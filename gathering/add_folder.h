@@ -13,8 +13,8 @@ using FolderList = std::vector<std::string>;
 
 struct ScanHooks {
     // Lets the window process pending events; called between folders. May be empty.
-    std::function<void()> yield;
-    ErrorReporter reporter;
+    std::function<void()> yield{};
+    ErrorReporter reporter{};
     // Told of every folder that the scan cannot enter or list, with the system's description
     // of the failure ("Permission denied"); the folder is named without its trailing
     // separator. A failure that already makes an error report through reporter is not
@@ -22,12 +22,15 @@ struct ScanHooks {
     std::function<void(const std::string& folder, const std::string& description)> folderError{};
 };
 
+// How far below the given folders a scan goes: their own sub-folders only, or every level.
+enum class Depth { OneLevel, WholeTree };
+
 // Appends, breadth first, every qualifying folder below the folders of the list: level by
 // level, and under one parent in listing order (upper-cased name, then bytes). A folder
 // whose listing is refused or gone is removed from the list; the scan enters each real
 // folder (device and inode) at most once, so a symlink to an ancestor ends. A folder that
 // vanishes while it is examined outside a listing is reported through hooks.reporter.
-void GetSubDirectories2016(FolderList& folders, bool includeSubFolders, const ScanHooks& hooks);
+void GetSubDirectories2016(FolderList& folders, Depth depth, const ScanHooks& hooks);
 
 // The names of the folder's regular files (hidden and read-only ones included) that match
 // the pattern, in listing order; empty when the folder cannot be listed. "*" takes any run,

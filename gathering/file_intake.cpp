@@ -1,5 +1,8 @@
 #include "file_intake.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "error_locations.h"
 #include "file_attributes.h"
 #include "paths.h"
@@ -56,6 +59,17 @@ std::vector<std::string> RowsFromDialogResult(std::string_view result) {
 
 void AddAllFilesInFolder(const FolderIntakeHooks& hooks) {
     ErrorTrap trap(location::kPushButton5Click, ReportForm::Full, hooks.scan.reporter);
+    const std::pair<bool, const char*> required[] = {
+        {static_cast<bool>(hooks.read), "read"},       {static_cast<bool>(hooks.write), "write"},
+        {static_cast<bool>(hooks.askText), "askText"}, {static_cast<bool>(hooks.browse), "browse"},
+        {static_cast<bool>(hooks.setBusy), "setBusy"}, {static_cast<bool>(hooks.add), "add"},
+    };
+    for (const auto& [present, name] : required) {
+        if (!present) {
+            throw std::invalid_argument(std::string("AddAllFilesInFolder: the hook ") + name +
+                                        " is empty");
+        }
+    }
     std::string extension;
     trap.Step(100, [&] { extension = hooks.read(kExtensionKey, kDefaultExtension); });
     trap.Step(102, [&] { extension = hooks.askText(kExtensionPrompt, extension); });

@@ -60,7 +60,8 @@ struct FolderIntakeHooks {
 
 // "Add All VCF File(s) In Folder": asks for the extension and the folder, remembers both,
 // and adds every matching file of the folder's tree under the busy mark. Runs under the
-// button's error report.
+// button's error report. Every hook but scan.yield and scan.folderError must be set: an
+// empty one is refused with std::invalid_argument before anything is asked.
 void AddAllFilesInFolder(const FolderIntakeHooks& hooks);
 
 // --- Drag and drop ------------------------------------------------------------------------

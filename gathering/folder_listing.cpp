@@ -105,7 +105,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
         } else if (type == DT_REG && mayBeFile) {
             // Only a hidden name can be exactly archive + hidden; its status was read above.
             const bool archiveHidden = !isLink && hidden &&
-                                       AttributesFromStatus(name, false, status) ==
+                                       AttributesFromStatus(name, isLink, status) ==
                                            (attribute::kArchive | attribute::kHidden);
             listing.files.push_back({std::string(name), archiveHidden});
         }

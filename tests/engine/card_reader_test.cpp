@@ -65,6 +65,11 @@ struct Base64Case {
     std::string value;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const Base64Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Base64Test : public ::testing::TestWithParam<Base64Case> {};
 
 TEST_P(Base64Test, ValueIsDroppedOrKeptAsWritten) {

@@ -14,6 +14,11 @@ struct SplitCase {
     std::vector<std::string> components;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SplitComponentsTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitComponentsTest, CutsAtUnescapedSemicolons) {
@@ -35,6 +40,11 @@ struct UnescapeCase {
     std::string text;
     std::string unescaped;
 };
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const UnescapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UnescapeTest : public ::testing::TestWithParam<UnescapeCase> {};
 

@@ -57,9 +57,15 @@ TEST(ContactRecord, WorkedExampleGivesEveryElementInSourceOrder) {
 }
 
 struct LineCase {
+    std::string name;
     std::string source;  // one or more lines
     std::string expected;
 };
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ContactLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -72,59 +78,69 @@ INSTANTIATE_TEST_SUITE_P(
     Mapping, ContactLines,
     ::testing::Values(
         // Names match without regard to case or surrounding spaces; groups are not known.
-        LineCase{"fn:Ann\n", Line("FN", "Ann")}, LineCase{"  Fn  :Ann\n", Line("FN", "Ann")},
-        LineCase{"item1.EMAIL:a@b\n", ""}, LineCase{"FN;CHARSET=UTF-8:Name\n", ""},
-        LineCase{"X-CUSTOM:1\nBEGIN:VCARD\nVERSION:3.0\nEND:VCARD\n", ""},
+        LineCase{"LowerCaseName", "fn:Ann\n", Line("FN", "Ann")},
+        LineCase{"SpacesAroundName", "  Fn  :Ann\n", Line("FN", "Ann")},
+        LineCase{"GroupedNameUnknown", "item1.EMAIL:a@b\n", ""},
+        LineCase{"ParametersMakeNameUnknown", "FN;CHARSET=UTF-8:Name\n", ""},
+        LineCase{"NestedCardLinesUnknown", "X-CUSTOM:1\nBEGIN:VCARD\nVERSION:3.0\nEND:VCARD\n", ""},
         // A trim happens before the CR goes, so a space before the line end survives.
-        LineCase{"FN:Ann \r\n", Line("FN", "Ann ")},
-        LineCase{"TITLE:Head: Sales\r\n", Line("TITLE", "Head")},
-        LineCase{"URL:http://x.example/a:b\r\n", Line("URL", "http://x.example/a:b")},
-        LineCase{"URL: http://x \r\n", Line("URL", " http://x ")},
-        LineCase{"ORG:Acme;Sales\n", Line("ORG", "Acme;Sales")},
-        LineCase{"BDAY:1980-01-02\nNICKNAME:Jo\nROLE:Boss\n",
+        LineCase{"SpaceBeforeLineEndSurvives", "FN:Ann \r\n", Line("FN", "Ann ")},
+        LineCase{"TitleStopsAtSecondColon", "TITLE:Head: Sales\r\n", Line("TITLE", "Head")},
+        LineCase{"UrlKeepsItsColons", "URL:http://x.example/a:b\r\n",
+                 Line("URL", "http://x.example/a:b")},
+        LineCase{"UrlKeepsSpaces", "URL: http://x \r\n", Line("URL", " http://x ")},
+        LineCase{"OrgKeepsSemicolons", "ORG:Acme;Sales\n", Line("ORG", "Acme;Sales")},
+        LineCase{"BirthdayNicknameRole", "BDAY:1980-01-02\nNICKNAME:Jo\nROLE:Boss\n",
                  Line("BDAY", "1980-01-02") + Line("NICKNAME", "Jo") + Line("ROLE", "Boss")},
         // N from either stage; an empty value gives LAST_NAME alone.
-        LineCase{"N;CHARSET=UTF-8: Doe ; John ;Q;Dr.;\r\n",
+        LineCase{"NameWithParametersFromSecondStage", "N;CHARSET=UTF-8: Doe ; John ;Q;Dr.;\r\n",
                  Line("LAST_NAME", "Doe") + Line("FIRST_NAME", "John")},
-        LineCase{"N:\r\n", Line("LAST_NAME", "")}, LineCase{"N:Doe\r\n", Line("LAST_NAME", "Doe")},
+        LineCase{"EmptyNameGivesLastNameAlone", "N:\r\n", Line("LAST_NAME", "")},
+        LineCase{"NameWithOnePart", "N:Doe\r\n", Line("LAST_NAME", "Doe")},
         // Telephones: the first type word found decides.
-        LineCase{"TEL;TYPE=CELL,WORK:1\nTEL;TYPE=WORK,FAX:2\nTEL:3\nTEL;type=pager:4\n",
+        LineCase{"TelephoneFirstTypeWordDecides",
+                 "TEL;TYPE=CELL,WORK:1\nTEL;TYPE=WORK,FAX:2\nTEL:3\nTEL;type=pager:4\n",
                  Line("MOBILE", "1") + Line("HOME_FAX", "2") + Line("HOME_PHONE", "3") +
                      Line("PAGER", "4")},
-        LineCase{"TEL;WORK: 555 1 \r\n", Line("BUS_PHONE", " 555 1 ")},
-        LineCase{"TEL;HOME:1\nTEL:2\nTEL;X:3\n",
+        LineCase{"TelephoneKeepsSpaces", "TEL;WORK: 555 1 \r\n", Line("BUS_PHONE", " 555 1 ")},
+        LineCase{"HomeTelephonesNumbered", "TEL;HOME:1\nTEL:2\nTEL;X:3\n",
                  Line("HOME_PHONE", "1") + Line("HOME_PHONE2", "2") + Line("HOME_PHONE3", "3")},
         // E-mail numbering is not disturbed by a web address between.
-        LineCase{"EMAIL:a\nURL:u\nEMAIL:b\nURL:v\nEMAIL:c\n",
+        LineCase{"EmailNumberingSkipsWebAddresses", "EMAIL:a\nURL:u\nEMAIL:b\nURL:v\nEMAIL:c\n",
                  Line("EMAIL", "a") + Line("URL", "u") + Line("EMAIL2", "b") + Line("URL2", "v") +
                      Line("EMAIL3", "c")},
         // Two cards in one file feed one record and one count.
-        LineCase{"BEGIN:VCARD\nEMAIL:a\nEND:VCARD\nBEGIN:VCARD\nEMAIL:b\nEND:VCARD\n",
+        LineCase{"TwoCardsFeedOneRecord",
+                 "BEGIN:VCARD\nEMAIL:a\nEND:VCARD\nBEGIN:VCARD\nEMAIL:b\nEND:VCARD\n",
                  Line("EMAIL", "a") + Line("EMAIL2", "b")},
         // Addresses: street elements, then the four place elements, which home shares.
-        LineCase{"ADR;WORK:;;1 Main St\r\n", Line("BUS_ADR1", "1 Main St\r")},
-        LineCase{"ADR:;Apt 4;2 Oak\\nAve=0DX;Town\n", Line("HOME_ADR1", "Apt 4") +
-                                                          Line("HOME_ADR2", "2 Oak Ave X") +
-                                                          Line("BUS_CITY", "Town")},
-        LineCase{"ADR;type=work:PO;;St;C;S;P;Land;extra\n",
+        LineCase{"WorkStreet", "ADR;WORK:;;1 Main St\r\n", Line("BUS_ADR1", "1 Main St\r")},
+        LineCase{"HomeStreetAndPlace", "ADR:;Apt 4;2 Oak\\nAve=0DX;Town\n",
+                 Line("HOME_ADR1", "Apt 4") + Line("HOME_ADR2", "2 Oak Ave X") +
+                     Line("BUS_CITY", "Town")},
+        LineCase{"WorkAddressAllParts", "ADR;type=work:PO;;St;C;S;P;Land;extra\n",
                  Line("BUS_ADR1", "St") + Line("BUS_CITY", "C") + Line("BUS_STATE", "S") +
                      Line("BUS_POSTAL", "P") + Line("BUS_COUNTRY", "Land")},
-        LineCase{"ADR:;only\n", ""},
-        LineCase{"ADR:;;St; C ;\\n\n",
+        LineCase{"AddressWithoutStreet", "ADR:;only\n", ""},
+        LineCase{"AddressPlaceKeepsSpacesAndEscapes", "ADR:;;St; C ;\\n\n",
                  Line("HOME_ADR1", "St") + Line("BUS_CITY", " C ") + Line("BUS_STATE", "\\n")},
         // A quoted-printable soft break inside a note becomes one space; its continuation
         // lines hold no colon and are dropped.
-        LineCase{"NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0A=\r\ntwo\r\n", Line("NOTE", "one \r")},
-        LineCase{"NOTE:  spaced  \n", Line("NOTE", "spaced")},
+        LineCase{"QuotedPrintableSoftBreak", "NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0A=\r\ntwo\r\n",
+                 Line("NOTE", "one \r")},
+        LineCase{"NoteTrimmed", "NOTE:  spaced  \n", Line("NOTE", "spaced")},
         // Skipped lines: no colon, a folded continuation, a colon first, empty lines.
-        LineCase{"FN Ann\n :FN:x\n\n\r\n FN:Folded\n", Line("FN", "Folded")},
+        LineCase{"SkippedLines", "FN Ann\n :FN:x\n\n\r\n FN:Folded\n", Line("FN", "Folded")},
         // CR-only line ends make one line, whose first value stops at the next colon.
-        LineCase{"FN:Ann\rORG:Acme\r", Line("FN", "AnnORG")},
+        LineCase{"CarriageReturnOnlyLineEnds", "FN:Ann\rORG:Acme\r", Line("FN", "AnnORG")},
         // Text is escaped; nothing else of it changes.
-        LineCase{"ORG:AT&T <R&D> \"q\" 'a'\n", Line("ORG", "AT&amp;T &lt;R&amp;D&gt; \"q\" 'a'")},
+        LineCase{"TextEscaped", "ORG:AT&T <R&D> \"q\" 'a'\n",
+                 Line("ORG", "AT&amp;T &lt;R&amp;D&gt; \"q\" 'a'")},
         // Bytes pass through unchanged, but for the controls that XML forbids.
-        LineCase{std::string("FN:J\xC3\xBCrgen \xE9\x00\xFF\n", 15),
-                 Line("FN", "J\xC3\xBCrgen \xE9&#65533;\xFF")}));
+        LineCase{"BytesPassThroughButForbiddenControls",
+                 std::string("FN:J\xC3\xBCrgen \xE9\x00\xFF\n", 15),
+                 Line("FN", "J\xC3\xBCrgen \xE9&#65533;\xFF")}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(ContactRecord, CharactersThatXmlForbidsAreWrittenAsTheReplacementCharacter) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "error_trap.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,32 @@ TEST(ErrorTrap, LetsAnAbandonedRunPassThrough) {
     ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter);
     EXPECT_THROW(trap.Step(100, [] { throw Abandoned{}; }), Abandoned);
     EXPECT_EQ(reports, 0);
+}
+
+TEST(ErrorTrap, RefusesAReporterThatCannotShowAnything) {
+    const ErrorReporter reporter;
+    try {
+        ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter);
+        ADD_FAILURE() << "an empty reporter was taken";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(),
+                     "ErrorTrap in Tolvanex2021/08/31.Form1.Form_Load: the reporter has "
+                     "neither show nor showDetails");
+    }
+}
+
+TEST(ErrorTrap, TakesAReporterThatShowsOnlyDetails) {
+    std::vector<std::string> reports;
+    ErrorReporter reporter;
+    reporter.showDetails = [&reports](const ReportDetails& details) {
+        reports.push_back(details.description + "|" + details.path + "|" +
+                          std::string(details.location) + "|" + std::to_string(details.line));
+    };
+    ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter);
+    EXPECT_FALSE(trap.Step(104, [] { throw Failure("Gone", "/a/b.vcf"); }));
+    EXPECT_EQ(
+        reports,
+        (std::vector<std::string>{"Gone|/a/b.vcf|in Tolvanex2021/08/31.Form1.Form_Load |104"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "error_trap.h"
+#include "folder_calls.h"
 #include "system_calls.h"
 #include "temp_folder.h"
 #include "test_helpers.h"
@@ -72,6 +73,10 @@ enum class Temporary { Unnamed, Named };
 
 std::string TemporaryName(const ::testing::TestParamInfo<Temporary>& info) {
     return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
+}
+
+void PrintTo(Temporary temporary, std::ostream* out) {
+    *out << (temporary == Temporary::Unnamed ? "Unnamed" : "Named");
 }
 
 class WriterTest : public ::testing::TestWithParam<Temporary> {
@@ -174,6 +179,31 @@ TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// As a file system that keeps no permissions: every change of them is refused.
+int RefusingFchmod(int, mode_t) {
+    errno = EPERM;
+    return -1;
+}
+
+TEST_P(WriterTest, WithoutPermissionsKeptAPrivateFileIsNotReplacedByAnOpenOne) {
+    const std::string target = folder_ / "out.xml";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0600);
+    sys::Current().fchmod = RefusingFchmod;
+    // New files are then made readable by everyone.
+    const mode_t savedMask = ::umask(022);
+    const std::string failure = FailureOf([&] { WriteDocument(target, "new"); });
+    ::umask(savedMask);
+    EXPECT_EQ(failure, "Operation not permitted: " + target);
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(EntriesIn(folder_.Path()), Names{"out.xml"});
+
+    // A document that grants no more than the old file did is written all the same.
+    ::chmod(target.c_str(), 0666);
+    WriteDocument(target, "new");
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
 TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
     const std::string name = std::string(251, 'n') + ".xml";
     WriteDocument(folder_ / name, "new");
@@ -184,13 +214,13 @@ TEST_P(WriterTest, ATargetNameAtTheFileSystemsLimitIsWritten) {
 // Each fault leaves the old target and no temporary file, and names the target.
 struct Fault {
     const char* name;
-    void (*install)(sys::Calls& calls);
+    void (*install)(sys::Calls& calls, sys::FolderCalls& folderCalls);
     const char* description;
 };
 
 const Fault kFaults[] = {
     {"FullDiskWhileWriting",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.write = [](int, const void*, size_t) -> ssize_t {
              errno = ENOSPC;
              return -1;
@@ -198,10 +228,12 @@ const Fault kFaults[] = {
      },
      "No space left on device"},
     {"WriteThatMakesNoProgress",
-     [](sys::Calls& calls) { calls.write = [](int, const void*, size_t) -> ssize_t { return 0; }; },
+     [](sys::Calls& calls, sys::FolderCalls&) {
+         calls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
+     },
      "No space left on device"},
     {"RenameRefused",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.rename = [](const char*, const char*) -> int {
              errno = EXDEV;
              return -1;
@@ -209,13 +241,30 @@ const Fault kFaults[] = {
      },
      "Invalid cross-device link"},
     {"LinkRefused",
-     [](sys::Calls& calls) {
+     [](sys::Calls& calls, sys::FolderCalls&) {
          calls.linkat = [](int, const char*, int, const char*, int) -> int {
              errno = EMLINK;
              return -1;
          };
      },
      "Too many links"},
+    {"StatusOfDocumentRefused",
+     [](sys::Calls&, sys::FolderCalls& folderCalls) {
+         folderCalls.fstat = [](int, struct stat*) -> int {
+             errno = EOVERFLOW;
+             return -1;
+         };
+     },
+     "Value too large for defined data type"},
+    {"LateWriteFailureOnClose",
+     [](sys::Calls& calls, sys::FolderCalls&) {
+         calls.close = [](int fd) -> int {
+             ::close(fd);
+             errno = EIO;
+             return -1;
+         };
+     },
+     "Input/output error"},
 };
 
 struct FaultCase {
@@ -235,6 +284,11 @@ std::vector<FaultCase> FaultCases() {
     return cases;
 }
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.fault.name << (c.temporary == Temporary::Unnamed ? "Unnamed" : "Named");
+}
+
 class WriterFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, WriterFaultTest, ::testing::ValuesIn(FaultCases()),
@@ -251,10 +305,11 @@ TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
     WriteBytes(target, "old content");
     {
         sys::ScopedCalls restore;
+        sys::ScopedFolderCalls restoreFolderCalls;
         if (c.temporary == Temporary::Named) {
             sys::Current().open = OpenWithoutUnnamedFiles;
         }
-        c.fault.install(sys::Current());
+        c.fault.install(sys::Current(), sys::CurrentFolderCalls());
         EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
                   std::string(c.fault.description) + ": " + target);
     }

@@ -21,6 +21,11 @@ struct SniffCase {
     const char* expected;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const SniffCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Sniffing : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(Sniffing, TheFirstBytesShowTheMediaType) {

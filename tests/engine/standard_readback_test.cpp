@@ -69,6 +69,11 @@ struct ValueCase {
     std::string readBack;  // what a parser reads: line breaks as LF, forbidden as U+FFFD
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ValueReadBack : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueReadBack, ParserReadsTheValue) {
@@ -117,6 +122,11 @@ struct BadInput {
     std::string bytes;
     int cards;
 };
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const BadInput& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 

@@ -22,6 +22,11 @@ std::string Described(const std::optional<DateValue>& date) {
     return kKinds[static_cast<int>(date->kind)] + date->text;
 }
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DateAndOrTime : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(DateAndOrTime, ReadsTheValueInItsVCard4Form) {

@@ -46,7 +46,7 @@ TEST(XmlTree, AttributeValuesKeepQuotesTabsAndLineBreaks) {
 
 TEST(XmlTree, TextKeepsQuotesAndTabs) {
     std::string out;
-    AppendXmlText(out, "\"a\"\tb", false);
+    AppendXmlText(out, "\"a\"\tb", XmlTextPlace::Content);
     EXPECT_EQ(out, "\"a\"\tb");
 }
 

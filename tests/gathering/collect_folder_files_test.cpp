@@ -11,6 +11,7 @@
 #include "add_folder.h"
 #include "folder_calls.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
@@ -73,7 +74,7 @@ TEST(CollectFolderFiles, AFolderTooLongToScanStillHasItsFilesListed) {
         WriteBytes(tree / name, "x");
     }
     Names added;
-    CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
+    CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{.reporter = testing::FailingReporter()},
                        [&](std::string path) { added.push_back(std::move(path)); });
     EXPECT_EQ(added, (Names{tree / "T/a.vcf", tree / ("T/" + closed + "/b.vcf")}));
 }
@@ -106,7 +107,7 @@ TEST(CollectFolderFiles, ListingsWithoutEntryTypesGiveTheSameFiles) {
             sys::CurrentFolderCalls().readdir = UntypedReaddir;
         }
         Names added;
-        CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{},
+        CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{.reporter = testing::FailingReporter()},
                            [&](std::string path) { added.push_back(std::move(path)); });
         EXPECT_EQ(added, expected);
     }
@@ -132,6 +133,7 @@ TEST(CollectFolderFiles, AFolderTooLongToScanThatCannotBeListedIsPassedOn) {
     Names added;
     Names folderErrors;
     ScanHooks hooks;
+    hooks.reporter = testing::FailingReporter();
     hooks.folderError = [&](const std::string& folder, const std::string& description) {
         folderErrors.push_back(folder + ": " + description);
     };

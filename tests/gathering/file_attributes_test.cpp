@@ -31,6 +31,11 @@ struct AttributeCase {
 };
 
 // One tree holds an entry of every kind the mapping tells apart.
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const AttributeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FileAttributesTest : public ::testing::TestWithParam<AttributeCase> {
   protected:
     static void SetUpTestSuite() {

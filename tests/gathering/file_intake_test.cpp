@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
@@ -100,6 +102,30 @@ class AddAllFilesInFolderTest : public ::testing::Test {
     TempFolder folder_;
 };
 
+TEST(AddAllFilesInFolder, RefusesAnEmptyHookBeforeAskingAnything) {
+    struct Case {
+        const char* hook;
+        void (*clear)(FolderIntakeHooks& hooks);
+    };
+    const Case cases[] = {
+        {"read", [](FolderIntakeHooks& hooks) { hooks.read = nullptr; }},
+        {"add", [](FolderIntakeHooks& hooks) { hooks.add = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        FolderIntake intake;
+        FolderIntakeHooks hooks = intake.Hooks();
+        c.clear(hooks);
+        try {
+            AddAllFilesInFolder(hooks);
+            ADD_FAILURE() << c.hook << " was taken empty";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(),
+                      "AddAllFilesInFolder: the hook " + std::string(c.hook) + " is empty");
+        }
+        EXPECT_EQ(intake.events, std::vector<std::string>{});
+    }
+}
+
 TEST_F(AddAllFilesInFolderTest, AsksTheExtensionThenTheFolderAndRemembersBoth) {
     FolderIntake intake;
     intake.answer = "vcf";
@@ -154,7 +180,7 @@ TEST(AddDroppedPaths, FilesAsDroppedFoldersAsTheirWholeTree) {
     const auto add = [&rows](std::string path) { rows.push_back(std::move(path)); };
     AddDroppedPaths(
         {folder / "~x.doc", folder / "A", folder / "gone.vcf", folder / "B", folder / "~x.doc"},
-        ScanHooks{}, add);
+        ScanHooks{.reporter = testing::FailingReporter()}, add);
     EXPECT_EQ(rows, (Rows{folder / "~x.doc", folder / "A/a.vcf", folder / "A/sub/s.doc",
                           folder / "B/b.txt", folder / "~x.doc"}));
 }

@@ -37,12 +37,12 @@ class FolderScanTest : public ::testing::Test {
         }
     }
 
-    FolderList Scan(const Names& start, bool includeSubFolders) {
+    FolderList Scan(const Names& start, Depth depth) {
         FolderList folders;
         for (const std::string& folder : start) {
             folders.push_back(tree_ / folder);
         }
-        GetSubDirectories2016(folders, includeSubFolders, hooks_);
+        GetSubDirectories2016(folders, depth, hooks_);
         for (std::string& folder : folders) {
             if (folder.starts_with(tree_.Path() + "/")) {
                 folder.erase(0, tree_.Path().size() + 1);
@@ -62,9 +62,14 @@ struct LayoutCase {
     Names files;
     std::vector<std::pair<std::string, std::string>> links;  // link, target
     Names start;
-    bool includeSubFolders;
+    Depth depth;
     Names expected;
 };
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScanLayout : public FolderScanTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -77,93 +82,98 @@ TEST_P(ScanLayout, ListsQualifyingFoldersLevelByLevel) {
     for (const auto& [link, target] : layout.links) {
         fs::create_directory_symlink(tree_ / target, tree_ / link);
     }
-    EXPECT_EQ(Scan(layout.start, layout.includeSubFolders), layout.expected);
+    EXPECT_EQ(Scan(layout.start, layout.depth), layout.expected);
     EXPECT_EQ(reports_, Names{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ScanLayout,
-    ::testing::Values(
-        LayoutCase{"BreadthFirst",
-                   {"Data/A/A1", "Data/B"},
-                   {},
-                   {},
-                   {"Data/"},
-                   true,
-                   {"Data/", "Data/A/", "Data/B/", "Data/A/A1/"}},
-        LayoutCase{"FirstLevelOnly",
-                   {"Data/A/A1", "Data/B"},
-                   {},
-                   {},
-                   {"Data/"},
-                   false,
-                   {"Data/", "Data/A/", "Data/B/"}},
-        LayoutCase{"EntriesShareEachLevel",
-                   {"P/p1/p2", "Q/q1"},
-                   {},
-                   {},
-                   {"P/", "Q/"},
-                   true,
-                   {"P/", "Q/", "P/p1/", "Q/q1/", "P/p1/p2/"}},
-        LayoutCase{"UpperCasedNameThenBytes",
-                   {"Data/b", "Data/A", "Data/_x", "Data/C", "Data/a"},
-                   {},
-                   {},
-                   {"Data/"},
-                   false,
-                   {"Data/", "Data/A/", "Data/a/", "Data/b/", "Data/C/", "Data/_x/"}},
-        LayoutCase{"HiddenFolderIsScanned",
-                   {"Data/.x/y"},
-                   {},
-                   {},
-                   {"Data/"},
-                   true,
-                   {"Data/", "Data/.x/", "Data/.x/y/"}},
-        LayoutCase{"FilesAreNoFolders",
-                   {"Data/A"},
-                   {"Data/f.txt", "Data/A/g"},
-                   {},
-                   {"Data/"},
-                   true,
-                   {"Data/", "Data/A/"}},
-        LayoutCase{"EntryThatIsNoFolderStays",
-                   {"Data/A"},
-                   {"file"},
-                   {},
-                   {"gone/", "file/", "Data/"},
-                   true,
-                   {"gone/", "file/", "Data/", "Data/A/"}},
-        LayoutCase{"SymlinkToAncestorEnds",
-                   {"a/b"},
-                   {},
-                   {{"a/b/link", "a"}},
-                   {"a/"},
-                   true,
-                   {"a/", "a/b/"}},
-        LayoutCase{"SecondWayIntoAFolderIsLeftOut",
-                   {"R/A/x"},
-                   {},
-                   {{"R/L", "R/A"}},
-                   {"R/"},
-                   true,
-                   {"R/", "R/A/", "R/A/x/"}},
-        LayoutCase{"SymlinkedFolderIsFollowed",
-                   {"R", "Outside/sub"},
-                   {},
-                   {{"R/L", "Outside"}},
-                   {"R/"},
-                   true,
-                   {"R/", "R/L/", "R/L/sub/"}},
-        LayoutCase{
-            "DanglingLinkIsNoFolder", {"R"}, {}, {{"R/dead", "nothing"}}, {"R/"}, true, {"R/"}},
-        LayoutCase{"BadNamesAreLeftOut",
-                   {"Data/bad\xff/in", "Data/q?x/in", "Data/tab\tx", "Data/\xc2\x85x",
-                    "Data/del\x7f", "Data/Ünïcødé/in", "Data/日本", "Data/zz"},
-                   {},
-                   {},
-                   {"Data/"},
-                   true,
-                   {"Data/", "Data/zz/", "Data/Ünïcødé/", "Data/日本/", "Data/Ünïcødé/in/"}}),
+    ::testing::Values(LayoutCase{"BreadthFirst",
+                                 {"Data/A/A1", "Data/B"},
+                                 {},
+                                 {},
+                                 {"Data/"},
+                                 Depth::WholeTree,
+                                 {"Data/", "Data/A/", "Data/B/", "Data/A/A1/"}},
+                      LayoutCase{"FirstLevelOnly",
+                                 {"Data/A/A1", "Data/B"},
+                                 {},
+                                 {},
+                                 {"Data/"},
+                                 Depth::OneLevel,
+                                 {"Data/", "Data/A/", "Data/B/"}},
+                      LayoutCase{"EntriesShareEachLevel",
+                                 {"P/p1/p2", "Q/q1"},
+                                 {},
+                                 {},
+                                 {"P/", "Q/"},
+                                 Depth::WholeTree,
+                                 {"P/", "Q/", "P/p1/", "Q/q1/", "P/p1/p2/"}},
+                      LayoutCase{"UpperCasedNameThenBytes",
+                                 {"Data/b", "Data/A", "Data/_x", "Data/C", "Data/a"},
+                                 {},
+                                 {},
+                                 {"Data/"},
+                                 Depth::OneLevel,
+                                 {"Data/", "Data/A/", "Data/a/", "Data/b/", "Data/C/", "Data/_x/"}},
+                      LayoutCase{"HiddenFolderIsScanned",
+                                 {"Data/.x/y"},
+                                 {},
+                                 {},
+                                 {"Data/"},
+                                 Depth::WholeTree,
+                                 {"Data/", "Data/.x/", "Data/.x/y/"}},
+                      LayoutCase{"FilesAreNoFolders",
+                                 {"Data/A"},
+                                 {"Data/f.txt", "Data/A/g"},
+                                 {},
+                                 {"Data/"},
+                                 Depth::WholeTree,
+                                 {"Data/", "Data/A/"}},
+                      LayoutCase{"EntryThatIsNoFolderStays",
+                                 {"Data/A"},
+                                 {"file"},
+                                 {},
+                                 {"gone/", "file/", "Data/"},
+                                 Depth::WholeTree,
+                                 {"gone/", "file/", "Data/", "Data/A/"}},
+                      LayoutCase{"SymlinkToAncestorEnds",
+                                 {"a/b"},
+                                 {},
+                                 {{"a/b/link", "a"}},
+                                 {"a/"},
+                                 Depth::WholeTree,
+                                 {"a/", "a/b/"}},
+                      LayoutCase{"SecondWayIntoAFolderIsLeftOut",
+                                 {"R/A/x"},
+                                 {},
+                                 {{"R/L", "R/A"}},
+                                 {"R/"},
+                                 Depth::WholeTree,
+                                 {"R/", "R/A/", "R/A/x/"}},
+                      LayoutCase{"SymlinkedFolderIsFollowed",
+                                 {"R", "Outside/sub"},
+                                 {},
+                                 {{"R/L", "Outside"}},
+                                 {"R/"},
+                                 Depth::WholeTree,
+                                 {"R/", "R/L/", "R/L/sub/"}},
+                      LayoutCase{"DanglingLinkIsNoFolder",
+                                 {"R"},
+                                 {},
+                                 {{"R/dead", "nothing"}},
+                                 {"R/"},
+                                 Depth::WholeTree,
+                                 {"R/"}},
+                      LayoutCase{"BadNamesAreLeftOut",
+                                 {"Data/bad\xff/in", "Data/q?x/in", "Data/tab\tx", "Data/\xc2\x85x",
+                                  "Data/del\x7f", "Data/Ünïcødé/in", "Data/日本", "Data/zz"},
+                                 {},
+                                 {},
+                                 {"Data/"},
+                                 Depth::WholeTree,
+                                 {"Data/", "Data/zz/", "Data/Ünïcødé/", "Data/日本/",
+                                  "Data/Ünïcødé/in/"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FolderScanTest, OpensNoFolderWhosePathReaches260Characters) {
@@ -173,8 +183,9 @@ TEST_F(FolderScanTest, OpensNoFolderWhosePathReaches260Characters) {
     const std::string opened(259 - deep - 1, 'a');
     const std::string closed(260 - deep - 1, 'b');
     MakeFolders({"Deep/" + opened + "/c/d", "Deep/" + closed + "/e"});
-    EXPECT_EQ(Scan({"Deep/"}, true), (Names{"Deep/", "Deep/" + opened + "/", "Deep/" + closed + "/",
-                                            "Deep/" + opened + "/c/"}));
+    EXPECT_EQ(
+        Scan({"Deep/"}, Depth::WholeTree),
+        (Names{"Deep/", "Deep/" + opened + "/", "Deep/" + closed + "/", "Deep/" + opened + "/c/"}));
 }
 
 std::string refusedPath;
@@ -209,7 +220,7 @@ TEST_F(FolderScanTest, RefusedOrVanishedListingDropsTheFolderAndOtherFailuresKee
         SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.error));
         refusedPath = tree_ / c.refused;
         refusal = c.error;
-        EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+        EXPECT_EQ(Scan({"Data/"}, Depth::WholeTree), c.expected);
     }
     EXPECT_EQ(reports_, Names{});
 }
@@ -270,6 +281,11 @@ struct FolderErrorCase {
     Names folderErrors;
 };
 
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const FolderErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FolderErrorTest : public FolderScanTest,
                         public ::testing::WithParamInterface<FolderErrorCase> {};
 
@@ -281,10 +297,13 @@ TEST_P(FolderErrorTest, EveryFolderThatCannotBeEnteredOrListedIsPassedOn) {
         folderErrors.push_back(folder.substr(tree_.Path().size() + 1) + ": " + description);
     };
     const sys::ScopedFolderCalls restore;
-    sys::CurrentFolderCalls() = {FaultyOpendir, FaultyReaddir, ::closedir, FaultyFstat,
-                                 FaultyFstatat};
+    sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    calls.opendir = FaultyOpendir;
+    calls.readdir = FaultyReaddir;
+    calls.fstat = FaultyFstat;
+    calls.fstatat = FaultyFstatat;
     fault = {c.call, tree_ / c.path, c.error};
-    EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+    EXPECT_EQ(Scan({"Data/"}, Depth::WholeTree), c.expected);
     EXPECT_EQ(folderErrors, c.folderErrors);
     EXPECT_EQ(reports_, Names{});
 }
@@ -396,7 +415,7 @@ TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
                 fs::remove_all(tree_ / c.vanishing);
             }
         };
-        EXPECT_EQ(Scan({"Data/"}, true), c.expected);
+        EXPECT_EQ(Scan({"Data/"}, Depth::WholeTree), c.expected);
         EXPECT_EQ(reports_, c.reports);
     }
 }

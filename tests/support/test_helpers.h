@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "error_trap.h"
 
 namespace tolvanex::testing {
@@ -17,6 +19,13 @@ inline std::string FailureOf(const std::function<void()>& action) {
         return failure.what();
     }
     return "no failure";
+}
+
+// A reporter for a run that must make no report: each report fails the test.
+inline ErrorReporter FailingReporter() {
+    return ErrorReporter{.show = [](const std::string& message) {
+        ADD_FAILURE() << "unexpected report: " << message;
+    }};
 }
 
 // Sets or unsets one environment variable and restores it when it goes out of scope.
