@@ -99,56 +99,35 @@ void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
     }
 }
 
-namespace {
+void AppendXmlIndent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
-void AppendStartTag(std::string& out, const XmlElement& element, bool empty) {
+void AppendXmlStartTag(std::string& out, const XmlTag& tag, bool empty) {
     out += '<';
-    out += element.name;
-    if (!element.attributeName.empty()) {
+    out += tag.name;
+    if (!tag.attributeName.empty()) {
         out += ' ';
-        out += element.attributeName;
+        out += tag.attributeName;
         out += "=\"";
-        AppendXmlText(out, element.attributeValue, true);
+        AppendXmlText(out, tag.attributeValue, true);
         out += '"';
     }
     out += empty ? "/>" : ">";
 }
 
-void AppendInline(std::string& out, const XmlElement& element) {
-    if (element.children.empty()) {
-        AppendStartTag(out, element, element.text.empty());
-        if (element.text.empty()) {
-            return;
-        }
-        AppendXmlText(out, element.text, false);
-    } else {
-        AppendStartTag(out, element, false);
-        AppendInline(out, element.children.front());
-    }
+void AppendXmlEndTag(std::string& out, std::string_view name) {
     out += "</";
-    out += element.name;
+    out += name;
     out += '>';
 }
 
-}  // namespace
-
-void AppendXmlElement(std::string& out, const XmlElement& element, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    if (element.children.empty() ||
-        (element.children.size() == 1 && element.children.front().children.empty())) {
-        AppendInline(out, element);
-        out += '\n';
-        return;
+void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
+    AppendXmlStartTag(out, XmlTag{name}, text.empty());
+    if (!text.empty()) {
+        AppendXmlText(out, text, false);
+        AppendXmlEndTag(out, name);
     }
-    AppendStartTag(out, element, false);
-    out += '\n';
-    for (const XmlElement& child : element.children) {
-        AppendXmlElement(out, child, depth + 1);
-    }
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += "</";
-    out += element.name;
-    out += ">\n";
 }
 
 }  // namespace tolvanex

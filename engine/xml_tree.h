@@ -1,25 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tolvanex {
 
-// One element of the document being built. A leaf holds text; an element with one leaf
-// child is written on one line, any other on one line per child.
-struct XmlElement {
-    std::string name;
-    std::string attributeName;  // the one attribute, when not empty
-    std::string attributeValue;
-    std::string text;
-    std::vector<XmlElement> children;
-
-    XmlElement& Add(std::string childName, std::string childText = {}) {
-        children.push_back(XmlElement{std::move(childName), {}, {}, std::move(childText), {}});
-        return children.back();
-    }
+// An element's name and its one attribute, when attributeName is not empty.
+struct XmlTag {
+    std::string_view name;
+    std::string_view attributeName = {};
+    std::string_view attributeValue = {};
 };
 
 // Appends text as XML character data (or, with inAttribute, as a double-quoted attribute
@@ -28,8 +19,44 @@ struct XmlElement {
 // U+FFFD; LF and CR are written as references so that a reader gets them back unchanged.
 void AppendXmlText(std::string& out, std::string_view text, bool inAttribute);
 
-// Appends the element and its children, indented by two spaces per level from depth, each
-// line ending in LF.
-void AppendXmlElement(std::string& out, const XmlElement& element, int depth);
+// Appends two spaces per level of depth.
+void AppendXmlIndent(std::string& out, int depth);
+
+// Appends "<name attribute="value">", or "<name .../>" when empty.
+void AppendXmlStartTag(std::string& out, const XmlTag& tag, bool empty);
+
+// Appends "</name>".
+void AppendXmlEndTag(std::string& out, std::string_view name);
+
+// Appends an element that holds only text: "<name>text</name>", or "<name/>" without text.
+void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text);
+
+// Appends, indented from depth, an element whose count children each hold only text:
+// appendChild(out, i) appends child i with AppendXmlLeaf. The element is written on one
+// line when it has at most one child, and on one line per child otherwise, each line
+// ending in LF.
+template <typename AppendChild>
+void AppendXmlLeafParent(std::string& out, int depth, const XmlTag& tag, std::size_t count,
+                         AppendChild appendChild) {
+    AppendXmlIndent(out, depth);
+    AppendXmlStartTag(out, tag, count == 0);
+    if (count == 0) {
+        out += '\n';
+        return;
+    }
+    if (count == 1) {
+        appendChild(out, std::size_t{0});
+    } else {
+        out += '\n';
+        for (std::size_t i = 0; i < count; ++i) {
+            AppendXmlIndent(out, depth + 1);
+            appendChild(out, i);
+            out += '\n';
+        }
+        AppendXmlIndent(out, depth);
+    }
+    AppendXmlEndTag(out, tag.name);
+    out += '\n';
+}
 
 }  // namespace tolvanex

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,40 +8,39 @@
 namespace tolvanex {
 namespace {
 
-std::string Written(const XmlElement& element) {
+std::string LeafParent(const XmlTag& tag, const std::vector<std::string>& texts) {
     std::string out;
-    AppendXmlElement(out, element, 1);
+    AppendXmlLeafParent(out, 1, tag, texts.size(), [&](std::string& to, std::size_t i) {
+        AppendXmlLeaf(to, "text", texts[i]);
+    });
     return out;
 }
 
+TEST(XmlTree, AnElementWithoutChildrenClosesItself) {
+    EXPECT_EQ(LeafParent(XmlTag{"a"}, {}), "  <a/>\n");
+}
+
 TEST(XmlTree, AnEmptyLeafClosesItself) {
-    EXPECT_EQ(Written(XmlElement{"a", {}, {}, {}, {}}), "  <a/>\n");
+    std::string out;
+    AppendXmlLeaf(out, "unknown", "");
+    EXPECT_EQ(out, "<unknown/>");
 }
 
 TEST(XmlTree, OneLeafChildStaysOnTheLineOfItsParent) {
-    XmlElement element{"fn", {}, {}, {}, {}};
-    element.Add("text", "Ann");
-    EXPECT_EQ(Written(element), "  <fn><text>Ann</text></fn>\n");
+    EXPECT_EQ(LeafParent(XmlTag{"fn"}, {"Ann"}), "  <fn><text>Ann</text></fn>\n");
 }
 
 TEST(XmlTree, OtherChildrenGoOnLinesOfTheirOwn) {
-    XmlElement group{"group", "name", "item1", {}, {}};
-    XmlElement& tel = group.Add("tel");
-    tel.Add("parameters").Add("type").Add("text", "cell");
-    tel.Add("text", "1");
-    EXPECT_EQ(Written(group),
-              "  <group name=\"item1\">\n"
-              "    <tel>\n"
-              "      <parameters>\n"
-              "        <type><text>cell</text></type>\n"
-              "      </parameters>\n"
-              "      <text>1</text>\n"
-              "    </tel>\n"
-              "  </group>\n");
+    EXPECT_EQ(LeafParent(XmlTag{"nickname"}, {"Al", "", "B&B"}),
+              "  <nickname>\n"
+              "    <text>Al</text>\n"
+              "    <text/>\n"
+              "    <text>B&amp;B</text>\n"
+              "  </nickname>\n");
 }
 
 TEST(XmlTree, AttributeValuesKeepQuotesTabsAndLineBreaks) {
-    EXPECT_EQ(Written(XmlElement{"group", "name", "a\"b\tc\r\nd<&>", {}, {}}),
+    EXPECT_EQ(LeafParent(XmlTag{"group", "name", "a\"b\tc\r\nd<&>"}, {}),
               "  <group name=\"a&quot;b&#9;c&#13;&#10;d&lt;&amp;&gt;\"/>\n");
 }
 
