@@ -572,6 +572,8 @@ class CardAssembler {
 
     void Begin() {
         Pending& pending = pending_.emplace_back();
+        // Room for the properties of a usual card, so that it is not moved as it grows.
+        pending.card.properties.reserve(kUsualPropertyCount);
         if (!open_.empty()) {
             pending.card.parent = static_cast<int>(open_.back());
             pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
@@ -603,6 +605,8 @@ class CardAssembler {
     }
 
   private:
+    static constexpr std::size_t kUsualPropertyCount = 32;
+
     struct Pending {
         Card card;
         bool closed = false;
