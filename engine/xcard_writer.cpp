@@ -32,21 +32,20 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Splits a list at every comma that is not escaped, with the pairing rule of
-// SplitComponents.
-std::vector<std::string_view> SplitListItems(std::string_view text) {
-    std::vector<std::string_view> items;
+// Calls onItem with every item of a list cut at every comma that is not escaped, with the
+// pairing rule of SplitComponents.
+template <typename OnItem>
+void ForEachListItem(std::string_view text, OnItem onItem) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             ++i;
         } else if (text[i] == ',') {
-            items.push_back(text.substr(start, i - start));
+            onItem(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    items.push_back(text.substr(start));
-    return items;
+    onItem(text.substr(start));
 }
 
 // "scheme:" with a scheme of two or more characters (RFC 3986), so "C:" is no URI.
@@ -504,23 +503,40 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
 
 // ---- Values ---------------------------------------------------------------------------------
 
-// The children of a property that hold its value, in order.
+// The children of a property that hold its value, in order. A child's text is either its
+// own or a part of the property being written, which outlives the children.
 class ValueLeaves {
   public:
-    void Add(std::string_view name, std::string text = {}) {
-        leaves_.push_back(Leaf{name, std::move(text)});
+    void Add(std::string_view name, std::string text) {
+        leaves_.push_back(Leaf{name, {}, std::move(text), false});
+    }
+
+    void AddPart(std::string_view name, std::string_view part) {
+        leaves_.push_back(Leaf{name, part, {}, true});
+    }
+
+    // The part unescaped.
+    void AddUnescaped(std::string_view name, std::string_view part) {
+        if (part.find('\\') == std::string_view::npos) {
+            AddPart(name, part);
+        } else {
+            Add(name, Unescape(part));
+        }
     }
 
     std::size_t size() const { return leaves_.size(); }
 
     void AppendLeaf(std::string& out, std::size_t i) const {
-        AppendXmlLeaf(out, leaves_[i].name, leaves_[i].text);
+        const Leaf& leaf = leaves_[i];
+        AppendXmlLeaf(out, leaf.name, leaf.isPart ? leaf.part : leaf.text);
     }
 
   private:
     struct Leaf {
         std::string_view name;
+        std::string_view part;
         std::string text;
+        bool isPart;
     };
     std::vector<Leaf> leaves_;
 };
@@ -536,7 +552,7 @@ bool AddTypedValue(ValueLeaves& property, ValueType type, std::string_view value
         case ValueType::Text:
         case ValueType::Uri:
         case ValueType::LanguageTag:
-            property.Add(ValueTypeName(type), Unescape(value));
+            property.AddUnescaped(ValueTypeName(type), value);
             return true;
         case ValueType::DateAndOrTime:
         case ValueType::Date:
@@ -577,14 +593,14 @@ bool AddTypedValue(ValueLeaves& property, ValueType type, std::string_view value
         case ValueType::Float:
             if (type == ValueType::Integer ? IsInteger(TrimBlanks(value))
                                            : IsFloat(TrimBlanks(value))) {
-                property.Add(ValueTypeName(type), std::string(TrimBlanks(value)));
+                property.AddPart(ValueTypeName(type), TrimBlanks(value));
                 return true;
             }
             return false;
         case ValueType::Unknown:
             break;
     }
-    property.Add("unknown", std::string(value));
+    property.AddPart("unknown", value);
     return true;
 }
 
@@ -637,13 +653,12 @@ void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::st
         const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
         if (rule.shape == Shape::Pair) {
             if (i < parts.size()) {
-                property.Add(names[i], Unescape(part));
+                property.AddUnescaped(names[i], part);
             }
             continue;
         }
-        for (const std::string_view item : SplitListItems(part)) {
-            property.Add(names[i], Unescape(item));
-        }
+        ForEachListItem(part,
+                        [&](std::string_view item) { property.AddUnescaped(names[i], item); });
     }
 }
 
@@ -659,9 +674,13 @@ bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parame
             return !chosen || chosen == rule.type;
         case Shape::CommaList:
         case Shape::SemicolonList:
-            for (const std::string_view item :
-                 rule.shape == Shape::CommaList ? SplitListItems(value) : SplitComponents(value)) {
-                property.Add("text", Unescape(item));
+            if (rule.shape == Shape::CommaList) {
+                ForEachListItem(
+                    value, [&](std::string_view item) { property.AddUnescaped("text", item); });
+            } else {
+                for (const std::string_view item : SplitComponents(value)) {
+                    property.AddUnescaped("text", item);
+                }
             }
             return !chosen || chosen == rule.type;
         case Shape::Single:
@@ -760,7 +779,7 @@ void AppendProperty(std::string& out, int depth, const Property& property,
         valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
         valueHonoured = !parameters.value;
-        value.Add("unknown", property.value);
+        value.AddPart("unknown", property.value);
     }
     if (!valueHonoured) {
         parameters.valueName = parameters.valueWritten;

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,46 @@ TEST(XmlTree, TextKeepsQuotesAndTabs) {
     AppendXmlText(out, "\"a\"\tb", false);
     EXPECT_EQ(out, "\"a\"\tb");
 }
+
+// A character that is not copied as it is, at every place of a long text: the text is
+// scanned eight bytes at a time.
+struct SpecialCase {
+    const char* name;
+    std::string_view written;
+    std::string_view inText;
+    std::string_view inAttribute;
+};
+
+class XmlTextSpecials : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
+    const SpecialCase& special = GetParam();
+    for (const bool attribute : {false, true}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string before(at, 'a');
+            const std::string after(17 - at, 'b');
+            std::string out;
+            AppendXmlText(out, before + std::string(special.written) + after, attribute);
+            EXPECT_EQ(
+                out, before + std::string(attribute ? special.inAttribute : special.inText) + after)
+                << "at " << at << (attribute ? " in an attribute" : " in text");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlTree, XmlTextSpecials,
+    testing::Values(SpecialCase{"Ampersand", "&", "&amp;", "&amp;"},
+                    SpecialCase{"LessThan", "<", "&lt;", "&lt;"},
+                    SpecialCase{"GreaterThan", ">", "&gt;", "&gt;"},
+                    SpecialCase{"Quote", "\"", "\"", "&quot;"},
+                    SpecialCase{"Tab", "\t", "\t", "&#9;"},
+                    SpecialCase{"LineFeed", "\n", "&#10;", "&#10;"},
+                    SpecialCase{"Control", "\x01", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+                    SpecialCase{"Delete", "\x7F", "\x7F", "\x7F"},
+                    SpecialCase{"TwoByteCharacter", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+                    SpecialCase{"IllFormedByte", "\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvanex
