@@ -726,8 +726,13 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
     }
     uri += ";base64,";
     uri.reserve(uri.size() + base64Text.size());
-    // Copied in runs between blanks: a picture runs to many kilobytes.
+    // A picture runs to many kilobytes, and its lines are already joined: most often it
+    // holds no blank at all, which four searches of the whole text show quickly.
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (std::string_view(" \t\r\n").find_first_of(base64Text) == std::string_view::npos) {
+        uri.append(base64Text);
+        return uri;
+    }
     for (auto at = base64Text.begin(); at != base64Text.end();) {
         const auto blank = std::find_if(at, base64Text.end(), isBlank);
         uri.append(at, blank);
