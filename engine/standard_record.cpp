@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card_values.h"
+#include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
@@ -35,6 +36,10 @@ void AppendElementText(std::string& out, std::string_view text) {
         return plain;
     }();
     for (std::size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, false)) {
+            i += 8;
+            continue;
+        }
         const std::uint8_t byte = data[i];
         if (kPlain[byte]) {
             ++i;

@@ -3,29 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace tolvanex {
-namespace {
-
-// Whether the eight bytes from bytes on are all copied as they are: printable ASCII but for
-// markup (and, in an attribute, its quote). Each test below is exact for the word as a whole
-// once no byte has its high bit set.
-bool IsPlainWord(const char* bytes, bool inAttribute) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    const auto hasLess = [&](std::uint64_t value, std::uint64_t bound) {
-        return ((value - kOnes * bound) & ~value & kHighs) != 0;
-    };
-    const auto hasByte = [&](unsigned char byte) { return hasLess(word ^ (kOnes * byte), 1); };
-    return (word & kHighs) == 0 && !hasLess(word, 0x20) && !hasByte('&') && !hasByte('<') &&
-           !hasByte('>') && !(inAttribute && hasByte('"'));
-}
-
-}  // namespace
-
 void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     // The bytes that are copied as they are: printable ASCII but for markup (and, in an
@@ -43,7 +22,7 @@ void AppendXmlText(std::string& out, std::string_view text, bool inAttribute) {
     while (i < text.size()) {
         // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
         std::size_t run = i;
-        while (run + 8 <= text.size() && IsPlainWord(text.data() + run, inAttribute)) {
+        while (run + 8 <= text.size() && IsPlainXmlWord(text.data() + run, inAttribute)) {
             run += 8;
         }
         while (run < text.size() && plain[static_cast<unsigned char>(text[run])]) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,22 @@ struct XmlTag {
     std::string_view attributeName = {};
     std::string_view attributeValue = {};
 };
+
+// Whether the eight bytes from bytes on are all copied as they are into XML text: printable
+// ASCII but for markup (and, in an attribute, its quote). Each test below is exact for the
+// word as a whole once no byte has its high bit set.
+inline bool IsPlainXmlWord(const char* bytes, bool inAttribute) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const auto hasLess = [&](std::uint64_t value, std::uint64_t bound) {
+        return ((value - kOnes * bound) & ~value & kHighs) != 0;
+    };
+    const auto hasByte = [&](unsigned char byte) { return hasLess(word ^ (kOnes * byte), 1); };
+    return (word & kHighs) == 0 && !hasLess(word, 0x20) && !hasByte('&') && !hasByte('<') &&
+           !hasByte('>') && !(inAttribute && hasByte('"'));
+}
 
 // Appends text as XML character data (or, with inAttribute, as a double-quoted attribute
 // value). The result is always well-formed UTF-8: a byte that starts no valid UTF-8
