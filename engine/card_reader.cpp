@@ -319,17 +319,15 @@ Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
     } else {
         parameter.name = IsBareEncoding(text) ? "ENCODING" : "TYPE";
     }
-    std::string value;
     for (std::size_t start = 0;;) {
         const std::size_t comma = values.find(',', start);
         const std::string_view piece = values.substr(start, comma - start);
-        value.clear();
+        std::string& value = parameter.values.emplace_back();
         for (std::size_t i = 0; i < piece.size();) {
             const std::size_t quote = piece.find('"', i);
             AppendFileText(value, piece.substr(i, quote - i), encoding);
             i = quote == std::string_view::npos ? piece.size() : quote + 1;
         }
-        parameter.values.push_back(value);
         if (comma == std::string_view::npos) {
             break;
         }
@@ -572,6 +570,8 @@ class CardAssembler {
 
     void Begin() {
         Pending& pending = pending_.emplace_back();
+        // Room for the properties of a usual card, so that it is not moved as it grows.
+        pending.card.properties.reserve(kUsualPropertyCount);
         if (!open_.empty()) {
             pending.card.parent = static_cast<int>(open_.back());
             pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
@@ -603,6 +603,8 @@ class CardAssembler {
     }
 
   private:
+    static constexpr std::size_t kUsualPropertyCount = 32;
+
     struct Pending {
         Card card;
         bool closed = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card_values.h"
+#include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
@@ -35,6 +36,10 @@ void AppendElementText(std::string& out, std::string_view text) {
         return plain;
     }();
     for (std::size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, XmlTextPlace::Content)) {
+            i += 8;
+            continue;
+        }
         const std::uint8_t byte = data[i];
         if (kPlain[byte]) {
             ++i;
@@ -185,14 +190,30 @@ void RecordWriter::Name(std::string_view value) {
     }
 }
 
+// An address component as written: unescaped, line breaks as spaces, trimmed; the component
+// itself when it holds no backslash and no line break, else storage.
+std::string_view AddressPart(std::string_view component, std::string& storage) {
+    if (std::none_of(component.begin(), component.end(),
+                     [](char c) { return c == '\\' || c == '\r' || c == '\n'; })) {
+        return TrimBlanks(component);
+    }
+    storage = LineBreaksToSpaces(Unescape(component));
+    return TrimBlanks(storage);
+}
+
 void RecordWriter::Address(const Property& property) {
-    std::vector<std::string> parts;
-    for (const std::string_view component : SplitComponents(property.value)) {
-        parts.emplace_back(TrimBlanks(LineBreaksToSpaces(Unescape(component))));
+    // Post-office box, extended address, street, locality, region, postal code, country:
+    // the box and anything after the country are not written.
+    static constexpr std::size_t kWritten = 7;
+    const std::vector<std::string_view> components = SplitComponents(property.value);
+    std::array<std::string, kWritten> storage;
+    std::array<std::string_view, kWritten> parts;
+    const std::size_t count = std::min(components.size(), kWritten);
+    for (std::size_t i = 1; i < count; ++i) {
+        parts[i] = AddressPart(components[i], storage[i]);
     }
     const bool work = HasTypeWord(property, "WORK");
-    // Post-office box, extended address, street, locality, region, postal code, country.
-    if (parts.size() > 2) {
+    if (components.size() > 2) {
         if (!parts[1].empty()) {
             Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[1]);
             Element(work ? "BUS_ADR2" : "HOME_ADR2", parts[2]);
@@ -202,7 +223,7 @@ void RecordWriter::Address(const Property& property) {
     }
     static constexpr std::string_view kPlaceElements[] = {"BUS_CITY", "BUS_STATE", "BUS_POSTAL",
                                                           "BUS_COUNTRY"};
-    for (std::size_t i = 3; i < parts.size() && i < 7; ++i) {
+    for (std::size_t i = 3; i < count; ++i) {
         Element(kPlaceElements[i - 3], parts[i]);
     }
 }

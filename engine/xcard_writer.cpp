@@ -32,21 +32,20 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Splits a list at every comma that is not escaped, with the pairing rule of
-// SplitComponents.
-std::vector<std::string_view> SplitListItems(std::string_view text) {
-    std::vector<std::string_view> items;
+// Calls onItem with every item of a list cut at every comma that is not escaped, with the
+// pairing rule of SplitComponents.
+template <typename OnItem>
+void ForEachListItem(std::string_view text, OnItem onItem) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             ++i;
         } else if (text[i] == ',') {
-            items.push_back(text.substr(start, i - start));
+            onItem(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    items.push_back(text.substr(start));
-    return items;
+    onItem(text.substr(start));
 }
 
 // "scheme:" with a scheme of two or more characters (RFC 3986), so "C:" is no URI.
@@ -118,19 +117,22 @@ bool IsPlainXmlName(std::string_view name) {
 // An element named after a vCard property or parameter: its lower-case name, or the
 // fallback name with the name as written in an attribute when XML does not accept the name,
 // or when a reader would take it for part of xCard's own frame ("GROUP" is no group).
-XmlElement NamedXmlElement(std::string_view vcardName, std::string_view fallback) {
+struct NamedTag {
+    std::string name;
+    std::string_view attributeName;
+    std::string_view attributeValue;
+
+    XmlTag Tag() const { return XmlTag{name, attributeName, attributeValue}; }
+};
+
+NamedTag NamedXmlTag(std::string_view vcardName, std::string_view fallback) {
     static constexpr std::string_view kFrameNames[] = {"group", "parameters", "vcard", "vcards"};
-    XmlElement element;
-    const std::string lower = Lower(vcardName);
+    std::string lower = Lower(vcardName);
     if (IsPlainXmlName(vcardName) && !lower.starts_with("xml") &&
         std::find(std::begin(kFrameNames), std::end(kFrameNames), lower) == std::end(kFrameNames)) {
-        element.name = lower;
-    } else {
-        element.name = fallback;
-        element.attributeName = "name";
-        element.attributeValue = vcardName;
+        return NamedTag{std::move(lower), {}, {}};
     }
-    return element;
+    return NamedTag{std::string(fallback), "name", vcardName};
 }
 
 // ---- What RFC 6350 says of each property ----------------------------------------------------
@@ -436,73 +438,121 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
     return read;
 }
 
-void AddParameter(XmlElement& parameters, std::string_view name,
-                  const std::vector<std::string>& values, ValueType type) {
+void AppendParameter(std::string& out, int depth, std::string_view name,
+                     const std::vector<std::string>& values, ValueType type) {
     if (values.empty()) {
         return;
     }
-    XmlElement& element = parameters.Add(std::string(name));
-    for (const std::string& value : values) {
-        ValueType valueType = type;
-        if (name == "tz") {
-            valueType = LooksLikeUri(value) ? ValueType::Uri : ValueType::Text;
-        }
-        element.Add(std::string(ValueTypeName(valueType)), value);
-    }
+    AppendXmlLeafParent(
+        out, depth, XmlTag{name}, values.size(), [&](std::string& to, std::size_t i) {
+            ValueType valueType = type;
+            if (name == "tz") {
+                valueType = LooksLikeUri(values[i]) ? ValueType::Uri : ValueType::Text;
+            }
+            AppendXmlLeaf(to, ValueTypeName(valueType), values[i]);
+        });
 }
 
-XmlElement ParametersXmlElement(const Parameters& read, bool sortAsFirst) {
-    XmlElement parameters{"parameters", {}, {}, {}, {}};
-    AddParameter(parameters, "language", read.language, ValueType::LanguageTag);
+// Appends the parameters element, indented from depth, when there is any parameter.
+void AppendParameters(std::string& out, int depth, const Parameters& read, bool sortAsFirst) {
+    const std::size_t start = out.size();
+    AppendXmlIndent(out, depth);
+    out += "<parameters>\n";
+    const std::size_t childrenStart = out.size();
+    AppendParameter(out, depth + 1, "language", read.language, ValueType::LanguageTag);
     if (sortAsFirst) {
-        AddParameter(parameters, "sort-as", read.sortAs, ValueType::Text);
+        AppendParameter(out, depth + 1, "sort-as", read.sortAs, ValueType::Text);
     }
-    AddParameter(parameters, "altid", read.altid, ValueType::Text);
-    AddParameter(parameters, "pid", read.pid, ValueType::Text);
+    AppendParameter(out, depth + 1, "altid", read.altid, ValueType::Text);
+    AppendParameter(out, depth + 1, "pid", read.pid, ValueType::Text);
     if (read.pref) {
-        parameters.Add("pref").Add("integer", std::to_string(*read.pref));
+        AppendXmlLeafParent(out, depth + 1, XmlTag{"pref"}, 1, [&](std::string& to, std::size_t) {
+            AppendXmlLeaf(to, "integer", std::to_string(*read.pref));
+        });
     }
-    AddParameter(parameters, "type", read.types, ValueType::Text);
-    AddParameter(parameters, "geo", read.geo, ValueType::Uri);
-    AddParameter(parameters, "tz", read.tz, ValueType::Text);
-    AddParameter(parameters, "label", read.label, ValueType::Text);
-    AddParameter(parameters, "mediatype", read.mediatype, ValueType::Text);
-    AddParameter(parameters, "calscale", read.calscale, ValueType::Text);
+    AppendParameter(out, depth + 1, "type", read.types, ValueType::Text);
+    AppendParameter(out, depth + 1, "geo", read.geo, ValueType::Uri);
+    AppendParameter(out, depth + 1, "tz", read.tz, ValueType::Text);
+    AppendParameter(out, depth + 1, "label", read.label, ValueType::Text);
+    AppendParameter(out, depth + 1, "mediatype", read.mediatype, ValueType::Text);
+    AppendParameter(out, depth + 1, "calscale", read.calscale, ValueType::Text);
     if (!sortAsFirst) {
-        AddParameter(parameters, "sort-as", read.sortAs, ValueType::Text);
+        AppendParameter(out, depth + 1, "sort-as", read.sortAs, ValueType::Text);
     }
-    AddParameter(parameters, "x-type", read.xTypes, ValueType::Unknown);
-    AddParameter(parameters, "x-pref", read.badPref, ValueType::Unknown);
+    AppendParameter(out, depth + 1, "x-type", read.xTypes, ValueType::Unknown);
+    AppendParameter(out, depth + 1, "x-pref", read.badPref, ValueType::Unknown);
     if (!read.valueName.empty()) {
-        AddParameter(parameters, "x-value", {read.valueName}, ValueType::Unknown);
+        AppendParameter(out, depth + 1, "x-value", {read.valueName}, ValueType::Unknown);
     }
     for (const Parameter* parameter : read.unknown) {
-        XmlElement element = NamedXmlElement(parameter->name, "x-parameter");
-        for (const std::string& value : parameter->values) {
-            element.Add("unknown", value);
-        }
-        if (parameter->values.empty()) {
-            element.Add("unknown");
-        }
-        parameters.children.push_back(std::move(element));
+        const NamedTag tag = NamedXmlTag(parameter->name, "x-parameter");
+        const std::vector<std::string>& values = parameter->values;
+        AppendXmlLeafParent(out, depth + 1, tag.Tag(), std::max<std::size_t>(values.size(), 1),
+                            [&](std::string& to, std::size_t i) {
+                                AppendXmlLeaf(to, "unknown",
+                                              values.empty() ? std::string_view() : values[i]);
+                            });
     }
-    return parameters;
+    if (out.size() == childrenStart) {
+        out.resize(start);
+        return;
+    }
+    AppendXmlIndent(out, depth);
+    out += "</parameters>\n";
 }
 
 // ---- Values ---------------------------------------------------------------------------------
 
-void AddDateValue(XmlElement& property, const DateValue& date) {
+// The children of a property that hold its value, in order. A child's text is either its
+// own or a part of the property being written, which outlives the children.
+class ValueLeaves {
+  public:
+    void Add(std::string_view name, std::string text) {
+        leaves_.push_back(Leaf{name, {}, std::move(text), false});
+    }
+
+    void AddPart(std::string_view name, std::string_view part) {
+        leaves_.push_back(Leaf{name, part, {}, true});
+    }
+
+    // The part unescaped.
+    void AddUnescaped(std::string_view name, std::string_view part) {
+        if (part.find('\\') == std::string_view::npos) {
+            AddPart(name, part);
+        } else {
+            Add(name, Unescape(part));
+        }
+    }
+
+    std::size_t size() const { return leaves_.size(); }
+
+    void AppendLeaf(std::string& out, std::size_t i) const {
+        const Leaf& leaf = leaves_[i];
+        AppendXmlLeaf(out, leaf.name, leaf.isPart ? leaf.part : leaf.text);
+    }
+
+  private:
+    struct Leaf {
+        std::string_view name;
+        std::string_view part;
+        std::string text;
+        bool isPart;
+    };
+    std::vector<Leaf> leaves_;
+};
+
+void AddDateValue(ValueLeaves& property, const DateValue& date) {
     static constexpr std::string_view kNames[] = {"date", "date-time", "time"};
-    property.Add(std::string(kNames[static_cast<int>(date.kind)]), date.text);
+    property.Add(kNames[static_cast<int>(date.kind)], date.text);
 }
 
 // Writes the value in the given type when it fits; false when it does not.
-bool AddTypedValue(XmlElement& property, ValueType type, std::string_view value) {
+bool AddTypedValue(ValueLeaves& property, ValueType type, std::string_view value) {
     switch (type) {
         case ValueType::Text:
         case ValueType::Uri:
         case ValueType::LanguageTag:
-            property.Add(std::string(ValueTypeName(type)), Unescape(value));
+            property.AddUnescaped(ValueTypeName(type), value);
             return true;
         case ValueType::DateAndOrTime:
         case ValueType::Date:
@@ -543,14 +593,14 @@ bool AddTypedValue(XmlElement& property, ValueType type, std::string_view value)
         case ValueType::Float:
             if (type == ValueType::Integer ? IsInteger(TrimBlanks(value))
                                            : IsFloat(TrimBlanks(value))) {
-                property.Add(std::string(ValueTypeName(type)), std::string(TrimBlanks(value)));
+                property.AddPart(ValueTypeName(type), TrimBlanks(value));
                 return true;
             }
             return false;
         case ValueType::Unknown:
             break;
     }
-    property.Add("unknown", std::string(value));
+    property.AddPart("unknown", value);
     return true;
 }
 
@@ -583,7 +633,7 @@ ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     return rule.type;
 }
 
-void AddStructuredValue(XmlElement& property, const PropertyRule& rule, std::string_view value) {
+void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::string_view value) {
     const std::span<const std::string_view> names = rule.components;
     // Exports often end the value with more separators than it has components
     // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
@@ -603,19 +653,18 @@ void AddStructuredValue(XmlElement& property, const PropertyRule& rule, std::str
         const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
         if (rule.shape == Shape::Pair) {
             if (i < parts.size()) {
-                property.Add(std::string(names[i]), Unescape(part));
+                property.AddUnescaped(names[i], part);
             }
             continue;
         }
-        for (const std::string_view item : SplitListItems(part)) {
-            property.Add(std::string(names[i]), Unescape(item));
-        }
+        ForEachListItem(part,
+                        [&](std::string_view item) { property.AddUnescaped(names[i], item); });
     }
 }
 
 // Adds the value of a known property; false when a VALUE parameter chose a type that the
 // property does not take or that the value does not fit, so that the parameter is kept.
-bool AddKnownValue(XmlElement& property, const PropertyRule& rule, const Parameters& parameters,
+bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parameters& parameters,
                    std::string_view value) {
     const std::optional<ValueType> chosen = parameters.value;
     switch (rule.shape) {
@@ -625,9 +674,13 @@ bool AddKnownValue(XmlElement& property, const PropertyRule& rule, const Paramet
             return !chosen || chosen == rule.type;
         case Shape::CommaList:
         case Shape::SemicolonList:
-            for (const std::string_view item :
-                 rule.shape == Shape::CommaList ? SplitListItems(value) : SplitComponents(value)) {
-                property.Add("text", Unescape(item));
+            if (rule.shape == Shape::CommaList) {
+                ForEachListItem(
+                    value, [&](std::string_view item) { property.AddUnescaped("text", item); });
+            } else {
+                for (const std::string_view item : SplitComponents(value)) {
+                    property.AddUnescaped("text", item);
+                }
             }
             return !chosen || chosen == rule.type;
         case Shape::Single:
@@ -673,12 +726,17 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
     }
     uri += ";base64,";
     uri.reserve(uri.size() + base64Text.size());
-    std::size_t at = 0;
-    while (at < base64Text.size()) {
-        const std::size_t blank =
-            std::min(base64Text.find_first_of(" \t\r\n", at), base64Text.size());
-        uri.append(base64Text.substr(at, blank - at));
-        at = blank + 1;
+    // A picture runs to many kilobytes, and its lines are already joined: most often it
+    // holds no blank at all, which four searches of the whole text show quickly.
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (std::string_view(" \t\r\n").find_first_of(base64Text) == std::string_view::npos) {
+        uri.append(base64Text);
+        return uri;
+    }
+    for (auto at = base64Text.begin(); at != base64Text.end();) {
+        const auto blank = std::find_if(at, base64Text.end(), isBlank);
+        uri.append(at, blank);
+        at = blank == base64Text.end() ? blank : blank + 1;
     }
     return uri;
 }
@@ -692,10 +750,12 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
-XmlElement PropertyXmlElement(const Property& property, const std::string* label) {
+// Appends the property's element, indented from depth.
+void AppendProperty(std::string& out, int depth, const Property& property,
+                    const std::string* label) {
     const PropertyRule* rule = RuleFor(property.name);
     Parameters parameters = ReadParameters(property, rule);
-    XmlElement element;
+    NamedTag element;
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
         rule = RuleFor("RELATED");
@@ -705,7 +765,7 @@ XmlElement PropertyXmlElement(const Property& property, const std::string* label
     } else if (rule) {
         element.name = Lower(rule->name);
     } else {
-        element = NamedXmlElement(property.name, "x-property");
+        element = NamedXmlTag(property.name, "x-property");
     }
     if (label) {
         parameters.label.push_back(*label);
@@ -716,7 +776,7 @@ XmlElement PropertyXmlElement(const Property& property, const std::string* label
         parameters.mediatype.push_back(parameters.typeMediaType);
     }
     // The value comes first, so that a VALUE it could not follow is kept as a parameter.
-    XmlElement value;
+    ValueLeaves value;
     bool valueHonoured = true;
     if (property.base64) {
         value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
@@ -724,19 +784,32 @@ XmlElement PropertyXmlElement(const Property& property, const std::string* label
         valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
         valueHonoured = !parameters.value;
-        value.Add("unknown", property.value);
+        value.AddPart("unknown", property.value);
     }
     if (!valueHonoured) {
         parameters.valueName = parameters.valueWritten;
     }
-    XmlElement parameterElement = ParametersXmlElement(parameters, rule && rule->name == "N");
-    if (!parameterElement.children.empty()) {
-        element.children.push_back(std::move(parameterElement));
+    const std::size_t start = out.size();
+    AppendXmlIndent(out, depth);
+    AppendXmlStartTag(out, element.Tag(), TagForm::Open);
+    out += '\n';
+    const std::size_t childrenStart = out.size();
+    AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
+    if (out.size() == childrenStart && value.size() <= 1) {
+        // Without parameters, the one value stays on the line of its property.
+        out.resize(start);
+        AppendXmlLeafParent(out, depth, element.Tag(), value.size(),
+                            [&](std::string& to, std::size_t i) { value.AppendLeaf(to, i); });
+        return;
     }
-    for (XmlElement& child : value.children) {
-        element.children.push_back(std::move(child));
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        AppendXmlIndent(out, depth + 1);
+        value.AppendLeaf(out, i);
+        out += '\n';
     }
-    return element;
+    AppendXmlIndent(out, depth);
+    AppendXmlEndTag(out, element.name);
+    out += '\n';
 }
 
 // The type words of an address or label, lower-case and sorted, PREF left out.
@@ -820,8 +893,9 @@ void AppendXCard(std::string& out, const Card& card) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
 
-    XmlElement vcard{"vcard", {}, {}, {}, {}};
-    vcard.children.reserve(properties.size());
+    const std::size_t start = out.size();
+    out += "  <vcard>\n";
+    const std::size_t childrenStart = out.size();
     std::vector<bool> written(properties.size(), false);
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {
@@ -829,23 +903,28 @@ void AppendXCard(std::string& out, const Card& card) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            vcard.children.push_back(
-                PropertyXmlElement(property, labels[i] ? &*labels[i] : nullptr));
+            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr);
             continue;
         }
         // Every property of the group, in the place of the first of them.
-        XmlElement group{"group", "name", property.group, {}, {}};
+        AppendXmlIndent(out, 2);
+        AppendXmlStartTag(out, XmlTag{"group", "name", property.group}, TagForm::Open);
+        out += '\n';
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
-                group.children.push_back(
-                    PropertyXmlElement(properties[j], labels[j] ? &*labels[j] : nullptr));
+                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr);
                 written[j] = true;
             }
         }
-        vcard.children.push_back(std::move(group));
+        out += "    </group>\n";
     }
-    AppendXmlElement(out, vcard, 1);
+    if (out.size() == childrenStart) {
+        out.resize(start);
+        out += "  <vcard/>\n";
+        return;
+    }
+    out += "  </vcard>\n";
 }
 
 }  // namespace tolvanex

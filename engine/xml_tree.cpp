@@ -5,9 +5,7 @@
 #include <cstdint>
 
 namespace tolvanex {
-
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
-    const bool inAttribute = place == XmlTextPlace::AttributeValue;
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     // The bytes that are copied as they are: printable ASCII but for markup (and, in an
     // attribute, its quote).
@@ -19,11 +17,14 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
         }
         return plain;
     }();
-    const std::array<bool, 256>& plain = kPlain[inAttribute ? 1 : 0];
+    const std::array<bool, 256>& plain = kPlain[place == XmlTextPlace::Attribute ? 1 : 0];
     std::size_t i = 0;
     while (i < text.size()) {
         // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
         std::size_t run = i;
+        while (run + 8 <= text.size() && IsPlainXmlWord(text.data() + run, place)) {
+            run += 8;
+        }
         while (run < text.size() && plain[static_cast<unsigned char>(text[run])]) {
             ++run;
         }
@@ -78,7 +79,7 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
                 out += "&gt;";
                 break;
             case '"':
-                out += inAttribute ? "&quot;" : "\"";
+                out += place == XmlTextPlace::Attribute ? "&quot;" : "\"";
                 break;
             case '\n':
                 out += "&#10;";
@@ -87,7 +88,7 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
                 out += "&#13;";
                 break;
             case '\t':
-                out += inAttribute ? "&#9;" : "\t";
+                out += place == XmlTextPlace::Attribute ? "&#9;" : "\t";
                 break;
             default:
                 if (byte < 0x20) {
@@ -100,58 +101,35 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
     }
 }
 
-namespace {
+void AppendXmlIndent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
-enum class TagForm { Open, Empty };
-
-void AppendStartTag(std::string& out, const XmlElement& element, TagForm form) {
+void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form) {
     out += '<';
-    out += element.name;
-    if (!element.attributeName.empty()) {
+    out += tag.name;
+    if (!tag.attributeName.empty()) {
         out += ' ';
-        out += element.attributeName;
+        out += tag.attributeName;
         out += "=\"";
-        AppendXmlText(out, element.attributeValue, XmlTextPlace::AttributeValue);
+        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
         out += '"';
     }
     out += form == TagForm::Empty ? "/>" : ">";
 }
 
-void AppendInline(std::string& out, const XmlElement& element) {
-    if (element.children.empty()) {
-        AppendStartTag(out, element, element.text.empty() ? TagForm::Empty : TagForm::Open);
-        if (element.text.empty()) {
-            return;
-        }
-        AppendXmlText(out, element.text, XmlTextPlace::Content);
-    } else {
-        AppendStartTag(out, element, TagForm::Open);
-        AppendInline(out, element.children.front());
-    }
+void AppendXmlEndTag(std::string& out, std::string_view name) {
     out += "</";
-    out += element.name;
+    out += name;
     out += '>';
 }
 
-}  // namespace
-
-void AppendXmlElement(std::string& out, const XmlElement& element, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    if (element.children.empty() ||
-        (element.children.size() == 1 && element.children.front().children.empty())) {
-        AppendInline(out, element);
-        out += '\n';
-        return;
+void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
+    AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
+    if (!text.empty()) {
+        AppendXmlText(out, text, XmlTextPlace::Content);
+        AppendXmlEndTag(out, name);
     }
-    AppendStartTag(out, element, TagForm::Open);
-    out += '\n';
-    for (const XmlElement& child : element.children) {
-        AppendXmlElement(out, child, depth + 1);
-    }
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += "</";
-    out += element.name;
-    out += ">\n";
 }
 
 }  // namespace tolvanex

@@ -1,29 +1,41 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tolvanex {
 
-// One element of the document being built. A leaf holds text; an element with one leaf
-// child is written on one line, any other on one line per child.
-struct XmlElement {
-    std::string name;
-    std::string attributeName;  // the one attribute, when not empty
-    std::string attributeValue;
-    std::string text;
-    std::vector<XmlElement> children;
+// Where text goes: element content, or a double-quoted attribute value.
+enum class XmlTextPlace { Content, Attribute };
 
-    XmlElement& Add(std::string childName, std::string childText = {}) {
-        children.push_back(XmlElement{std::move(childName), {}, {}, std::move(childText), {}});
-        return children.back();
-    }
+// Whether a start tag opens an element or is the whole, empty element.
+enum class TagForm { Open, Empty };
+
+// An element's name and its one attribute, when attributeName is not empty.
+struct XmlTag {
+    std::string_view name;
+    std::string_view attributeName = {};
+    std::string_view attributeValue = {};
 };
 
-// Where escaped text goes: character data, or a double-quoted attribute value.
-enum class XmlTextPlace { Content, AttributeValue };
+// Whether the eight bytes from bytes on are all copied as they are into XML text: printable
+// ASCII but for markup (and, in an attribute, its quote). Each test below is exact for the
+// word as a whole once no byte has its high bit set.
+inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const auto hasLess = [&](std::uint64_t value, std::uint64_t bound) {
+        return ((value - kOnes * bound) & ~value & kHighs) != 0;
+    };
+    const auto hasByte = [&](unsigned char byte) { return hasLess(word ^ (kOnes * byte), 1); };
+    return (word & kHighs) == 0 && !hasLess(word, 0x20) && !hasByte('&') && !hasByte('<') &&
+           !hasByte('>') && !(place == XmlTextPlace::Attribute && hasByte('"'));
+}
 
 // Appends text as XML character data or as a double-quoted attribute value. The result is always
 // well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
@@ -31,8 +43,44 @@ enum class XmlTextPlace { Content, AttributeValue };
 // reader gets them back unchanged.
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place);
 
-// Appends the element and its children, indented by two spaces per level from depth, each
-// line ending in LF.
-void AppendXmlElement(std::string& out, const XmlElement& element, int depth);
+// Appends two spaces per level of depth.
+void AppendXmlIndent(std::string& out, int depth);
+
+// Appends "<name attribute="value">", or "<name .../>" when empty.
+void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form);
+
+// Appends "</name>".
+void AppendXmlEndTag(std::string& out, std::string_view name);
+
+// Appends an element that holds only text: "<name>text</name>", or "<name/>" without text.
+void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text);
+
+// Appends, indented from depth, an element whose count children each hold only text:
+// appendChild(out, i) appends child i with AppendXmlLeaf. The element is written on one
+// line when it has at most one child, and on one line per child otherwise, each line
+// ending in LF.
+template <typename AppendChild>
+void AppendXmlLeafParent(std::string& out, int depth, const XmlTag& tag, std::size_t count,
+                         AppendChild appendChild) {
+    AppendXmlIndent(out, depth);
+    AppendXmlStartTag(out, tag, count == 0 ? TagForm::Empty : TagForm::Open);
+    if (count == 0) {
+        out += '\n';
+        return;
+    }
+    if (count == 1) {
+        appendChild(out, std::size_t{0});
+    } else {
+        out += '\n';
+        for (std::size_t i = 0; i < count; ++i) {
+            AppendXmlIndent(out, depth + 1);
+            appendChild(out, i);
+            out += '\n';
+        }
+        AppendXmlIndent(out, depth);
+    }
+    AppendXmlEndTag(out, tag.name);
+    out += '\n';
+}
 
 }  // namespace tolvanex

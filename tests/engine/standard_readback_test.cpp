@@ -91,19 +91,21 @@ TEST_P(ValueReadBack, ParserReadsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueReadBack,
-    ::testing::Values(ValueCase{"Markup", "<a href=\"x\">&amp;</a> ]]> 'q'",
-                                "<a href=\"x\">&amp;</a> ]]> 'q'"},
-                      ValueCase{"LineBreaks", "a\r\nb\rc\nd\r\n\r\ne", "a\nb\nc\nd\n\ne"},
-                      ValueCase{"TabStays", "a\tb", "a\tb"},
-                      ValueCase{"ControlCharacters", std::string("a\0b\x01\x1B\x1F", 6),
-                                "a\xEF\xBF\xBD"
-                                "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      ValueCase{"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90",
-                                "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xB7\x90"},
-                      ValueCase{"IllFormedUtf8", "a\xC3(\xED\xA0\x80",
-                                "a\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      ValueCase{"OtherScripts", "\xCE\x93\xE7\x8E\x8B\xF0\x9F\x98\x80\xC2\x85\x7F",
-                                "\xCE\x93\xE7\x8E\x8B\xF0\x9F\x98\x80\xC2\x85\x7F"}),
+    ::testing::Values(
+        ValueCase{"Markup", "<a href=\"x\">&amp;</a> ]]> 'q'", "<a href=\"x\">&amp;</a> ]]> 'q'"},
+        ValueCase{"LineBreaks", "a\r\nb\rc\nd\r\n\r\ne", "a\nb\nc\nd\n\ne"},
+        ValueCase{"TabStays", "a\tb", "a\tb"},
+        ValueCase{"MarkupAfterLongPlainRuns", "abcdefgh<ijklmnop&qrstuvwx\x01yz0123456>\r\n",
+                  "abcdefgh<ijklmnop&qrstuvwx\xEF\xBF\xBDyz0123456>\n"},
+        ValueCase{"ControlCharacters", std::string("a\0b\x01\x1B\x1F", 6),
+                  "a\xEF\xBF\xBD"
+                  "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        ValueCase{"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90",
+                  "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xB7\x90"},
+        ValueCase{"IllFormedUtf8", "a\xC3(\xED\xA0\x80",
+                  "a\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        ValueCase{"OtherScripts", "\xCE\x93\xE7\x8E\x8B\xF0\x9F\x98\x80\xC2\x85\x7F",
+                  "\xCE\x93\xE7\x8E\x8B\xF0\x9F\x98\x80\xC2\x85\x7F"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 TEST(StandardReadBack, DecodedFileValuesComeBackUnchanged) {

@@ -1,4 +1,6 @@
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,40 +9,39 @@
 namespace tolvanex {
 namespace {
 
-std::string Written(const XmlElement& element) {
+std::string LeafParent(const XmlTag& tag, const std::vector<std::string>& texts) {
     std::string out;
-    AppendXmlElement(out, element, 1);
+    AppendXmlLeafParent(out, 1, tag, texts.size(), [&](std::string& to, std::size_t i) {
+        AppendXmlLeaf(to, "text", texts[i]);
+    });
     return out;
 }
 
+TEST(XmlTree, AnElementWithoutChildrenClosesItself) {
+    EXPECT_EQ(LeafParent(XmlTag{"a"}, {}), "  <a/>\n");
+}
+
 TEST(XmlTree, AnEmptyLeafClosesItself) {
-    EXPECT_EQ(Written(XmlElement{"a", {}, {}, {}, {}}), "  <a/>\n");
+    std::string out;
+    AppendXmlLeaf(out, "unknown", "");
+    EXPECT_EQ(out, "<unknown/>");
 }
 
 TEST(XmlTree, OneLeafChildStaysOnTheLineOfItsParent) {
-    XmlElement element{"fn", {}, {}, {}, {}};
-    element.Add("text", "Ann");
-    EXPECT_EQ(Written(element), "  <fn><text>Ann</text></fn>\n");
+    EXPECT_EQ(LeafParent(XmlTag{"fn"}, {"Ann"}), "  <fn><text>Ann</text></fn>\n");
 }
 
 TEST(XmlTree, OtherChildrenGoOnLinesOfTheirOwn) {
-    XmlElement group{"group", "name", "item1", {}, {}};
-    XmlElement& tel = group.Add("tel");
-    tel.Add("parameters").Add("type").Add("text", "cell");
-    tel.Add("text", "1");
-    EXPECT_EQ(Written(group),
-              "  <group name=\"item1\">\n"
-              "    <tel>\n"
-              "      <parameters>\n"
-              "        <type><text>cell</text></type>\n"
-              "      </parameters>\n"
-              "      <text>1</text>\n"
-              "    </tel>\n"
-              "  </group>\n");
+    EXPECT_EQ(LeafParent(XmlTag{"nickname"}, {"Al", "", "B&B"}),
+              "  <nickname>\n"
+              "    <text>Al</text>\n"
+              "    <text/>\n"
+              "    <text>B&amp;B</text>\n"
+              "  </nickname>\n");
 }
 
 TEST(XmlTree, AttributeValuesKeepQuotesTabsAndLineBreaks) {
-    EXPECT_EQ(Written(XmlElement{"group", "name", "a\"b\tc\r\nd<&>", {}, {}}),
+    EXPECT_EQ(LeafParent(XmlTag{"group", "name", "a\"b\tc\r\nd<&>"}, {}),
               "  <group name=\"a&quot;b&#9;c&#13;&#10;d&lt;&amp;&gt;\"/>\n");
 }
 
@@ -49,6 +50,47 @@ TEST(XmlTree, TextKeepsQuotesAndTabs) {
     AppendXmlText(out, "\"a\"\tb", XmlTextPlace::Content);
     EXPECT_EQ(out, "\"a\"\tb");
 }
+
+// A character that is not copied as it is, at every place of a long text: the text is
+// scanned eight bytes at a time.
+struct SpecialCase {
+    const char* name;
+    std::string_view written;
+    std::string_view inText;
+    std::string_view inAttribute;
+};
+
+class XmlTextSpecials : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
+    const SpecialCase& special = GetParam();
+    for (const XmlTextPlace place : {XmlTextPlace::Content, XmlTextPlace::Attribute}) {
+        const bool attribute = place == XmlTextPlace::Attribute;
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string before(at, 'a');
+            const std::string after(17 - at, 'b');
+            std::string out;
+            AppendXmlText(out, before + std::string(special.written) + after, place);
+            EXPECT_EQ(
+                out, before + std::string(attribute ? special.inAttribute : special.inText) + after)
+                << "at " << at << (attribute ? " in an attribute" : " in text");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlTree, XmlTextSpecials,
+    testing::Values(SpecialCase{"Ampersand", "&", "&amp;", "&amp;"},
+                    SpecialCase{"LessThan", "<", "&lt;", "&lt;"},
+                    SpecialCase{"GreaterThan", ">", "&gt;", "&gt;"},
+                    SpecialCase{"Quote", "\"", "\"", "&quot;"},
+                    SpecialCase{"Tab", "\t", "\t", "&#9;"},
+                    SpecialCase{"LineFeed", "\n", "&#10;", "&#10;"},
+                    SpecialCase{"Control", "\x01", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+                    SpecialCase{"Delete", "\x7F", "\x7F", "\x7F"},
+                    SpecialCase{"TwoByteCharacter", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+                    SpecialCase{"IllFormedByte", "\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvanex
