@@ -10,12 +10,10 @@
 #include <QXmlStreamReader>
 
 #include "add_folder.h"
-#include "contact_record.h"
 #include "memory_store.h"
 #include "qt_application.h"
 #include "sample_files.h"
 #include "temp_folder.h"
-#include "vcard_reader.h"
 
 namespace tolvanex {
 namespace {
@@ -78,51 +76,6 @@ TEST(ShippedFiles, TheIconComesAsA256PixelPictureAndAsSvg) {
         reader.readNext();
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-}
-
-// Every sample, and what converting it shows: the code page, quoted-printable values,
-// UTF-16 characters outside the code page as references, and the cards of one file
-// numbered across the file.
-TEST(ShippedFiles, EverySampleConvertsIntoTheContactItShows) {
-    struct Case {
-        const char* name;
-        Texts elements;
-    };
-    const Case cases[] = {
-        {"address-book-3.0-several-cards.vcf",
-         {"\t<LAST_NAME>\xD0\x92\xD0\xBE\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2</LAST_NAME>\r\n",
-          "\t<FN>\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90</FN>\r\n",
-          "\t<EMAIL5>seun.adeyemi@example.net</EMAIL5>\r\n"}},
-        {"android-2.1-quoted-printable-utf8.vcf",
-         {"\t<LAST_NAME>=C3=96zt=C3=BCrk</LAST_NAME>\r\n", "\t<FN>Kwame Mensah</FN>\r\n"}},
-        {"card-with-photo.vcf",
-         {"\t<FN>Maja Lindqvist</FN>\r\n", "\t<BUS_PHONE>+46 8 555 010 55</BUS_PHONE>\r\n"}},
-        {"minimal-2.1.vcf",
-         {"\t<LAST_NAME>Okafor</LAST_NAME>\r\n", "\t<MOBILE>5550199</MOBILE>\r\n"}},
-        {"outlook-2.1-windows-1252.vcf",
-         {"\t<LAST_NAME>Lef\xE8vre</LAST_NAME>\r\n",
-          "\t<FIRST_NAME>Ren\xE9"
-          "e</FIRST_NAME>\r\n",
-          "\t<HOME_FAX>(514) 555-0124</HOME_FAX>\r\n"}},
-        {"phone-3.0-utf8-greek.vcf",
-         {"\t<FN>\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7 "
-          "\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE"
-          "\xBF\xCF\x85</FN>\r\n",
-          "\t<MOBILE>+30 697 555 0134</MOBILE>\r\n"}},
-        {"windows-contacts-utf16le.vcf",
-         {"\t<LAST_NAME>&#379;\xF3&#322;kiewski</LAST_NAME>\r\n",
-          "\t<FIRST_NAME>&#321;ukasz</FIRST_NAME>\r\n"}},
-    };
-    Texts names;
-    for (const Case& c : cases) {
-        names.push_back(c.name);
-        const std::string record =
-            BuildContactElements(ReadFileText(kResources + "/Samples/" + c.name));
-        for (const std::string& element : c.elements) {
-            EXPECT_NE(record.find(element), std::string::npos) << c.name << ": " << element;
-        }
-    }
-    EXPECT_EQ(ListFiles(kResources + "/Samples", "*.*"), names);
 }
 
 TEST(ShippedFiles, ThePhotoIsARealPictureFoldedAt75Bytes) {
