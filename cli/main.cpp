@@ -347,6 +347,7 @@ int Run(const Options& options) {
     conversion.yield = [] {};
     conversion.reporter = reporter;
     conversion.format = options.format;
+    conversion.jobs = options.jobs;
 
     if (options.output) {
         const bool toStandardOutput = *options.output == "-";

@@ -15,10 +15,19 @@ namespace {
 class Descriptor {
   public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;
@@ -59,16 +68,16 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
     return units;
 }
 
-}  // namespace
-
-std::string ReadFileBytes(const std::string& path) {
+// Opens a regular file for reading and measures it; raises a Failure naming the path for
+// anything else.
+int OpenRegularFile(const std::string& path, std::size_t& size) {
     // Non-blocking, so that a FIFO named on the list cannot stall the read.
     const int fd =
         sys::Current().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         ThrowErrno(errno, path);
     }
-    const Descriptor file(fd);
+    Descriptor file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ThrowErrno(errno, path);
@@ -79,7 +88,47 @@ std::string ReadFileBytes(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         throw Failure("Not a regular file", path);
     }
-    return ReadAll(fd, static_cast<std::size_t>(info.st_size), path);
+    size = static_cast<std::size_t>(info.st_size);
+    return file.Release();
+}
+
+// How much a piece reader reads at a time.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+// Hands over the front of the buffer up to its last line feed, or all of it at the end of
+// the file. Only the part not searched before is searched, so a long line costs one pass.
+template <typename Char>
+bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t& searched,
+              bool atEnd, std::variant<std::string_view, std::u16string_view>& piece) {
+    if (handed != 0) {
+        // What stays holds no line feed: it followed the last one.
+        buffer.erase(0, handed);
+        handed = 0;
+        searched = buffer.size();
+    }
+    const std::basic_string_view<Char> text(buffer);
+    const std::size_t found = text.substr(searched).rfind(Char('\n'));
+    std::size_t end = 0;
+    if (found != std::basic_string_view<Char>::npos) {
+        end = searched + found + 1;
+    } else if (atEnd) {
+        end = text.size();
+    }
+    searched = text.size();
+    if (end == 0) {
+        return false;
+    }
+    piece = text.substr(0, end);
+    handed = end;
+    return true;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    std::size_t size = 0;
+    const Descriptor file(OpenRegularFile(path, size));
+    return ReadAll(file.get(), size, path);
 }
 
 SourceText ReadFileText(const std::string& path) {
@@ -92,6 +141,69 @@ SourceText ReadFileText(const std::string& path) {
         return Utf16LittleEndian(bytes);
     }
     return bytes;
+}
+
+PieceReader::PieceReader(const std::string& path) : path_(path) {
+    std::size_t size = 0;
+    fd_ = OpenRegularFile(path, size);
+}
+
+PieceReader::~PieceReader() {
+    ::close(fd_);
+}
+
+bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piece) {
+    for (;;) {
+        const bool handedOver = utf16_
+                                    ? HandOver(units_, unitsHanded_, unitsSearched_, atEnd_, piece)
+                                    : HandOver(bytes_, handed_, searched_, atEnd_, piece);
+        if (handedOver) {
+            return true;
+        }
+        if (atEnd_ || !Fill()) {
+            return false;
+        }
+    }
+}
+
+bool PieceReader::Fill() {
+    const std::size_t kept = bytes_.size();
+    bytes_.resize(kept + kPieceSize);
+    ssize_t got = 0;
+    do {
+        got = sys::Current().read(fd_, bytes_.data() + kept, kPieceSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        bytes_.resize(kept);
+        try {
+            ThrowErrno(error, path_);
+        } catch (const std::exception&) {
+            failure_ = std::current_exception();
+        }
+        return false;
+    }
+    bytes_.resize(kept + static_cast<std::size_t>(got));
+    atEnd_ = got == 0;
+    if (!decided_ && !bytes_.empty()) {
+        decided_ = true;
+        const auto first = static_cast<unsigned char>(bytes_[0]);
+        utf16_ = first == 0xFF || first == 0xFE;
+    }
+    if (utf16_) {
+        // Whole code units move on; an odd byte waits for its partner, and one left at the
+        // end of the file is ignored.
+        const std::size_t pairs = bytes_.size() / 2;
+        const std::size_t start = units_.size();
+        units_.resize(start + pairs);
+        for (std::size_t i = 0; i < pairs; ++i) {
+            units_[start + i] =
+                static_cast<char16_t>(static_cast<unsigned char>(bytes_[2 * i]) |
+                                      static_cast<unsigned char>(bytes_[2 * i + 1]) << 8);
+        }
+        bytes_.erase(0, 2 * pairs);
+    }
+    return true;
 }
 
 }  // namespace tolvanex
