@@ -41,6 +41,22 @@ SourceText ReadSource(const std::string& path, OutputFormat format) {
     return ReadFileBytes(path);
 }
 
+// One record per card, in the standard record or xCard.
+void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                       const std::function<void(const char* done)>& walked = {}) {
+    const bool standard = format == OutputFormat::Standard;
+    ReadCards(
+        bytes, standard ? Base64Values::Drop : Base64Values::Keep,
+        [&out, standard](Card&& card) {
+            if (standard) {
+                AppendStandardRecord(out, card);
+            } else {
+                AppendXCard(out, card);
+            }
+        },
+        walked);
+}
+
 // The records of one source: one for the whole file in the classic record, one per card
 // otherwise.
 void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
@@ -50,15 +66,7 @@ void AppendRecords(std::string& out, const SourceText& source, OutputFormat form
         out.append("</contact>\r\n");
         return;
     }
-    const bool standard = format == OutputFormat::Standard;
-    ReadCards(std::get<std::string>(source), standard ? Base64Values::Drop : Base64Values::Keep,
-              [&out, standard](Card&& card) {
-                  if (standard) {
-                      AppendStandardRecord(out, card);
-                  } else {
-                      AppendXCard(out, card);
-                  }
-              });
+    AppendCardRecords(out, std::get<std::string>(source), format);
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
@@ -70,10 +78,13 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
     ErrorTrap trap(location, ReportForm::Full, held);
     if (format != OutputFormat::Classic) {
-        SourceText source;
-        row.read = trap.Step(readLine, [&] { source = ReadSource(path, format); });
-        row.built =
-            row.read && trap.Step(buildLine, [&] { AppendRecords(row.records, source, format); });
+        // A large file is mapped, and the pages of the cards already read are given back.
+        std::optional<FileBytes> source;
+        row.read = trap.Step(readLine, [&] { source.emplace(path); });
+        row.built = row.read && trap.Step(buildLine, [&] {
+            AppendCardRecords(row.records, source->Bytes(), format,
+                              [&source](const char* done) { source->Walked(done); });
+        });
         return row;
     }
     // The classic record needs no more than a line at a time, so the source is read in

@@ -1,10 +1,12 @@
 #include "vcard_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "error_trap.h"
 #include "system_calls.h"
@@ -92,6 +94,9 @@ int OpenRegularFile(const std::string& path, std::size_t& size) {
     return file.Release();
 }
 
+// From this size on a file is mapped rather than read.
+constexpr std::size_t kMapFrom = std::size_t{16} << 20;
+
 // How much a piece reader reads at a time.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
@@ -141,6 +146,56 @@ SourceText ReadFileText(const std::string& path) {
         return Utf16LittleEndian(bytes);
     }
     return bytes;
+}
+
+FileBytes::FileBytes(const std::string& path) {
+    std::size_t size = 0;
+    const Descriptor file(OpenRegularFile(path, size));
+    if (size < kMapFrom) {
+        read_ = ReadAll(file.get(), size, path);
+        bytes_ = read_;
+        return;
+    }
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapping == MAP_FAILED) {
+        ThrowErrno(errno, path);
+    }
+    // Walked once from front to back.
+    ::madvise(mapping, size, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    mappedSize_ = size;
+    bytes_ = std::string_view(static_cast<const char*>(mapping), size);
+}
+
+FileBytes::~FileBytes() {
+    if (mapping_ != nullptr) {
+        ::munmap(mapping_, mappedSize_);
+    }
+}
+
+void FileBytes::Walked(const char* done) {
+    if (mapping_ == nullptr) {
+        return;
+    }
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(done) -
+                                                 reinterpret_cast<std::uintptr_t>(mapping_));
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = offset / page * page;
+    if (offset > mappedSize_) {
+        return;
+    }
+    if (upTo < released_) {
+        // A new walk from the front.
+        released_ = 0;
+    }
+    // Given back in steps of a few megabytes, not after every card.
+    if (upTo < released_ + (std::size_t{4} << 20)) {
+        return;
+    }
+    // The mapping is private and never written, so the pages given back are the file's
+    // bytes again if they were ever touched.
+    ::madvise(static_cast<char*>(mapping_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
 }
 
 PieceReader::PieceReader(const std::string& path) : path_(path) {

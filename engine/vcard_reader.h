@@ -23,6 +23,32 @@ std::string ReadFileBytes(const std::string& path);
 // odd last byte is ignored); any other file is taken in the code page.
 SourceText ReadFileText(const std::string& path);
 
+// A file's bytes for a reading that needs them all at hand: a large file is mapped into
+// memory read-only, so that the pages already walked can be given back; a smaller one is
+// read whole. Fails as ReadFileBytes does.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view Bytes() const { return bytes_; }
+
+    // Gives back the memory of the bytes before done, a point inside Bytes(), for a walk
+    // from front to back; a point before the last one starts a new walk. Bytes given back
+    // read as before if they are looked at again; only whole pages of a mapped file are
+    // given back.
+    void Walked(const char* done);
+
+  private:
+    std::string read_;
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::size_t released_ = 0;
+    std::string_view bytes_;
+};
+
 // Reads a file as ReadFileText takes it, in pieces, so that only the piece at hand and the
 // line under way are held: every piece but the last ends with a line feed, so no line is
 // cut. A line longer than a piece is held whole.
