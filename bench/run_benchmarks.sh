@@ -49,9 +49,10 @@ if [[ ! -f $bench_dir/corpus/big/big.vcf ]]; then
     python3 "$bench_dir/make_big_vcard.py" --out "$bench_dir/corpus/big/big.vcf.partial" --mib 1024
     mv "$bench_dir/corpus/big/big.vcf.partial" "$bench_dir/corpus/big/big.vcf"
 fi
-corpus=$bench_dir/corpus/normal
-corpus10=$bench_dir/corpus/scale10
-big=$bench_dir/corpus/big/big.vcf
+# Real paths, so that find walks a corpus that is a symbolic link to another place.
+corpus=$(realpath "$bench_dir/corpus/normal")
+corpus10=$(realpath "$bench_dir/corpus/scale10")
+big=$(realpath "$bench_dir/corpus/big/big.vcf")
 baseline=${TOLVANEX_BASELINE:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvanex-bench.XXXXXX")

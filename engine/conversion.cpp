@@ -267,12 +267,14 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         return;
     }
     std::size_t rowCount = 0;
-    trap.Step(102, [&] { rowCount = rows.Count(); });
     std::unique_ptr<RowPipeline> pipeline;
-    if (hooks.jobs > 1 && rowCount > 1) {
-        pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
-                               location::kConvertVCFToSingleXML, 112, 114);
-    }
+    trap.Step(102, [&] {
+        rowCount = rows.Count();
+        if (hooks.jobs > 1 && rowCount > 1) {
+            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
+                                   location::kConvertVCFToSingleXML, 112, 114);
+        }
+    });
     for (std::size_t row = 1; row <= rowCount; ++row) {
         // Each row starts with nothing, so a failed step never carries an earlier row's file
         // into this row's record.

@@ -79,9 +79,11 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         conversion.writtenTargets = &written;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;
-        trap.Step(116, [&] { lastRow = rows.Count(); });
         std::unique_ptr<RowPipeline> pipeline;
-        trap.Step(116, [&] { pipeline = PerFilePipeline(rows, lastRow, conversion); });
+        trap.Step(116, [&] {
+            lastRow = rows.Count();
+            pipeline = PerFilePipeline(rows, lastRow, conversion);
+        });
         conversion.pipeline = pipeline.get();
         for (std::size_t row = 1; row <= lastRow; ++row) {
             std::string sourcePath;
