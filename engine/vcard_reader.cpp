@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -199,8 +200,7 @@ void FileBytes::Walked(const char* done) {
 }
 
 PieceReader::PieceReader(const std::string& path) : path_(path) {
-    std::size_t size = 0;
-    fd_ = OpenRegularFile(path, size);
+    fd_ = OpenRegularFile(path, unread_);
 }
 
 PieceReader::~PieceReader() {
@@ -222,11 +222,14 @@ bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piec
 }
 
 bool PieceReader::Fill() {
+    // A piece no larger than what is left of the file as it was measured, and one byte
+    // more, so that a small file is read in one piece and its end found by the next read.
+    const std::size_t want = std::min(kPieceSize, unread_ + 1);
     const std::size_t kept = bytes_.size();
-    bytes_.resize(kept + kPieceSize);
+    bytes_.resize(kept + want);
     ssize_t got = 0;
     do {
-        got = sys::Current().read(fd_, bytes_.data() + kept, kPieceSize);
+        got = sys::Current().read(fd_, bytes_.data() + kept, want);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;
@@ -239,6 +242,7 @@ bool PieceReader::Fill() {
         return false;
     }
     bytes_.resize(kept + static_cast<std::size_t>(got));
+    unread_ -= std::min(unread_, static_cast<std::size_t>(got));
     atEnd_ = got == 0;
     if (!decided_ && !bytes_.empty()) {
         decided_ = true;

@@ -73,6 +73,8 @@ class PieceReader {
 
     std::string path_;
     int fd_ = -1;
+    // What is left to read of the file's measured size.
+    std::size_t unread_ = 0;
     bool decided_ = false;
     bool utf16_ = false;
     bool atEnd_ = false;
