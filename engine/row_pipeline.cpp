@@ -20,7 +20,7 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
 RowPipeline::RowPipeline(std::size_t count, unsigned threads, Build build)
     : count_(count), build_(std::move(build)) {
     const std::size_t workers = std::min<std::size_t>(threads, count);
-    ahead_ = std::max<std::size_t>(2 * workers, 1);
+    ahead_ = std::max<std::size_t>(kRowsAheadPerWorker * workers, 1);
     slots_.resize(ahead_);
     for (std::size_t i = 0; i < workers; ++i) {
         try {
@@ -61,11 +61,15 @@ void RowPipeline::Work() {
             built = BuiltRow();
             built.abandoned = std::current_exception();
         }
+        bool wanted = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             slots_[row % ahead_] = std::move(built);
+            wanted = row == taken_ && waiting_;
         }
-        built_.notify_all();
+        if (wanted) {
+            built_.notify_one();
+        }
     }
 }
 
@@ -76,12 +80,19 @@ BuiltRow RowPipeline::Take() {
     } else {
         std::unique_lock<std::mutex> lock(mutex_);
         std::optional<BuiltRow>& slot = slots_[taken_ % ahead_];
+        waiting_ = true;
         built_.wait(lock, [&slot] { return slot.has_value(); });
+        waiting_ = false;
         row = std::move(*slot);
         slot.reset();
         ++taken_;
+        // The workers are woken when half the window is free, not for every row taken, so
+        // that they go on in runs rather than one row at a time.
+        const bool room = next_ - taken_ == ahead_ / 2;
         lock.unlock();
-        room_.notify_all();
+        if (room) {
+            room_.notify_all();
+        }
     }
     if (row.abandoned) {
         std::rethrow_exception(row.abandoned);

@@ -33,6 +33,8 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter);
 // flight, not by the run. When no thread can be started, each row is built as it is taken.
 class RowPipeline {
   public:
+    static constexpr std::size_t kRowsAheadPerWorker = 8;
+
     using Build = std::function<BuiltRow(std::size_t row)>;
 
     RowPipeline(std::size_t count, unsigned threads, Build build);
@@ -57,6 +59,8 @@ class RowPipeline {
     std::vector<std::optional<BuiltRow>> slots_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
+    // Set while the taking thread waits for its row.
+    bool waiting_ = false;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

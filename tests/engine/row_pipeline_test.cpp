@@ -39,7 +39,7 @@ TEST(RowPipeline, HandsOverEveryRowInOrderWithinItsWindow) {
         EXPECT_EQ(pipeline.Take().records, std::to_string(row));
         taken = row + 1;
     }
-    EXPECT_LE(furthestAhead.load(), 2 * kThreads);
+    EXPECT_LE(furthestAhead.load(), RowPipeline::kRowsAheadPerWorker * kThreads);
 }
 
 TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
