@@ -178,10 +178,33 @@ std::string Identity(const std::string& path) {
     return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
 }
 
-std::set<std::string> SourceIdentities(const FileRows& rows) {
+// Identity for many paths in few folders: a folder is resolved once, and a file that is not
+// a symbolic link is its folder's identity and its name.
+class Identities {
+  public:
+    std::string Of(const std::string& path) {
+        const std::filesystem::path file(path);
+        const std::filesystem::path name = file.filename();
+        struct stat status {};
+        if (name.empty() || name == "." || name == ".." || !file.has_parent_path() ||
+            (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))) {
+            return Identity(path);
+        }
+        const auto [folder, added] = folders_.try_emplace(file.parent_path().string());
+        if (added) {
+            folder->second = Identity(folder->first);
+        }
+        return (folder->second / name).string();
+    }
+
+  private:
+    std::map<std::string, std::filesystem::path> folders_;
+};
+
+std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
     std::set<std::string> sources;
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        sources.insert(Identity(rows.PathAt(row)));
+        sources.insert(identities.Of(rows.PathAt(row)));
     }
     return sources;
 }
@@ -189,12 +212,13 @@ std::set<std::string> SourceIdentities(const FileRows& rows) {
 // A per-file run where two rows would write the same file, or a row would write over a
 // source of the run, is refused before anything is written.
 bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
-    const std::set<std::string> sources = SourceIdentities(rows);
+    Identities identities;
+    const std::set<std::string> sources = SourceIdentities(rows, identities);
     std::map<std::string, std::string> writers;
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         const std::string source = rows.PathAt(row);
         const std::string target = PerFileTargetPath(source, place);
-        const std::string identity = Identity(target);
+        const std::string identity = identities.Of(target);
         const auto [earlier, added] = writers.emplace(identity, source);
         if (!added) {
             console.Complain(console.Shown(target) + ": written from both " +
@@ -213,7 +237,8 @@ bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& conso
 
 // A combined document that would replace one of its own sources is refused likewise.
 bool CheckCombinedTarget(const FileRows& rows, const std::string& target, Console& console) {
-    if (SourceIdentities(rows).count(Identity(target)) != 0) {
+    Identities identities;
+    if (SourceIdentities(rows, identities).count(identities.Of(target)) != 0) {
         console.Complain(console.Shown(target) +
                          ": the combined document would write over this source of the run; "
                          "nothing converted");
@@ -352,6 +377,7 @@ int Run(const Options& options) {
     conversion.yield = [] {};
     conversion.reporter = reporter;
     conversion.format = options.format;
+    conversion.jobs = options.jobs;
 
     if (options.output) {
         const bool toStandardOutput = *options.output == "-";

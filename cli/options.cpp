@@ -3,10 +3,14 @@
 #include "console.h"
 
 #include <getopt.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tolvanex::cli {
@@ -29,6 +33,8 @@ constexpr char kHelp[] =
     "                         '*' takes every file)\n"
     "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
     "      --xcard          write xCard (RFC 6351)\n"
+    "  -j, --jobs=N         read and convert on N threads (default: the number of\n"
+    "                         processors); the output is the same for every N\n"
     "  -q, --quiet          show no progress line\n"
     "  -v, --verbose        describe each failure in full, over several lines\n"
     "  -h, --help           show this text and exit\n"
@@ -48,19 +54,13 @@ constexpr char kHint[] =
 enum LongOnly { kStandard = 1000, kXCard };
 
 constexpr option kLongOptions[] = {
-    {"combined", no_argument, nullptr, 'c'},
-    {"each", no_argument, nullptr, 'e'},
-    {"out", required_argument, nullptr, 'd'},
-    {"beside", no_argument, nullptr, 'b'},
-    {"output", required_argument, nullptr, 'o'},
-    {"ext", required_argument, nullptr, 'x'},
-    {"standard", no_argument, nullptr, kStandard},
-    {"xcard", no_argument, nullptr, kXCard},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"combined", no_argument, nullptr, 'c'},       {"each", no_argument, nullptr, 'e'},
+    {"out", required_argument, nullptr, 'd'},      {"beside", no_argument, nullptr, 'b'},
+    {"output", required_argument, nullptr, 'o'},   {"ext", required_argument, nullptr, 'x'},
+    {"standard", no_argument, nullptr, kStandard}, {"xcard", no_argument, nullptr, kXCard},
+    {"jobs", required_argument, nullptr, 'j'},     {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
 
 // Says what is wrong with an option as GNU tools do. getopt_long gave '?' for an unknown
@@ -91,6 +91,19 @@ std::string OptionProblem(int problem, const std::string& last) {
 bool Refuse(const std::string& problem) {
     std::cerr << kProgram << ": " << problem << '\n' << kHint;
     return false;
+}
+
+// A --jobs value: a whole number from 1 to kMaxJobs.
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > kMaxJobs) {
+        return Refuse("invalid number of jobs '" + Printable(text) + "' (1 to " +
+                      std::to_string(kMaxJobs) + ")");
+    }
+    jobs = value;
+    return true;
 }
 
 // The combinations that cannot be carried out.
@@ -129,7 +142,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
     opterr = 0;
     for (;;) {
         const int option =
-            getopt_long(argc, arguments.data(), ":ced:bo:x:qvhV", kLongOptions, nullptr);
+            getopt_long(argc, arguments.data(), ":ced:bo:x:j:qvhV", kLongOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -154,6 +167,11 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
             case 'x':
                 options.extension = optarg;
                 break;
+            case 'j':
+                if (!ParseJobs(optarg, options.jobs)) {
+                    return Parsed::Error;
+                }
+                break;
             case kStandard:
                 options.format = OutputFormat::Standard;
                 break;
@@ -176,6 +194,9 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
         }
     }
     options.paths.assign(arguments.begin() + optind, arguments.begin() + argc);
+    if (options.jobs == 0) {
+        options.jobs = ProcessorCount();
+    }
     if (!Consistent(options)) {
         return Parsed::Error;
     }
@@ -184,6 +205,15 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
         return Parsed::Error;
     }
     return Parsed::Run;
+}
+
+unsigned ProcessorCount() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1U);
 }
 
 const char* HelpText() {

@@ -22,6 +22,8 @@ struct Options {
     std::string extension = "vcf";
     bool quiet = false;
     bool verbose = false;
+    // The threads that read and build the sources; 0 until chosen, then at least 1.
+    unsigned jobs = 0;
     // The PATH arguments in order; "-" is standard input.
     std::vector<std::string> paths;
 };
@@ -32,6 +34,12 @@ enum class Parsed { Run, Help, Version, Error };
 // options that may be bundled, options anywhere before "--". Prints what is wrong on
 // standard error and returns Error for a usage error.
 Parsed ParseArguments(int argc, char** argv, Options& options);
+
+// The most threads --jobs takes.
+inline constexpr unsigned kMaxJobs = 1024;
+
+// The number of processors this process may run on, at least 1.
+unsigned ProcessorCount();
 
 // The text of --help.
 const char* HelpText();

@@ -512,9 +512,43 @@ class Unfolder {
 // character's beginning cut off right there ("Ren\xE9e" in Windows-1252 stays ill-formed).
 // Only a cut like that, as when an exporter folded a line inside a character, needs the
 // unfolding pass.
-bool UnfoldsToUtf8(std::string_view bytes) {
+using Walked = std::function<void(const char* done)>;
+
+// A line read straight from the file (not joined or converted) marks how far a walk has come.
+void TellWalked(const Walked& walked, std::string_view bytes, std::string_view line) {
+    if (walked && std::less_equal<const char*>()(bytes.data(), line.data()) &&
+        std::less<const char*>()(line.data(), bytes.data() + bytes.size())) {
+        walked(line.data());
+    }
+}
+
+// FindIllFormedUtf8 over the whole text, in steps that tell walked how far the search has
+// come. A step that ends inside a sequence finds it ill-formed near its end; the search
+// then looks again from there with the bytes that follow.
+std::size_t FindIllFormedUtf8InSteps(std::string_view bytes, std::size_t& length,
+                                     const Walked& walked) {
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (!walked) {
+        return FindIllFormedUtf8(bytes, length);
+    }
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.size(), start + kStep);
+        const std::size_t found = FindIllFormedUtf8(bytes.substr(start, end - start), length);
+        if (found == std::string_view::npos) {
+            start = end;
+            walked(bytes.data() + start);
+        } else if (end < bytes.size() && start + found + 4 > end) {
+            start += found;
+        } else {
+            return start + found;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked) {
     std::size_t length = 0;
-    const std::size_t illFormed = FindIllFormedUtf8(bytes, length);
+    const std::size_t illFormed = FindIllFormedUtf8InSteps(bytes, length, walked);
     if (illFormed == std::string_view::npos) {
         return true;
     }
@@ -530,17 +564,21 @@ bool UnfoldsToUtf8(std::string_view bytes) {
         if (!IsValidUtf8(line.text)) {
             return false;
         }
+        TellWalked(walked, bytes, line.text);
     }
     return true;
 }
 
-FileEncoding DetectEncoding(std::string_view& bytes) {
+FileEncoding DetectEncoding(std::string_view& bytes, const Walked& walked) {
     const auto byte = [&bytes](std::size_t i) {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1;
     };
     if (bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
-        return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::IllFormedUtf8;
+        std::size_t length = 0;
+        return FindIllFormedUtf8InSteps(bytes, length, walked) == std::string_view::npos
+                   ? FileEncoding::Utf8
+                   : FileEncoding::IllFormedUtf8;
     }
     if (byte(0) == 0xFF && byte(1) == 0xFE) {
         bytes.remove_prefix(2);
@@ -556,7 +594,7 @@ FileEncoding DetectEncoding(std::string_view& bytes) {
     if (byte(0) >= 0x01 && byte(0) <= 0x7F && byte(1) == 0x00) {
         return FileEncoding::Utf16Le;
     }
-    return UnfoldsToUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::CodePage;
+    return UnfoldsToUtf8(bytes, walked) ? FileEncoding::Utf8 : FileEncoding::CodePage;
 }
 
 // The open cards and the cards not yet handed over, in order of their BEGIN lines. A card
@@ -621,8 +659,9 @@ class CardAssembler {
 }  // namespace
 
 void ReadCards(std::string_view fileBytes, Base64Values base64,
-               const std::function<void(Card&& card)>& onCard) {
-    const FileEncoding encoding = DetectEncoding(fileBytes);
+               const std::function<void(Card&& card)>& onCard,
+               const std::function<void(const char* done)>& walked) {
+    const FileEncoding encoding = DetectEncoding(fileBytes, walked);
     Unfolder unfolder(fileBytes, encoding, base64);
     CardAssembler cards(onCard);
     LogicalLine line;
@@ -633,6 +672,7 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
                 continue;
             case Boundary::End:
                 cards.End();
+                TellWalked(walked, fileBytes, line.text);
                 continue;
             case Boundary::None:
                 break;

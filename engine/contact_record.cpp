@@ -299,8 +299,7 @@ void RecordWriter<Char>::Telephone(View<Char> namePart, View<Char> firstValue) {
 // from colon to colon: the lines between (a folded base64 photo, quoted-printable
 // continuations, blank lines) are passed over in one search.
 template <typename Char>
-void AppendElements(std::string& out, View<Char> text) {
-    RecordWriter<Char> writer(out);
+void WalkLines(RecordWriter<Char>& writer, View<Char> text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t colon = text.find(Char(':'), start);
@@ -319,6 +318,23 @@ void AppendElements(std::string& out, View<Char> text) {
     }
 }
 
+template <typename Char>
+void AppendElements(std::string& out, View<Char> text) {
+    RecordWriter<Char> writer(out);
+    WalkLines(writer, text);
+}
+
+// Every piece ends at a line end, so a piece holds whole lines and the walk goes on from
+// piece to piece with one writer, its numbering kept.
+template <typename Char>
+void AppendPieces(std::string& out, PieceReader& reader, View<Char> first) {
+    RecordWriter<Char> writer(out);
+    std::variant<std::string_view, std::u16string_view> piece = first;
+    do {
+        WalkLines(writer, std::get<View<Char>>(piece));
+    } while (reader.Next(piece));
+}
+
 }  // namespace
 
 void AppendContactElements(std::string& out, const SourceText& text) {
@@ -328,6 +344,19 @@ void AppendContactElements(std::string& out, const SourceText& text) {
             AppendElements(out, View<Char>(content));
         },
         text);
+}
+
+void AppendContactElements(std::string& out, PieceReader& reader) {
+    std::variant<std::string_view, std::u16string_view> first;
+    if (!reader.Next(first)) {
+        return;
+    }
+    std::visit(
+        [&out, &reader](auto piece) {
+            using Char = typename decltype(piece)::value_type;
+            AppendPieces(out, reader, View<Char>(piece));
+        },
+        first);
 }
 
 std::string BuildContactElements(const SourceText& text) {

@@ -19,4 +19,8 @@ std::string BuildContactElements(std::u16string_view utf16Text);
 // Appends the element lines to out, sparing a copy of a large record.
 void AppendContactElements(std::string& out, const SourceText& text);
 
+// The same for a source read in pieces; stops early, with what it has appended, when a read
+// fails (the reader keeps the failure).
+void AppendContactElements(std::string& out, PieceReader& reader);
+
 }  // namespace tolvanex

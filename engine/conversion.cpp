@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "card_reader.h"
 #include "contact_record.h"
@@ -40,6 +41,22 @@ SourceText ReadSource(const std::string& path, OutputFormat format) {
     return ReadFileBytes(path);
 }
 
+// One record per card, in the standard record or xCard.
+void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                       const std::function<void(const char* done)>& walked = {}) {
+    const bool standard = format == OutputFormat::Standard;
+    ReadCards(
+        bytes, standard ? Base64Values::Drop : Base64Values::Keep,
+        [&out, standard](Card&& card) {
+            if (standard) {
+                AppendStandardRecord(out, card);
+            } else {
+                AppendXCard(out, card);
+            }
+        },
+        walked);
+}
+
 // The records of one source: one for the whole file in the classic record, one per card
 // otherwise.
 void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
@@ -49,15 +66,90 @@ void AppendRecords(std::string& out, const SourceText& source, OutputFormat form
         out.append("</contact>\r\n");
         return;
     }
-    const bool standard = format == OutputFormat::Standard;
-    ReadCards(std::get<std::string>(source), standard ? Base64Values::Drop : Base64Values::Keep,
-              [&out, standard](Card&& card) {
-                  if (standard) {
-                      AppendStandardRecord(out, card);
-                  } else {
-                      AppendXCard(out, card);
-                  }
-              });
+    AppendCardRecords(out, std::get<std::string>(source), format);
+}
+
+// Reads one source and builds its records; a failure is held in the row as the trap of the
+// given procedure would report it at the read or the build step.
+BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
+                  int readLine, int buildLine) {
+    BuiltRow row;
+    ErrorReporter held;
+    held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
+    ErrorTrap trap(location, ReportForm::Full, held);
+    if (format != OutputFormat::Classic) {
+        // A large file is mapped, and the pages of the cards already read are given back.
+        std::optional<FileBytes> source;
+        row.read = trap.Step(readLine, [&] { source.emplace(path); });
+        row.built = row.read && trap.Step(buildLine, [&] {
+            AppendCardRecords(row.records, source->Bytes(), format,
+                              [&source](const char* done) { source->Walked(done); });
+        });
+        return row;
+    }
+    // The classic record needs no more than a line at a time, so the source is read in
+    // pieces: memory does not grow with the file.
+    std::optional<PieceReader> reader;
+    if (!trap.Step(readLine, [&] { reader.emplace(path); })) {
+        return row;
+    }
+    row.read = true;
+    row.built = trap.Step(buildLine, [&] {
+        row.records.append("<contact>\r\n");
+        AppendContactElements(row.records, *reader);
+        row.records.append("</contact>\r\n");
+    });
+    if (reader->ReadFailure()) {
+        row = BuiltRow();
+        trap.Step(readLine, [&] { std::rethrow_exception(reader->ReadFailure()); });
+    }
+    return row;
+}
+
+void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorReporter& reporter) {
+    if (report) {
+        ShowReport(*report, reporter);
+    }
+}
+
+// Writes a per-file document whose records are built.
+void WriteDocument(const std::string& target, std::string_view records,
+                   const ConversionHooks& hooks) {
+    const DocumentFrame frame = FrameOf(hooks.format);
+    // The new file replaces the old target in one step, a read-only one too.
+    DocumentWriter writer(target, ReadOnlyTarget::Replace);
+    writer.Append(frame.start);
+    writer.Append(records);
+    writer.Append(frame.end);
+    const FileIdentity written = writer.Commit();
+    if (hooks.writtenTargets != nullptr) {
+        hooks.writtenTargets->Add(written);
+    }
+}
+
+// The rows' paths, taken once for the workers; a row that cannot be read gives an empty
+// path, which its own turn reports.
+std::vector<std::string> PathsOf(const FileRows& rows, std::size_t lastRow) {
+    std::vector<std::string> paths(lastRow);
+    for (std::size_t row = 1; row <= lastRow; ++row) {
+        try {
+            paths[row - 1] = rows.PathAt(row);
+        } catch (const std::exception&) {
+            paths[row - 1].clear();
+        }
+    }
+    return paths;
+}
+
+std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
+                                         unsigned jobs, std::string_view location, int readLine,
+                                         int buildLine) {
+    const std::size_t count = paths.size();
+    return std::make_unique<RowPipeline>(
+        count, jobs,
+        [paths = std::move(paths), format, location, readLine, buildLine](std::size_t row) {
+            return BuildRow(paths[row], format, location, readLine, buildLine);
+        });
 }
 
 void RefuseWrittenTarget(const std::string& target, const WrittenTargets* written) {
@@ -108,8 +200,21 @@ std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place) {
     return std::string();
 }
 
+std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t lastRow,
+                                             const ConversionHooks& hooks) {
+    if (hooks.jobs <= 1 || lastRow <= 1) {
+        return nullptr;
+    }
+    return PipelineFor(PathsOf(rows, lastRow), hooks.format, hooks.jobs,
+                       location::kConvertVCFFileToXML, 102, 106);
+}
+
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFFileToXML, ReportForm::Full, hooks.reporter);
+    std::optional<BuiltRow> built;
+    if (hooks.pipeline != nullptr) {
+        built = hooks.pipeline->Take();
+    }
     std::string target;
     SourceText source;
     std::string records;
@@ -118,6 +223,20 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             target = PerFileTargetPath(sourcePath, hooks.outputPlace());
             RefuseWrittenTarget(target, hooks.writtenTargets);
         })) {
+        return;
+    }
+    if (built) {
+        // Built ahead: its failure is reported at the step that met it.
+        if (!built->read) {
+            ShowHeldReport(built->report, hooks.reporter);
+            return;
+        }
+        trap.Step(104, [&] { hooks.yield(); });
+        if (!built->built) {
+            ShowHeldReport(built->report, hooks.reporter);
+            return;
+        }
+        trap.Step(108, [&] { WriteDocument(target, built->records, hooks); });
         return;
     }
     // The source is read before the target is written, so a source that is its own target
@@ -132,18 +251,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         })) {
         return;
     }
-    trap.Step(108, [&] {
-        const DocumentFrame frame = FrameOf(hooks.format);
-        // The new file replaces the old target in one step, a read-only one too.
-        DocumentWriter writer(target, ReadOnlyTarget::Replace);
-        writer.Append(frame.start);
-        writer.Append(records);
-        writer.Append(frame.end);
-        const FileIdentity written = writer.Commit();
-        if (hooks.writtenTargets != nullptr) {
-            hooks.writtenTargets->Add(written);
-        }
-    });
+    trap.Step(108, [&] { WriteDocument(target, records, hooks); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
@@ -159,27 +267,38 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         return;
     }
     std::size_t rowCount = 0;
-    trap.Step(102, [&] { rowCount = rows.Count(); });
+    std::unique_ptr<RowPipeline> pipeline;
+    trap.Step(102, [&] {
+        rowCount = rows.Count();
+        if (hooks.jobs > 1 && rowCount > 1) {
+            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
+                                   location::kConvertVCFToSingleXML, 112, 114);
+        }
+    });
     for (std::size_t row = 1; row <= rowCount; ++row) {
-        // All start empty for every row, so a failed step never carries an earlier row's
-        // file or text into this row's record.
+        // Each row starts with nothing, so a failed step never carries an earlier row's file
+        // into this row's record.
         std::string sourcePath;
-        SourceText source;
-        std::string records;
         trap.Step(104, [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
         if (!trap.Step(106, [&] { sourcePath = rows.PathAt(row); })) {
+            if (pipeline) {
+                pipeline->Take();
+            }
             continue;
         }
         trap.Step(108, [&] { hooks.progressText(ProcessingText(sourcePath)); });
         trap.Step(110, [&] { hooks.yield(); });
         // A row that cannot be read or built contributes no record; a record is appended
         // only when it is whole, so the document stays well-formed.
-        if (!trap.Step(112, [&] { source = ReadSource(sourcePath, hooks.format); }) ||
-            !trap.Step(114, [&] { AppendRecords(records, source, hooks.format); })) {
+        const BuiltRow built = pipeline ? pipeline->Take()
+                                        : BuildRow(sourcePath, hooks.format,
+                                                   location::kConvertVCFToSingleXML, 112, 114);
+        if (!built.built) {
+            ShowHeldReport(built.report, hooks.reporter);
             continue;
         }
         // A failed append has abandoned the document: the old target stays as it was.
-        if (!trap.Step(116, [&] { writer->Append(records); })) {
+        if (!trap.Step(116, [&] { writer->Append(built.records); })) {
             return;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "error_trap.h"
 #include "file_ops.h"
 #include "file_rows.h"
+#include "row_pipeline.h"
 
 namespace tolvanex {
 
@@ -52,6 +54,12 @@ struct ConversionHooks {
     OutputFormat format = OutputFormat::Classic;
     // Kept by a per-file run for its length; none for a conversion on its own.
     WrittenTargets* writtenTargets = nullptr;
+    // The threads that read the sources and build their records while this thread writes
+    // them in row order. With 1 (the window's), each source is read and built here, between
+    // the yields.
+    unsigned jobs = 1;
+    // Set by a per-file run on several threads: its rows, built ahead and taken in order.
+    RowPipeline* pipeline = nullptr;
 };
 
 // The text shown while a source is read: "Processing: " and its file name.
@@ -68,10 +76,15 @@ std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& 
 // first row; empty when neither is chosen.
 std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place);
 
+// The rows 1 to lastRow of a per-file run, read and built ahead on hooks.jobs threads for
+// ConvertVCFFileToXML to take in order; none when the run is better made on this thread.
+std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t lastRow,
+                                             const ConversionHooks& hooks);
+
 // Converts one source into an XML document of its own. A source that cannot be read or
 // built writes nothing, and neither does a target that this run has already written
 // ("Already written in this run: PATH"). Failures are reported and the conversion goes on;
-// it never raises.
+// it never raises. With a pipeline, the source's row is the pipeline's next one.
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks);
 
 // Converts every row into one document with one record per row, written to targetPath as

@@ -79,7 +79,12 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         conversion.writtenTargets = &written;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;
-        trap.Step(116, [&] { lastRow = rows.Count(); });
+        std::unique_ptr<RowPipeline> pipeline;
+        trap.Step(116, [&] {
+            lastRow = rows.Count();
+            pipeline = PerFilePipeline(rows, lastRow, conversion);
+        });
+        conversion.pipeline = pipeline.get();
         for (std::size_t row = 1; row <= lastRow; ++row) {
             std::string sourcePath;
             trap.Step(118, [&] { conversion.yield(); });
@@ -87,6 +92,9 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
             // A row that is gone is reported and skipped, rather than converting an empty
             // path into a file named ".xml".
             if (!trap.Step(122, [&] { sourcePath = rows.PathAt(row); })) {
+                if (pipeline) {
+                    pipeline->Take();
+                }
                 continue;
             }
             trap.Step(124, [&] { conversion.progressText(ProcessingText(sourcePath)); });

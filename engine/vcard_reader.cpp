@@ -1,10 +1,13 @@
 #include "vcard_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "error_trap.h"
 #include "system_calls.h"
@@ -15,10 +18,19 @@ namespace {
 class Descriptor {
   public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;
@@ -59,16 +71,16 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
     return units;
 }
 
-}  // namespace
-
-std::string ReadFileBytes(const std::string& path) {
+// Opens a regular file for reading and measures it; raises a Failure naming the path for
+// anything else.
+int OpenRegularFile(const std::string& path, std::size_t& size) {
     // Non-blocking, so that a FIFO named on the list cannot stall the read.
     const int fd =
         sys::Current().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         ThrowErrno(errno, path);
     }
-    const Descriptor file(fd);
+    Descriptor file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ThrowErrno(errno, path);
@@ -79,7 +91,50 @@ std::string ReadFileBytes(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         throw Failure("Not a regular file", path);
     }
-    return ReadAll(fd, static_cast<std::size_t>(info.st_size), path);
+    size = static_cast<std::size_t>(info.st_size);
+    return file.Release();
+}
+
+// From this size on a file is mapped rather than read.
+constexpr std::size_t kMapFrom = std::size_t{16} << 20;
+
+// How much a piece reader reads at a time.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+// Hands over the front of the buffer up to its last line feed, or all of it at the end of
+// the file. Only the part not searched before is searched, so a long line costs one pass.
+template <typename Char>
+bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t& searched,
+              bool atEnd, std::variant<std::string_view, std::u16string_view>& piece) {
+    if (handed != 0) {
+        // What stays holds no line feed: it followed the last one.
+        buffer.erase(0, handed);
+        handed = 0;
+        searched = buffer.size();
+    }
+    const std::basic_string_view<Char> text(buffer);
+    const std::size_t found = text.substr(searched).rfind(Char('\n'));
+    std::size_t end = 0;
+    if (found != std::basic_string_view<Char>::npos) {
+        end = searched + found + 1;
+    } else if (atEnd) {
+        end = text.size();
+    }
+    searched = text.size();
+    if (end == 0) {
+        return false;
+    }
+    piece = text.substr(0, end);
+    handed = end;
+    return true;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    std::size_t size = 0;
+    const Descriptor file(OpenRegularFile(path, size));
+    return ReadAll(file.get(), size, path);
 }
 
 SourceText ReadFileText(const std::string& path) {
@@ -92,6 +147,122 @@ SourceText ReadFileText(const std::string& path) {
         return Utf16LittleEndian(bytes);
     }
     return bytes;
+}
+
+FileBytes::FileBytes(const std::string& path) {
+    std::size_t size = 0;
+    const Descriptor file(OpenRegularFile(path, size));
+    if (size < kMapFrom) {
+        read_ = ReadAll(file.get(), size, path);
+        bytes_ = read_;
+        return;
+    }
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapping == MAP_FAILED) {
+        ThrowErrno(errno, path);
+    }
+    // Walked once from front to back.
+    ::madvise(mapping, size, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    mappedSize_ = size;
+    bytes_ = std::string_view(static_cast<const char*>(mapping), size);
+}
+
+FileBytes::~FileBytes() {
+    if (mapping_ != nullptr) {
+        ::munmap(mapping_, mappedSize_);
+    }
+}
+
+void FileBytes::Walked(const char* done) {
+    if (mapping_ == nullptr) {
+        return;
+    }
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(done) -
+                                                 reinterpret_cast<std::uintptr_t>(mapping_));
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = offset / page * page;
+    if (offset > mappedSize_) {
+        return;
+    }
+    if (upTo < released_) {
+        // A new walk from the front.
+        released_ = 0;
+    }
+    // Given back in steps of a few megabytes, not after every card.
+    if (upTo < released_ + (std::size_t{4} << 20)) {
+        return;
+    }
+    // The mapping is private and never written, so the pages given back are the file's
+    // bytes again if they were ever touched.
+    ::madvise(static_cast<char*>(mapping_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
+
+PieceReader::PieceReader(const std::string& path) : path_(path) {
+    fd_ = OpenRegularFile(path, unread_);
+}
+
+PieceReader::~PieceReader() {
+    ::close(fd_);
+}
+
+bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piece) {
+    for (;;) {
+        const bool handedOver = utf16_
+                                    ? HandOver(units_, unitsHanded_, unitsSearched_, atEnd_, piece)
+                                    : HandOver(bytes_, handed_, searched_, atEnd_, piece);
+        if (handedOver) {
+            return true;
+        }
+        if (atEnd_ || !Fill()) {
+            return false;
+        }
+    }
+}
+
+bool PieceReader::Fill() {
+    // A piece no larger than what is left of the file as it was measured, and one byte
+    // more, so that a small file is read in one piece and its end found by the next read.
+    const std::size_t want = std::min(kPieceSize, unread_ + 1);
+    const std::size_t kept = bytes_.size();
+    bytes_.resize(kept + want);
+    ssize_t got = 0;
+    do {
+        got = sys::Current().read(fd_, bytes_.data() + kept, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        bytes_.resize(kept);
+        try {
+            ThrowErrno(error, path_);
+        } catch (const std::exception&) {
+            failure_ = std::current_exception();
+        }
+        return false;
+    }
+    bytes_.resize(kept + static_cast<std::size_t>(got));
+    unread_ -= std::min(unread_, static_cast<std::size_t>(got));
+    atEnd_ = got == 0;
+    if (!decided_ && !bytes_.empty()) {
+        decided_ = true;
+        const auto first = static_cast<unsigned char>(bytes_[0]);
+        utf16_ = first == 0xFF || first == 0xFE;
+    }
+    if (utf16_) {
+        // Whole code units move on; an odd byte waits for its partner, and one left at the
+        // end of the file is ignored.
+        const std::size_t pairs = bytes_.size() / 2;
+        const std::size_t start = units_.size();
+        units_.resize(start + pairs);
+        for (std::size_t i = 0; i < pairs; ++i) {
+            units_[start + i] =
+                static_cast<char16_t>(static_cast<unsigned char>(bytes_[2 * i]) |
+                                      static_cast<unsigned char>(bytes_[2 * i + 1]) << 8);
+        }
+        bytes_.erase(0, 2 * pairs);
+    }
+    return true;
 }
 
 }  // namespace tolvanex

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tolvanex {
@@ -20,5 +22,71 @@ std::string ReadFileBytes(const std::string& path);
 // 0xFE is taken as UTF-16LE from its first byte on (a byte-order mark stays as U+FEFF; an
 // odd last byte is ignored); any other file is taken in the code page.
 SourceText ReadFileText(const std::string& path);
+
+// A file's bytes for a reading that needs them all at hand: a large file is mapped into
+// memory read-only, so that the pages already walked can be given back; a smaller one is
+// read whole. Fails as ReadFileBytes does.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view Bytes() const { return bytes_; }
+
+    // Gives back the memory of the bytes before done, a point inside Bytes(), for a walk
+    // from front to back; a point before the last one starts a new walk. Bytes given back
+    // read as before if they are looked at again; only whole pages of a mapped file are
+    // given back.
+    void Walked(const char* done);
+
+  private:
+    std::string read_;
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::size_t released_ = 0;
+    std::string_view bytes_;
+};
+
+// Reads a file as ReadFileText takes it, in pieces, so that only the piece at hand and the
+// line under way are held: every piece but the last ends with a line feed, so no line is
+// cut. A line longer than a piece is held whole.
+class PieceReader {
+  public:
+    // Opens the file, with ReadFileBytes's failures.
+    explicit PieceReader(const std::string& path);
+    ~PieceReader();
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // Sets piece to the next piece of the text: code-page bytes, or the UTF-16LE code units
+    // of a file whose first byte is 0xFF or 0xFE. False at the end of the file, and when a
+    // read failed: the failure is then kept for ReadFailure().
+    bool Next(std::variant<std::string_view, std::u16string_view>& piece);
+
+    // The read failure that ended the pieces early, if any.
+    std::exception_ptr ReadFailure() const { return failure_; }
+
+  private:
+    bool Fill();
+
+    std::string path_;
+    int fd_ = -1;
+    // What is left to read of the file's measured size.
+    std::size_t unread_ = 0;
+    bool decided_ = false;
+    bool utf16_ = false;
+    bool atEnd_ = false;
+    // What was read and not yet handed over: the first handed_ went with the last piece,
+    // and the first searched_ were searched for a line feed already.
+    std::string bytes_;
+    std::size_t handed_ = 0;
+    std::size_t searched_ = 0;
+    std::u16string units_;
+    std::size_t unitsHanded_ = 0;
+    std::size_t unitsSearched_ = 0;
+    std::exception_ptr failure_;
+};
 
 }  // namespace tolvanex

@@ -299,6 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("tolvanex-convert: --output names the combined document; it "
                                 "cannot go with --each\n") +
                         kHint},
+        RefusalCase{
+            "NoJobs",
+            {"--jobs=0", "cards"},
+            std::string("tolvanex-convert: invalid number of jobs '0' (1 to 1024)\n") + kHint},
+        RefusalCase{
+            "JobsNotANumber",
+            {"-j", "2x", "cards"},
+            std::string("tolvanex-convert: invalid number of jobs '2x' (1 to 1024)\n") + kHint},
         RefusalCase{"EmptyPath", {"cards", ""}, "tolvanex-convert: an empty PATH names no file\n"},
         RefusalCase{"MissingPath",
                     {"cards", "gone.vcf"},
@@ -457,7 +465,8 @@ TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     for (const char* line :
          {"  -c, --combined ", "  -e, --each ", "  -d, --out=FOLDER ", "  -b, --beside ",
           "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --standard ", "      --xcard ",
-          "  -q, --quiet ", "  -v, --verbose ", "  -h, --help ", "  -V, --version "}) {
+          "  -j, --jobs=N ", "  -q, --quiet ", "  -v, --verbose ", "  -h, --help ",
+          "  -V, --version "}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line;
     }
     result = Convert(folder_.Path(), {"-V"});
@@ -465,6 +474,104 @@ TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     EXPECT_EQ(result.out.rfind("tolvanex-convert ", 0), 0u);
     EXPECT_NE(result.out.find("\nCopyright (c) 2026 The Tolvanex developers\nLicense: MIT "),
               std::string::npos);
+}
+
+struct JobsCase {
+    const char* name;
+    // OUT stands for the run's own output folder; the sources follow.
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const JobsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JobCounts : public ConvertCommand, public ::testing::WithParamInterface<JobsCase> {
+  protected:
+    // Sources of every kind in one tree: small and multi-card files, a UTF-16LE file, an
+    // empty one, files larger than a read piece, and what the scan passes over (a FIFO, a
+    // folder and a link to nothing, all named .vcf). Each case names the FIFOs too, so
+    // that rows that cannot be read come first, in the middle and last.
+    void SetUp() override {
+        ConvertCommand::SetUp();
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + n + "\r\nN:Last " + n +
+                               ";First\r\nEMAIL:p" + n + "@example.org\r\nTEL;WORK:555 " + n +
+                               "\r\nEND:VCARD\r\n";
+            WriteBytes(folder_ / ("mixed/" + n + ".vcf"), i % 3 == 0 ? card + card : card);
+        }
+        WriteBytes(folder_ / "mixed/empty.vcf", "");
+        WriteBytes(folder_ / "mixed/utf16.vcf", std::string("\xFF\xFE"
+                                                            "F\0N\0:\0\xE9\0\n\0",
+                                                            12));
+        std::string photos;
+        for (int i = 0; i < 3000; ++i) {
+            photos += "BEGIN:VCARD\nVERSION:2.1\nFN:Photo " + std::to_string(i) +
+                      "\nPHOTO;ENCODING=BASE64;TYPE=JPEG:" + std::string(1000, 'Q') +
+                      "\nEND:VCARD\n";
+        }
+        WriteBytes(folder_ / "mixed/photos.vcf", photos);
+        WriteBytes(folder_ / "mixed/long line.vcf",
+                   "NOTE:" + std::string(3 << 20, 'n') + "\nFN:After\n");
+        ASSERT_EQ(::mkfifo((folder_ / "mixed/pipe.vcf").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((folder_ / "cards/pipe2.vcf").c_str(), 0600), 0);
+        std::filesystem::create_directory(folder_ / "mixed/folder.vcf");
+        std::filesystem::create_symlink("nowhere", folder_ / "mixed/gone.vcf");
+    }
+
+    // The files of a folder with their bytes, named relative to it.
+    std::vector<std::pair<std::string, std::string>> Files(const std::string& below) const {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& name : Contents(below)) {
+            files.emplace_back(name.substr(below.size()), ReadBytes(folder_ / name));
+        }
+        return files;
+    }
+
+    Result Run(unsigned jobs) {
+        const std::string out = "out" + std::to_string(jobs);
+        std::filesystem::create_directory(folder_ / out);
+        std::vector<std::string> arguments = GetParam().arguments;
+        for (std::string& argument : arguments) {
+            if (const std::size_t at = argument.find("OUT"); at != std::string::npos) {
+                argument.replace(at, 3, out);
+            }
+        }
+        arguments.insert(arguments.end(), {"--jobs=" + std::to_string(jobs), "mixed/pipe.vcf",
+                                           "mixed", "cards/pipe2.vcf", "cards/b.vcf"});
+        return Convert(folder_.Path(), arguments);
+    }
+};
+
+// Output bytes, reports and exit status are those of one job whatever the number of jobs.
+TEST_P(JobCounts, GiveTheBytesOfOneJob) {
+    const Result one = Run(1);
+    const Result four = Run(4);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err, "");
+    EXPECT_EQ(four.status, one.status);
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_NE(Files("out1").size() + one.out.size(), 0u);
+    EXPECT_EQ(Files("out4"), Files("out1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JobCounts,
+    ::testing::Values(JobsCase{"Combined", {"--out=OUT"}},
+                      JobsCase{"CombinedStandard", {"--standard", "-d", "OUT"}},
+                      JobsCase{"CombinedXCard", {"--xcard", "-dOUT"}},
+                      JobsCase{"CombinedVerbose", {"-v", "-o", "OUT/all.xml"}},
+                      JobsCase{"ToStandardOutput", {"--standard", "-o", "-"}},
+                      JobsCase{"Each", {"--each", "--out=OUT"}},
+                      JobsCase{"EachStandard", {"--each", "--standard", "--out=OUT"}},
+                      JobsCase{"EachXCardVerbose", {"-ev", "--xcard", "--out=OUT"}}),
+    [](const ::testing::TestParamInfo<JobsCase>& info) { return info.param.name; });
+
+TEST_F(ConvertCommand, ShowsTheSameProgressWhateverTheNumberOfJobs) {
+    EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"-j", "3", "--out=out", "cards"}, "xterm"),
+              ConvertOnTerminal(folder_.Path(), {"-j1", "--out=out", "cards"}, "xterm"));
 }
 
 TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {

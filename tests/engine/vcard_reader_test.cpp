@@ -70,6 +70,15 @@ TEST(ReadFileText, ChoosesTheDecodingByTheFirstByte) {
     }
 }
 
+// The elements of a file read in pieces.
+std::string PieceElements(const std::string& path) {
+    PieceReader reader(path);
+    std::string out;
+    AppendContactElements(out, reader);
+    EXPECT_FALSE(reader.ReadFailure());
+    return out;
+}
+
 TEST(ReadFileText, SourcesInOddEncodingsGiveTheirDocumentedRecords) {
     struct Case {
         const char* name;
@@ -94,7 +103,73 @@ TEST(ReadFileText, SourcesInOddEncodingsGiveTheirDocumentedRecords) {
     for (const Case& c : cases) {
         WriteBytes(folder / c.name, c.bytes);
         EXPECT_EQ(BuildContactElements(ReadFileText(folder / c.name)), c.elements) << c.name;
+        EXPECT_EQ(PieceElements(folder / c.name), c.elements) << c.name;
     }
+}
+
+std::string Utf16(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+// Files of several pieces, their lines and code units cut at every place a piece can end,
+// give the record of the file read whole.
+TEST(PieceReader, GivesTheRecordOfTheWholeFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string lines;
+    std::u16string units = u"\uFEFF";
+    for (int i = 0; lines.size() < (5u << 20); ++i) {
+        const std::string line =
+            "FN:" + std::to_string(i) + std::string(i % 97, 'x') + (i % 5 == 0 ? "\r\n" : "\n");
+        lines += line;
+        units += u"EMAIL:\u00E9" + std::u16string(i % 89, u'\u0161') + u"\n";
+    }
+    const Case cases[] = {
+        {"code page", lines},
+        {"no last line end", lines + "TEL:9"},
+        {"utf16", Utf16(units)},
+        {"utf16 odd length", Utf16(units) + "F"},
+        {"long lines", "NOTE:" + std::string(3u << 20, 'n') + "\nFN:a\n" +
+                           std::string(5u << 20, ':') + "\nTITLE:t"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        WriteBytes(folder / c.name, c.bytes);
+        const std::string whole = BuildContactElements(ReadFileText(folder / c.name));
+        EXPECT_GT(whole.size(), 10u) << c.name;
+        EXPECT_TRUE(PieceElements(folder / c.name) == whole) << c.name;
+    }
+}
+
+TEST(PieceReader, KeepsAFailedReadAndEndsThePieces) {
+    TempFolder folder;
+    const std::string path = folder / "a.vcf";
+    WriteBytes(path, "FN:A\n" + std::string(3u << 20, '\n') + "TITLE:T\n");
+    sys::ScopedCalls restore;
+    // The first read succeeds, every later one fails.
+    static int reads = 0;
+    reads = 0;
+    sys::Current().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+        if (reads++ == 0) {
+            return ::read(fd, buffer, size);
+        }
+        errno = EIO;
+        return -1;
+    };
+    PieceReader reader(path);
+    std::string out;
+    AppendContactElements(out, reader);
+    EXPECT_EQ(out, "\t<FN>A</FN>\r\n");
+    ASSERT_TRUE(reader.ReadFailure());
+    EXPECT_EQ(FailureOf([&] { std::rethrow_exception(reader.ReadFailure()); }),
+              "Input/output error: " + path);
 }
 
 // Both readings refuse alike, naming the file.
@@ -115,6 +190,7 @@ TEST(ReadFileText, RefusesWhatIsMissingOrNotARegularFileWithoutBlocking) {
     for (const Case& c : cases) {
         EXPECT_EQ(FailureOf([&] { ReadFileText(c.path); }), c.failure);
         EXPECT_EQ(FailureOf([&] { ReadFileBytes(c.path); }), c.failure);
+        EXPECT_EQ(FailureOf([&] { PieceReader reader(c.path); }), c.failure);
     }
 }
 
@@ -147,6 +223,7 @@ TEST(ReadFileText, ReadsAHundredMegabyteLine) {
     const SourceText text = ReadFileText(folder / "big.vcf");
     EXPECT_EQ(std::get<std::string>(text).size(), big.size());
     EXPECT_EQ(BuildContactElements(text), "\t<FN>after</FN>\r\n");
+    EXPECT_EQ(PieceElements(folder / "big.vcf"), "\t<FN>after</FN>\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "row_pipeline.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace tolvanex {
+
+void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
+    if (reporter.showDetails) {
+        reporter.showDetails(details);
+        return;
+    }
+    const std::string description =
+        details.path.empty() ? details.description : details.description + ": " + details.path;
+    reporter.show(BuildReportMessage(description, details.location, details.line, ReportForm::Full,
+                                     reporter.supportAddress));
+}
+
+RowPipeline::RowPipeline(std::size_t count, unsigned threads, Build build)
+    : count_(count), build_(std::move(build)) {
+    const std::size_t workers = std::min<std::size_t>(threads, count);
+    ahead_ = std::max<std::size_t>(kRowsAheadPerWorker * workers, 1);
+    slots_.resize(ahead_);
+    for (std::size_t i = 0; i < workers; ++i) {
+        try {
+            workers_.emplace_back(&RowPipeline::Work, this);
+        } catch (const std::system_error&) {
+            // The workers that did start carry the run.
+            break;
+        }
+    }
+}
+
+RowPipeline::~RowPipeline() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void RowPipeline::Work() {
+    for (;;) {
+        std::size_t row = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            room_.wait(lock, [this] { return stopping_ || next_ < taken_ + ahead_; });
+            if (stopping_ || next_ >= count_) {
+                return;
+            }
+            row = next_++;
+        }
+        BuiltRow built;
+        try {
+            built = build_(row);
+        } catch (...) {
+            built = BuiltRow();
+            built.abandoned = std::current_exception();
+        }
+        bool wanted = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            slots_[row % ahead_] = std::move(built);
+            wanted = row == taken_ && waiting_;
+        }
+        if (wanted) {
+            built_.notify_one();
+        }
+    }
+}
+
+BuiltRow RowPipeline::Take() {
+    BuiltRow row;
+    if (workers_.empty()) {
+        row = build_(taken_++);
+    } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::optional<BuiltRow>& slot = slots_[taken_ % ahead_];
+        waiting_ = true;
+        built_.wait(lock, [&slot] { return slot.has_value(); });
+        waiting_ = false;
+        row = std::move(*slot);
+        slot.reset();
+        ++taken_;
+        // The workers are woken when half the window is free, not for every row taken, so
+        // that they go on in runs rather than one row at a time.
+        const bool room = next_ - taken_ == ahead_ / 2;
+        lock.unlock();
+        if (room) {
+            room_.notify_all();
+        }
+    }
+    if (row.abandoned) {
+        std::rethrow_exception(row.abandoned);
+    }
+    return row;
+}
+
+}  // namespace tolvanex

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "error_trap.h"
+
+namespace tolvanex {
+
+// What reading one row's source and building its records gave. A failure's report is held
+// back until the row's turn, so that reports come in row order whichever thread built it.
+struct BuiltRow {
+    bool read = false;   // the source was read whole
+    bool built = false;  // and its records were built whole
+    std::string records;
+    std::optional<ReportDetails> report;
+    // Anything that is not a std::exception, passed on to the thread that takes the row.
+    std::exception_ptr abandoned;
+};
+
+// Shows a held-back report as the reporter would have shown it at once.
+void ShowReport(const ReportDetails& details, const ErrorReporter& reporter);
+
+// Builds rows 0 to count - 1 on worker threads and hands them over in row order. Workers
+// run at most a few rows ahead of the row taken last, so memory is bounded by the rows in
+// flight, not by the run. When no thread can be started, each row is built as it is taken.
+class RowPipeline {
+  public:
+    static constexpr std::size_t kRowsAheadPerWorker = 8;
+
+    using Build = std::function<BuiltRow(std::size_t row)>;
+
+    RowPipeline(std::size_t count, unsigned threads, Build build);
+    // Stops the workers; rows not taken are dropped.
+    ~RowPipeline();
+    RowPipeline(const RowPipeline&) = delete;
+    RowPipeline& operator=(const RowPipeline&) = delete;
+
+    // The next row in order, once it is built. Rethrows what abandoned its building.
+    BuiltRow Take();
+
+  private:
+    void Work();
+
+    const std::size_t count_;
+    const Build build_;
+    std::size_t ahead_ = 0;
+    std::mutex mutex_;
+    std::condition_variable built_;
+    std::condition_variable room_;
+    // Row r waits in slots_[r % ahead_] until it is taken.
+    std::vector<std::optional<BuiltRow>> slots_;
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    // Set while the taking thread waits for its row.
+    bool waiting_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace tolvanex

@@ -1,0 +1,86 @@
+#include "row_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "error_trap.h"
+
+namespace tolvanex {
+namespace {
+
+struct Abandon {};
+
+TEST(RowPipeline, HandsOverEveryRowInOrderWithinItsWindow) {
+    constexpr std::size_t kRows = 200;
+    constexpr unsigned kThreads = 4;
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> furthestAhead{0};
+    RowPipeline pipeline(kRows, kThreads, [&](std::size_t row) {
+        std::size_t ahead = row - std::min(row, taken.load());
+        for (std::size_t seen = furthestAhead.load();
+             ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead);) {
+        }
+        // Later rows of a few finish before earlier ones.
+        std::this_thread::sleep_for(std::chrono::microseconds((kRows - row) % 7 * 50));
+        BuiltRow built;
+        built.read = built.built = true;
+        built.records = std::to_string(row);
+        return built;
+    });
+    for (std::size_t row = 0; row < kRows; ++row) {
+        EXPECT_EQ(pipeline.Take().records, std::to_string(row));
+        taken = row + 1;
+    }
+    EXPECT_LE(furthestAhead.load(), RowPipeline::kRowsAheadPerWorker * kThreads);
+}
+
+TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
+    RowPipeline pipeline(50, 3, [](std::size_t row) -> BuiltRow {
+        if (row == 1) {
+            throw Abandon();
+        }
+        return BuiltRow();
+    });
+    EXPECT_NO_THROW(pipeline.Take());
+    EXPECT_THROW(pipeline.Take(), Abandon);
+    EXPECT_NO_THROW(pipeline.Take());
+}
+
+// A report held back by a row reads as the trap would have shown it at once.
+TEST(ShowReport, ShowsAHeldReportAsTheTrapWould) {
+    for (const bool details : {false, true}) {
+        std::vector<std::string> shown;
+        ErrorReporter reporter;
+        reporter.supportAddress = "help@example.org";
+        reporter.show = [&shown](const std::string& message) { shown.push_back(message); };
+        if (details) {
+            reporter.showDetails = [&shown](const ReportDetails& d) {
+                shown.push_back(d.description + "|" + d.path + "|" + std::string(d.location) + "|" +
+                                std::to_string(d.line));
+            };
+        }
+        std::optional<ReportDetails> held;
+        ErrorReporter holding;
+        holding.showDetails = [&held](const ReportDetails& d) { held = d; };
+        for (const ErrorReporter* to : {&reporter, &holding}) {
+            ErrorTrap trap("Place", ReportForm::Full, *to);
+            trap.Step(112, [] { throw Failure("Not a regular file", "/tmp/p.vcf"); });
+        }
+        ASSERT_TRUE(held);
+        ShowReport(*held, reporter);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_NE(shown[0].find("/tmp/p.vcf"), std::string::npos) << shown[0];
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex

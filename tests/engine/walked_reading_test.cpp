@@ -1,0 +1,95 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "card_reader.h"
+#include "standard_record.h"
+#include "temp_folder.h"
+#include "vcard_reader.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+struct WalkCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Cards of about a kilobyte each, up to size bytes, then the tail.
+std::string Cards(std::size_t size, const std::string& note, const std::string& tail = "") {
+    std::string bytes;
+    for (int i = 0; bytes.size() < size; ++i) {
+        bytes += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) +
+                 "\r\nNOTE:" + note + "\r\nEND:VCARD\r\n";
+    }
+    return bytes + tail;
+}
+
+std::string Records(std::string_view bytes, const std::function<void(const char*)>& walked,
+                    std::size_t& count) {
+    std::string out;
+    count = 0;
+    ReadCards(
+        bytes, Base64Values::Drop,
+        [&out, &count](Card&& card) {
+            AppendStandardRecord(out, card);
+            ++count;
+        },
+        walked);
+    return out;
+}
+
+class WalkedReading : public ::testing::TestWithParam<WalkCase> {};
+
+// A large file read from its mapping, with the walked pages given back, gives the cards of
+// the same bytes read from memory.
+TEST_P(WalkedReading, GivesTheCardsOfTheWholeFile) {
+    TempFolder folder;
+    WriteBytes(folder / "big.vcf", GetParam().bytes);
+    FileBytes file(folder / "big.vcf");
+    ASSERT_EQ(file.Bytes(), GetParam().bytes);
+    std::size_t walkedCount = 0;
+    const std::string walked = Records(
+        file.Bytes(), [&file](const char* done) { file.Walked(done); }, walkedCount);
+    std::size_t count = 0;
+    EXPECT_TRUE(walked == Records(GetParam().bytes, {}, count));
+    std::size_t beginLines = 0;
+    for (std::size_t at = 0; (at = GetParam().bytes.find("BEGIN:VCARD", at)) != std::string::npos;
+         ++at) {
+        ++beginLines;
+    }
+    EXPECT_EQ(walkedCount, beginLines);
+    EXPECT_EQ(count, beginLines);
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Cards up to 8 MiB - 5 bytes, then a card whose value starts with the given bytes at
+// 8 MiB - 1, the last byte of the first step in which the encoding is looked for, then more.
+std::string AtAStepsEnd(const std::string& value) {
+    std::string bytes = Cards(8 * kMiB - 40, "plain");
+    bytes.resize(8 * kMiB - 5, 'y');
+    return bytes + "\r\nE:" + value + "\r\nEND:VCARD\r\n" + Cards(10 * kMiB, "\xC3\xA9");
+}
+
+// The encoding is found in steps: a UTF-8 sequence across a step's end, and an ill-formed
+// byte at it, must be judged as in one pass over the file.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkedReading,
+    ::testing::Values(WalkCase{"Utf8AcrossAStepsEnd", AtAStepsEnd("\xE2\x82\xAC")},
+                      WalkCase{"Utf8MarkAcrossAStepsEnd",
+                               "\xEF\xBB\xBF" + AtAStepsEnd("\xE2\x82\xAC")},
+                      WalkCase{"IllFormedAtAStepsEnd", AtAStepsEnd("\xE2"
+                                                                   "A")}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tolvanex
