@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct SampleCase {
     const char* formatName;  // the folder of the expected documents
     const char* sample;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << c.formatName << '/' << c.sample;
+}
 
 std::vector<SampleCase> Cases() {
     const char* const samples[] = {

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ struct SpecialCase {
     std::string_view inText;
     std::string_view inAttribute;
 };
+
+void PrintTo(const SpecialCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class XmlTextSpecials : public testing::TestWithParam<SpecialCase> {};
 
