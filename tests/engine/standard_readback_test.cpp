@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include "card_reader.h"
 #include "standard_record.h"
 
 namespace tolvanex {
 namespace {
+
+using testing::Repeated;
 
 // What an XML parser reads from a document: the elements inside each contact, with
 // their text, or the parser's error.
@@ -138,14 +142,6 @@ TEST_P(BadInputTest, GivesAWellFormedDocument) {
     EXPECT_EQ(read.error, "");
     EXPECT_EQ(cards, GetParam().cards);
     EXPECT_EQ(read.contacts, GetParam().cards);
-}
-
-std::string Repeated(std::string_view text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i) {
-        result.append(text);
-    }
-    return result;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include "card_reader.h"
 #include "card_values.h"
 #include "media_types.h"
@@ -19,6 +21,8 @@
 
 namespace tolvanex {
 namespace {
+
+using testing::Repeated;
 
 using testing::ReadBytes;
 
@@ -362,14 +366,6 @@ TEST_P(XCardBadInput, GivesAWellFormedDocument) {
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(cards, GetParam().cards);
     EXPECT_EQ(parsed.root->children.size(), GetParam().cards);
-}
-
-std::string Repeated(std::string_view text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i) {
-        result.append(text);
-    }
-    return result;
 }
 
 INSTANTIATE_TEST_SUITE_P(

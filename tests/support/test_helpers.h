@@ -4,12 +4,22 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "error_trap.h"
 
 namespace tolvanex::testing {
+
+// The text written the given number of times in a row.
+inline std::string Repeated(std::string_view text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result.append(text);
+    }
+    return result;
+}
 
 // The description of the Failure that the action raises, or "no failure".
 inline std::string FailureOf(const std::function<void()>& action) {
