@@ -402,7 +402,7 @@ int Run(const Options& options) {
     hooks.conversion = conversion;
     hooks.mode = [&options] { return options.mode; };
     hooks.message = [&refusal](const std::string& text) { refusal = text; };
-    hooks.setBusy = [](bool) {};
+    hooks.setBusy = [](BusyMark) {};
     hooks.format = [&options] { return options.format; };
 
     ConversionRun run;

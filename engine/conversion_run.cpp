@@ -64,7 +64,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         return RunOutcome::UnwritableFolder;
     }
 
-    trap.Step(108, [&] { hooks.setBusy(true); });
+    trap.Step(108, [&] { hooks.setBusy(BusyMark::Busy); });
     ConversionMode mode = ConversionMode::None;
     trap.Step(110, [&] {
         mode = hooks.mode();
@@ -102,7 +102,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
             trap.Step(128, [&] { ConvertVCFFileToXML(sourcePath, conversion); });
         }
     }
-    trap.Step(130, [&] { hooks.setBusy(false); });
+    trap.Step(130, [&] { hooks.setBusy(BusyMark::Idle); });
     trap.Step(132, [&] {
         conversion.progressValue(0);
         conversion.progressText(kIdleProgressText);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "busy_mark.h"
 #include "conversion.h"
 
 namespace tolvanex {
@@ -18,7 +19,7 @@ struct RunHooks {
     // Shows a plain message and returns when the user has read it.
     std::function<void(const std::string& text)> message;
     // Shows or clears the busy mark (the hourglass).
-    std::function<void(bool busy)> setBusy;
+    std::function<void(BusyMark mark)> setBusy;
     // Read once when the run starts; when empty, the run writes the classic record.
     std::function<OutputFormat()> format;
 };

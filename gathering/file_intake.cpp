@@ -84,10 +84,10 @@ void AddAllFilesInFolder(const FolderIntakeHooks& hooks) {
         return;
     }
     trap.Step(110, [&] { hooks.write(kLastFolderKey, folder); });
-    trap.Step(112, [&] { hooks.setBusy(true); });
+    trap.Step(112, [&] { hooks.setBusy(BusyMark::Busy); });
     // "vcf" gives "*.vcf" and "*" gives "*.*".
     trap.Step(114, [&] { CollectFolderFiles(folder, "*." + extension, hooks.scan, hooks.add); });
-    trap.Step(116, [&] { hooks.setBusy(false); });
+    trap.Step(116, [&] { hooks.setBusy(BusyMark::Idle); });
 }
 
 void AddDroppedPaths(const std::vector<std::string>& paths, const ScanHooks& hooks,

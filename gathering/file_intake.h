@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "add_folder.h"
+#include "busy_mark.h"
 
 // What each way of adding files turns the user's choice into: rows for the file list.
 namespace tolvanex {
@@ -53,7 +54,7 @@ struct FolderIntakeHooks {
     std::function<std::string(const std::string& prompt, const std::string& preset)> askText;
     // The folder browser: returns "" when cancelled.
     std::function<std::string(const std::string& title, const std::string& startFolder)> browse;
-    std::function<void(bool busy)> setBusy;
+    std::function<void(BusyMark mark)> setBusy;
     std::function<void(std::string path)> add;
     ScanHooks scan;
 };

@@ -63,7 +63,7 @@ void Form1::PushButton5_Click() {
     hooks.browse = [this](const std::string& title, const std::string& startFolder) {
         return ToNative(dialogs_.BrowseFolder(this, FromNative(title), FromNative(startFolder)));
     };
-    hooks.setBusy = [this](bool busy) { HoldBusy(busy); };
+    hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.add = [this](std::string path) { listView1_->Add(std::move(path)); };
     hooks.scan = {.yield = [this] { Yield(); }, .reporter = reporter_};
     RunAbandonable([&hooks] { AddAllFilesInFolder(hooks); });

@@ -424,13 +424,13 @@ RunHooks Form1::MakeRunHooks() {
         return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
     };
     hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
-    hooks.setBusy = [this](bool busy) { HoldBusy(busy); };
+    hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.format = [this] { return ChosenFormat(); };
     return hooks;
 }
 
-void Form1::HoldBusy(bool busy) {
-    busyHolders_ += busy ? 1 : -1;
+void Form1::HoldBusy(BusyMark mark) {
+    busyHolders_ += mark == BusyMark::Busy ? 1 : -1;
     SetPointer(busyHolders_ > 0 ? Pointer::Hourglass : Pointer::Arrow);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "busy_mark.h"
 #include "conversion_run.h"
 #include "dialogs.h"
 #include "error_trap.h"
@@ -123,7 +124,7 @@ class Form1 final : public QWidget {
     RunHooks MakeRunHooks();
     // A scan and a run may overlap (a folder is added while a run yields): the hourglass
     // shows while either holds it, and the arrow comes back when the last one lets go.
-    void HoldBusy(bool busy);
+    void HoldBusy(BusyMark mark);
     void ShowMessage(const QString& text);
     void WriteUnreported(const char* key, const QString& value);
 

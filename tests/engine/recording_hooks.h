@@ -34,7 +34,9 @@ struct RecordingHooks {
         hooks.conversion = Conversion();
         hooks.mode = [this] { return mode; };
         hooks.message = [this](const std::string& text) { events.push_back("message " + text); };
-        hooks.setBusy = [this](bool busy) { events.push_back(busy ? "busy" : "idle"); };
+        hooks.setBusy = [this](BusyMark mark) {
+            events.push_back(mark == BusyMark::Busy ? "busy" : "idle");
+        };
         return hooks;
     }
 };

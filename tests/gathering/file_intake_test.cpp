@@ -85,7 +85,9 @@ struct FolderIntake {
             events.push_back("browse " + title + " [" + start + "]");
             return chosenFolder;
         };
-        hooks.setBusy = [this](bool busy) { events.push_back(busy ? "busy" : "idle"); };
+        hooks.setBusy = [this](BusyMark mark) {
+            events.push_back(mark == BusyMark::Busy ? "busy" : "idle");
+        };
         hooks.add = [this](std::string path) { rows.push_back(std::move(path)); };
         hooks.scan.reporter.show = [](const std::string& report) { ADD_FAILURE() << report; };
         return hooks;
