@@ -25,9 +25,11 @@ using Names = std::vector<std::string>;
 TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveHidden) {
     TempFolder tree;
     // ".h.vcf" is archive + hidden (34) and left out; ".r.vcf" is also read-only (35) and
-    // ro.vcf is archive + read-only (33), both kept.
+    // ro.vcf is archive + read-only (33), both kept. A hidden folder is no hidden system
+    // folder, so it is scanned; the folders are taken level by level.
     for (const char* name : {"T/a.vcf", "T/b.VCF", "T/c.txt", "T/~x.vcf", "T/.h.vcf", "T/.r.vcf",
-                             "T/ro.vcf", "T/sub/d.vcf", "T/sub/~y.vcf", "T/sub/.h2.vcf"}) {
+                             "T/ro.vcf", "T/sub/d.vcf", "T/sub/~y.vcf", "T/sub/.h2.vcf",
+                             "T/sub/deep/f.vcf", "T/.hidden/g.vcf", "T/B/e.vcf"}) {
         WriteBytes(tree / name, "x");
     }
     ::chmod((tree / "T/.r.vcf").c_str(), 0444);
@@ -39,11 +41,20 @@ TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveH
         Names expected;
     };
     const Case cases[] = {
-        {"*.vcf", "", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/sub/d.vcf"}},
-        {"*.*", "", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/c.txt", "T/ro.vcf", "T/sub/d.vcf"}},
+        {"*.vcf",
+         "",
+         {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/.hidden/g.vcf", "T/B/e.vcf",
+          "T/sub/d.vcf", "T/sub/deep/f.vcf"}},
+        {"*.*",
+         "",
+         {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/c.txt", "T/ro.vcf", "T/.hidden/g.vcf", "T/B/e.vcf",
+          "T/sub/d.vcf", "T/sub/deep/f.vcf"}},
         // A folder that already ends in the separator (as the root "/" does) still gives
         // paths with single separators.
-        {"*.vcf", "/", {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/sub/d.vcf"}},
+        {"*.vcf",
+         "/",
+         {"T/.r.vcf", "T/a.vcf", "T/b.VCF", "T/ro.vcf", "T/.hidden/g.vcf", "T/B/e.vcf",
+          "T/sub/d.vcf", "T/sub/deep/f.vcf"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " " + c.folderSuffix);

@@ -17,9 +17,9 @@ namespace {
 using testing::TempFolder;
 using testing::WriteBytes;
 using Rows = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST(DialogResult, OnePathOrTheFolderAndTheNamesSeparatedByNul) {
-    using namespace std::string_literals;
     EXPECT_EQ(DialogResultText({}), "");
     EXPECT_EQ(DialogResultText({"/a/b.vcf"}), "/a/b.vcf");
     EXPECT_EQ(DialogResultText({"/a/x.vcf", "/a/y.vcf"}), "/a\0x.vcf\0y.vcf"s);
@@ -31,23 +31,41 @@ TEST(DialogResult, OnePathOrTheFolderAndTheNamesSeparatedByNul) {
     EXPECT_EQ(RowsFromDialogResult("/\0x.vcf\0y.vcf"s), (Rows{"/x.vcf", "/y.vcf"}));
 }
 
-TEST(DialogResult, FilesOfDifferentFoldersKeepTheirPaths) {
-    using namespace std::string_literals;
-    struct Case {
-        Rows picked;
-        std::string result;
-    };
-    const Case cases[] = {
-        {{"/a/x.vcf", "/a/sub/y.vcf"}, "/a\0x.vcf\0sub/y.vcf"s},
-        {{"/a/b/x.vcf", "/a/c/y.vcf", "/a/b/z.vcf"}, "/a\0b/x.vcf\0c/y.vcf\0b/z.vcf"s},
-        {{"/ab/x.vcf", "/a/y.vcf"}, "/\0ab/x.vcf\0a/y.vcf"s},
-        {{"/x.vcf", "/a/y.vcf"}, "/\0x.vcf\0a/y.vcf"s},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DialogResultText(c.picked), c.result);
-        EXPECT_EQ(RowsFromDialogResult(c.result), c.picked);
-    }
+// The picked paths, the dialog's result text for them and back: the rows are the paths as
+// picked, in the dialog's order.
+struct PickedCase {
+    const char* name;
+    Rows picked;
+    std::string result;
+};
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const PickedCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class DialogRoundTrip : public ::testing::TestWithParam<PickedCase> {};
+
+TEST_P(DialogRoundTrip, EveryPickedPathBecomesItsRow) {
+    EXPECT_EQ(DialogResultText(GetParam().picked), GetParam().result);
+    EXPECT_EQ(RowsFromDialogResult(GetParam().result), GetParam().picked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picked, DialogRoundTrip,
+    ::testing::Values(
+        PickedCase{"TwoInAFolderInTheDialogsOrder", {"/a/y.vcf", "/a/x.vcf"}, "/a\0y.vcf\0x.vcf"s},
+        PickedCase{"NotAVcfNotThereNotAscii",
+                   {"/Kontakte/M\xc3\xbcller.doc"},
+                   "/Kontakte/M\xc3\xbcller.doc"},
+        PickedCase{"OneInASubFolder", {"/a/x.vcf", "/a/sub/y.vcf"}, "/a\0x.vcf\0sub/y.vcf"s},
+        PickedCase{"TwoSubFoldersInterleaved",
+                   {"/a/b/x.vcf", "/a/c/y.vcf", "/a/b/z.vcf"},
+                   "/a\0b/x.vcf\0c/y.vcf\0b/z.vcf"s},
+        PickedCase{"FoldersWithACommonStart", {"/ab/x.vcf", "/a/y.vcf"}, "/\0ab/x.vcf\0a/y.vcf"s},
+        PickedCase{"TheRootAndASubFolder", {"/x.vcf", "/a/y.vcf"}, "/\0x.vcf\0a/y.vcf"s},
+        PickedCase{"TypedNamesOfTwoFolders", {"/a/x.vcf", "/b/c/y.vcf"}, "/\0a/x.vcf\0b/c/y.vcf"s}),
+    [](const ::testing::TestParamInfo<PickedCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogResult, ASelectionThatDoesNotFitIsRefused) {
     const std::string name(200, 'n');
@@ -170,6 +188,43 @@ TEST_F(AddAllFilesInFolderTest, CancellingStopsAndKeepsOnlyWhatWasAlreadyAnswere
     EXPECT_TRUE(intake.rows.empty());
 }
 
+// An extension other than the offered one: "*." and the extension as typed make the pattern,
+// and the extension is remembered as typed.
+struct ExtensionCase {
+    const char* name;
+    const char* typed;
+    Rows rows;
+};
+
+// Names the case when GoogleTest lists the tests or reports a failure.
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TypedExtension : public AddAllFilesInFolderTest,
+                       public ::testing::WithParamInterface<ExtensionCase> {};
+
+TEST_P(TypedExtension, MakesThePatternAndIsRemembered) {
+    FolderIntake intake;
+    intake.answer = GetParam().typed;
+    intake.chosenFolder = folder_.Path();
+    AddAllFilesInFolder(intake.Hooks());
+    Rows expected;
+    for (const std::string& name : GetParam().rows) {
+        expected.push_back(folder_ / name);
+    }
+    EXPECT_EQ(intake.rows, expected);
+    EXPECT_EQ(intake.store, (std::map<std::string, std::string>{{"Extension", GetParam().typed},
+                                                                {"LastFolder", folder_.Path()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, TypedExtension,
+                         ::testing::Values(ExtensionCase{"AnotherExtension", "txt", {"c.txt"}},
+                                           ExtensionCase{"KeptAsTypedWithItsBlank", " TXT", {}}),
+                         [](const ::testing::TestParamInfo<ExtensionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(AddDroppedPaths, FilesAsDroppedFoldersAsTheirWholeTree) {
     TempFolder folder;
     WriteBytes(folder / "A/a.vcf", "");
@@ -185,6 +240,17 @@ TEST(AddDroppedPaths, FilesAsDroppedFoldersAsTheirWholeTree) {
         ScanHooks{.reporter = testing::FailingReporter()}, add);
     EXPECT_EQ(rows, (Rows{folder / "~x.doc", folder / "A/a.vcf", folder / "A/sub/s.doc",
                           folder / "B/b.txt", folder / "~x.doc"}));
+}
+
+TEST(AddDroppedPaths, NamesThatAreNotUtf8AreAddedByteForByte) {
+    TempFolder folder;
+    WriteBytes(folder / "F/\xff\xfe.vcf", "");
+    WriteBytes(folder / "G\xe9/a\xe9.vcf", "");
+    Rows rows;
+    AddDroppedPaths({folder / "F/\xff\xfe.vcf", folder / "G\xe9"},
+                    ScanHooks{.reporter = testing::FailingReporter()},
+                    [&rows](std::string path) { rows.push_back(std::move(path)); });
+    EXPECT_EQ(rows, (Rows{folder / "F/\xff\xfe.vcf", folder / "G\xe9/a\xe9.vcf"}));
 }
 
 }  // namespace

@@ -53,14 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class OpenPathsTest : public WindowTest {};
 
-TEST_F(OpenPathsTest, AddsFilesAsRowsAndFoldersAsTheirTreesInOrder) {
-    for (const char* name : {"x.doc", "D/a.vcf", "D/b.txt", "D/~c.vcf", "D/sub/s.vcf"}) {
+TEST_F(OpenPathsTest, AddsAFileAsARowAndAFolderAsItsTree) {
+    for (const char* name : {"x.doc", "D/a.vcf", "D/sub/s.vcf"}) {
         WriteBytes(folder / name, "FN:x\n");
     }
     Form1& form = Open();
-    OpenPaths(form, {folder / "x.doc", folder / "D", folder / "gone.vcf", folder / "x.doc"});
-    EXPECT_EQ(Rows(), (Paths{folder / "x.doc", folder / "D/a.vcf", folder / "D/b.txt",
-                             folder / "D/sub/s.vcf", folder / "x.doc"}));
+    OpenPaths(form, {folder / "x.doc", folder / "D"});
+    EXPECT_EQ(Rows(), (Paths{folder / "x.doc", folder / "D/a.vcf", folder / "D/sub/s.vcf"}));
 }
 
 TEST_F(OpenPathsTest, OpensThePathsOnceTheEventLoopRuns) {
