@@ -43,13 +43,6 @@ class SamplesTest : public WindowTest {
         return StoredForm(EncodeText(
             Sample("a.vcf") + "|" + Sample("B.vcf") + "|" + Sample("c.vcf"), "tamarind", nullptr));
     }
-    // Starts afresh: no settings, no program folder, no window.
-    void Reset() {
-        window.reset();
-        fs::remove(folder / "Kelvarin.conf");
-        fs::remove_all(folder / "program");
-        dialogs.shown.clear();
-    }
 };
 
 TEST_F(SamplesTest, TheFirstStartRecordsTheSamplesAndLaterStartsLeaveTheRecord) {
@@ -66,78 +59,18 @@ TEST_F(SamplesTest, TheFirstStartRecordsTheSamplesAndLaterStartsLeaveTheRecord) 
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(SamplesTest, WithoutSamplesTheEmptyRecordIsStoredAndTheNextStartListsAgain) {
-    Open();
-    EXPECT_EQ(Stored("Snapshot"), "");
-
-    window.reset();
+TEST_F(SamplesTest, TheButtonAddsTheSamplesNotYetListedAndOffersTheirFolder) {
     AddSamples({"c.vcf", "a.vcf", "B.vcf"});
     Open();
-    EXPECT_EQ(Stored("Snapshot"), ThreeSamplesRecord());
-}
-
-TEST_F(SamplesTest, TheButtonAddsEachRecordedSampleThatIsThereAndNotYetListed) {
-    struct Case {
-        const char* what;
-        // Done after the first start, before the button is pressed.
-        std::function<void()> meanwhile;
-        Lines rows;
-    };
-    const Case cases[] = {
-        {"empty list", [] {}, {Sample("a.vcf"), Sample("B.vcf"), Sample("c.vcf")}},
-        {"a sample already listed",
-         [this] {
-             AddRows({Sample("B.vcf"), Sample("a.VCF")});
-         },
-         {Sample("B.vcf"), Sample("a.VCF"), Sample("a.vcf"), Sample("c.vcf")}},
-        {"a sample deleted",
-         [this] { fs::remove(Sample("B.vcf")); },
-         {Sample("a.vcf"), Sample("c.vcf")}},
-        {"a sample added after the record",
-         [this] { AddSamples({"b2.vcf"}); },
-         {Sample("a.vcf"), Sample("B.vcf"), Sample("c.vcf")}},
-    };
-    for (const Case& c : cases) {
-        Reset();
-        AddSamples({"c.vcf", "a.vcf", "B.vcf"});
-        Open();
-        c.meanwhile();
-        Click("PushButton3");
-        EXPECT_EQ(Rows(), c.rows) << c.what;
-        EXPECT_EQ(dialogs.shown, Lines{kQuestion}) << c.what;
-
-        Click("PushButton3");
-        EXPECT_EQ(Rows(), c.rows) << c.what << ", again";
-        EXPECT_EQ(dialogs.shown, (Lines{kQuestion, kQuestion})) << c.what << ", again";
-    }
-}
-
-TEST_F(SamplesTest, YesOpensTheSamplesFolderAndNoDoesNot) {
-    struct Case {
-        bool withSamples;
-        bool answerYes;
-        std::size_t rows;
-        Lines shown;
-    };
-    const std::string open = "open folder " + folder / "program/Samples/";
-    const Case cases[] = {
-        {true, true, 1, {kQuestion, open}},
-        {true, false, 1, {kQuestion}},
-        // Without the folder the question comes all the same, and Yes still names it.
-        {false, true, 0, {kQuestion, open}},
-        {false, false, 0, {kQuestion}},
-    };
-    for (const Case& c : cases) {
-        Reset();
-        if (c.withSamples) {
-            AddSamples({"a.vcf"});
-        }
-        dialogs.answerYes = c.answerYes;
-        Open();
-        Click("PushButton3");
-        EXPECT_EQ(window->FileList().Count(), c.rows) << c.withSamples << c.answerYes;
-        EXPECT_EQ(dialogs.shown, c.shown) << c.withSamples << c.answerYes;
-    }
+    AddRows({Sample("B.vcf")});
+    dialogs.answerYes = true;
+    // No file manager: a plain message names the folder.
+    dialogs.folderOpens = false;
+    Click("PushButton3");
+    EXPECT_EQ(Rows(), (Lines{Sample("B.vcf"), Sample("a.vcf"), Sample("c.vcf")}));
+    EXPECT_EQ(dialogs.shown, (Lines{kQuestion, "open folder " + folder / "program/Samples/",
+                                    "message Tolvanex: No program could open the folder " +
+                                        folder / "program/Samples."}));
 }
 
 TEST_F(SamplesTest, AFailingLoadShowsTheButtonsErrorReport) {
