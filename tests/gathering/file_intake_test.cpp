@@ -168,6 +168,7 @@ TEST_F(AddAllFilesInFolderTest, AsksTheExtensionThenTheFolderAndRemembersBoth) {
     EXPECT_EQ(intake.events[1], "browse Please select folder: [" + folder_.Path() + "]");
     EXPECT_EQ(intake.rows, (Rows{folder_ / "a.vcf", folder_ / "b.VCF", folder_ / "c.txt",
                                  folder_ / "sub/d.vcf"}));
+    EXPECT_EQ(intake.store["Extension"], "*");
 }
 
 TEST_F(AddAllFilesInFolderTest, CancellingStopsAndKeepsOnlyWhatWasAlreadyAnswered) {
