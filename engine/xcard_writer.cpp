@@ -1,6 +1,7 @@
 #include "xcard_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -19,6 +20,10 @@ namespace {
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string Lower(std::string_view text) {
@@ -230,9 +235,10 @@ constexpr unsigned TypeBit(ValueType type) {
 }
 
 struct PropertyRule {
-    std::string_view name;  // upper-case
-    ValueType type;         // the default value type
-    unsigned others;        // TypeBit()s of what VALUE may choose besides the default
+    std::string_view name;     // upper-case
+    std::string_view element;  // lower-case
+    ValueType type;            // the default value type
+    unsigned others;           // TypeBit()s of what VALUE may choose besides the default
     Shape shape;
     TypeWords typeWords;
     std::span<const std::string_view> components = {};
@@ -246,51 +252,65 @@ constexpr std::string_view kGenderComponents[] = {"sex", "identity"};
 constexpr std::string_view kClientPidMapComponents[] = {"sourceid", "uri"};
 
 using enum ValueType;
-const PropertyRule kRules[] = {
-    {"ADR", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
-    {"ANNIVERSARY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"BDAY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"CALADRURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"CALURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"CATEGORIES", Text, 0, Shape::CommaList, TypeWords::WorkHome},
-    {"CLIENTPIDMAP", Text, 0, Shape::Pair, TypeWords::None, kClientPidMapComponents},
-    {"EMAIL", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"FBURL", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"FN", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"GENDER", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
-    {"GEO", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"IMPP", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"KEY", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
-    {"KIND", Text, 0, Shape::Single, TypeWords::None},
-    {"LANG", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
-    {"LOGO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"MEMBER", Uri, 0, Shape::Single, TypeWords::None},
-    {"N", Text, 0, Shape::Components, TypeWords::None, kNComponents},
-    {"NICKNAME", Text, 0, Shape::CommaList, TypeWords::WorkHome},
-    {"NOTE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"ORG", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
-    {"PHOTO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"PRODID", Text, 0, Shape::Single, TypeWords::None},
-    {"RELATED", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
-    {"REV", Timestamp, 0, Shape::Single, TypeWords::None},
-    {"ROLE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"SOUND", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"SOURCE", Uri, 0, Shape::Single, TypeWords::None},
-    {"TEL", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
-    {"TITLE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"TZ", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
-    {"UID", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"URL", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"XML", Text, 0, Shape::Single, TypeWords::None},
+constexpr PropertyRule kRules[] = {
+    {"ADR", "adr", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
+    {"ANNIVERSARY", "anniversary", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"BDAY", "bday", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"CALADRURI", "caladruri", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CALURI", "caluri", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CATEGORIES", "categories", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"CLIENTPIDMAP", "clientpidmap", Text, 0, Shape::Pair, TypeWords::None,
+     kClientPidMapComponents},
+    {"EMAIL", "email", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"FBURL", "fburl", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"FN", "fn", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"GENDER", "gender", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
+    {"GEO", "geo", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"IMPP", "impp", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"KEY", "key", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
+    {"KIND", "kind", Text, 0, Shape::Single, TypeWords::None},
+    {"LANG", "lang", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
+    {"LOGO", "logo", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"MEMBER", "member", Uri, 0, Shape::Single, TypeWords::None},
+    {"N", "n", Text, 0, Shape::Components, TypeWords::None, kNComponents},
+    {"NICKNAME", "nickname", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"NOTE", "note", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"ORG", "org", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
+    {"PHOTO", "photo", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"PRODID", "prodid", Text, 0, Shape::Single, TypeWords::None},
+    {"RELATED", "related", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
+    {"REV", "rev", Timestamp, 0, Shape::Single, TypeWords::None},
+    {"ROLE", "role", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"SOUND", "sound", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"SOURCE", "source", Uri, 0, Shape::Single, TypeWords::None},
+    {"TEL", "tel", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
+    {"TITLE", "title", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"TZ", "tz", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
+    {"UID", "uid", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"URL", "url", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"XML", "xml", Text, 0, Shape::Single, TypeWords::None},
 };
 
+// The rules in the order of their names, which are all letters: the same order for the names
+// in lower case.
+static_assert(std::is_sorted(std::begin(kRules), std::end(kRules),
+                             [](const PropertyRule& a, const PropertyRule& b) {
+                                 return a.name < b.name;
+                             }));
+
+constexpr std::size_t kLongestRuleName = 12;  // CLIENTPIDMAP
+
 const PropertyRule* RuleFor(std::string_view name) {
-    for (const PropertyRule& rule : kRules) {
-        if (EqualsIgnoreAsciiCase(rule.name, name)) {
-            return &rule;
-        }
+    if (name.empty() || name.size() > kLongestRuleName) {
+        return nullptr;
     }
-    return nullptr;
+    std::array<char, kLongestRuleName> buffer{};
+    std::transform(name.begin(), name.end(), buffer.begin(), AsciiUpper);
+    const std::string_view upper(buffer.data(), name.size());
+    const auto* found = std::lower_bound(
+        std::begin(kRules), std::end(kRules), upper,
+        [](const PropertyRule& rule, std::string_view key) { return rule.name < key; });
+    return found != std::end(kRules) && found->name == upper ? found : nullptr;
 }
 
 bool TypeWordAllowed(TypeWords allowed, std::string_view word) {
@@ -341,6 +361,14 @@ struct Parameters {
     std::string valueWritten;          // the VALUE as written
     std::string valueName;      // a VALUE to keep: it names no value type, or one not followed
     std::string typeMediaType;  // what a type word such as JPEG names
+
+    // Whether AppendParameters writes nothing.
+    bool Empty() const {
+        return language.empty() && altid.empty() && pid.empty() && !pref && types.empty() &&
+               geo.empty() && tz.empty() && label.empty() && mediatype.empty() &&
+               calscale.empty() && sortAs.empty() && xTypes.empty() && badPref.empty() &&
+               valueName.empty() && unknown.empty();
+    }
 };
 
 void AddOnce(std::vector<std::string>& list, std::string word) {
@@ -352,7 +380,9 @@ void AddOnce(std::vector<std::string>& list, std::string word) {
 Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
     Parameters read;
     for (const Parameter& parameter : property.parameters) {
-        const std::string name = Lower(parameter.name);
+        const auto named = [&parameter](std::string_view name) {
+            return EqualsIgnoreAsciiCase(parameter.name, name);
+        };
         const auto append = [&](std::vector<std::string>& list) {
             list.insert(list.end(), parameter.values.begin(), parameter.values.end());
         };
@@ -365,10 +395,10 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
             }
             list.push_back(std::move(whole));
         };
-        if (name == "encoding" || name == "charset") {
+        if (named("encoding") || named("charset")) {
             continue;
         }
-        if (name == "value") {
+        if (named("value")) {
             // vCard 2.1's INLINE and 3.0's BINARY say no more than the encoding does.
             for (const std::string& value : parameter.values) {
                 if (EqualsIgnoreAsciiCase(value, "inline") ||
@@ -379,7 +409,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                 read.valueWritten = value;
                 read.valueName = read.value ? std::string() : value;
             }
-        } else if (name == "type") {
+        } else if (named("type")) {
             for (const std::string& value : parameter.values) {
                 std::string word = Lower(value);
                 if (word.empty()) {
@@ -400,7 +430,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                     AddOnce(read.xTypes, std::move(word));
                 }
             }
-        } else if (name == "pref") {
+        } else if (named("pref")) {
             for (const std::string& value : parameter.values) {
                 const std::string_view number = TrimBlanks(value);
                 if (IsInteger(number) && number.size() <= 3 && number[0] != '+' &&
@@ -411,25 +441,25 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                     read.badPref.push_back(value);
                 }
             }
-        } else if (name == "language") {
+        } else if (named("language")) {
             appendWhole(read.language);
-        } else if (name == "altid") {
+        } else if (named("altid")) {
             appendWhole(read.altid);
-        } else if (name == "pid") {
+        } else if (named("pid")) {
             append(read.pid);
-        } else if (name == "geo") {
+        } else if (named("geo")) {
             appendWhole(read.geo);
-        } else if (name == "tz") {
+        } else if (named("tz")) {
             appendWhole(read.tz);
-        } else if (name == "label") {
+        } else if (named("label")) {
             // A delivery label spans lines, written "\n" as in a text value.
             appendWhole(read.label);
             read.label.back() = Unescape(read.label.back());
-        } else if (name == "mediatype") {
+        } else if (named("mediatype")) {
             appendWhole(read.mediatype);
-        } else if (name == "calscale") {
+        } else if (named("calscale")) {
             appendWhole(read.calscale);
-        } else if (name == "sort-as") {
+        } else if (named("sort-as")) {
             append(read.sortAs);
         } else {
             read.unknown.push_back(&parameter);
@@ -453,12 +483,10 @@ void AppendParameter(std::string& out, int depth, std::string_view name,
         });
 }
 
-// Appends the parameters element, indented from depth, when there is any parameter.
+// Appends the parameters element, indented from depth; there is at least one parameter.
 void AppendParameters(std::string& out, int depth, const Parameters& read, bool sortAsFirst) {
-    const std::size_t start = out.size();
     AppendXmlIndent(out, depth);
     out += "<parameters>\n";
-    const std::size_t childrenStart = out.size();
     AppendParameter(out, depth + 1, "language", read.language, ValueType::LanguageTag);
     if (sortAsFirst) {
         AppendParameter(out, depth + 1, "sort-as", read.sortAs, ValueType::Text);
@@ -493,10 +521,6 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
                                               values.empty() ? std::string_view() : values[i]);
                             });
     }
-    if (out.size() == childrenStart) {
-        out.resize(start);
-        return;
-    }
     AppendXmlIndent(out, depth);
     out += "</parameters>\n";
 }
@@ -525,6 +549,9 @@ class ValueLeaves {
     }
 
     std::size_t size() const { return leaves_.size(); }
+
+    // Ready for another property; the memory is kept.
+    void Clear() { leaves_.clear(); }
 
     void AppendLeaf(std::string& out, std::size_t i) const {
         const Leaf& leaf = leaves_[i];
@@ -750,9 +777,10 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
-// Appends the property's element, indented from depth.
-void AppendProperty(std::string& out, int depth, const Property& property,
-                    const std::string* label) {
+// Appends the property's element, indented from depth; value is the room for its value,
+// handed on from property to property.
+void AppendProperty(std::string& out, int depth, const Property& property, const std::string* label,
+                    ValueLeaves& value) {
     const PropertyRule* rule = RuleFor(property.name);
     Parameters parameters = ReadParameters(property, rule);
     NamedTag element;
@@ -763,7 +791,7 @@ void AppendProperty(std::string& out, int depth, const Property& property,
         parameters.value = ValueType::Uri;
         element.name = "related";
     } else if (rule) {
-        element.name = Lower(rule->name);
+        element.name = rule->element;
     } else {
         element = NamedXmlTag(property.name, "x-property");
     }
@@ -776,7 +804,7 @@ void AppendProperty(std::string& out, int depth, const Property& property,
         parameters.mediatype.push_back(parameters.typeMediaType);
     }
     // The value comes first, so that a VALUE it could not follow is kept as a parameter.
-    ValueLeaves value;
+    value.Clear();
     bool valueHonoured = true;
     if (property.base64) {
         value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
@@ -789,18 +817,18 @@ void AppendProperty(std::string& out, int depth, const Property& property,
     if (!valueHonoured) {
         parameters.valueName = parameters.valueWritten;
     }
-    const std::size_t start = out.size();
-    AppendXmlIndent(out, depth);
-    AppendXmlStartTag(out, element.Tag(), TagForm::Open);
-    out += '\n';
-    const std::size_t childrenStart = out.size();
-    AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
-    if (out.size() == childrenStart && value.size() <= 1) {
+    const bool withParameters = !parameters.Empty();
+    if (!withParameters && value.size() <= 1) {
         // Without parameters, the one value stays on the line of its property.
-        out.resize(start);
         AppendXmlLeafParent(out, depth, element.Tag(), value.size(),
                             [&](std::string& to, std::size_t i) { value.AppendLeaf(to, i); });
         return;
+    }
+    AppendXmlIndent(out, depth);
+    AppendXmlStartTag(out, element.Tag(), TagForm::Open);
+    out += '\n';
+    if (withParameters) {
+        AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         AppendXmlIndent(out, depth + 1);
@@ -897,13 +925,14 @@ void AppendXCard(std::string& out, const Card& card) {
     out += "  <vcard>\n";
     const std::size_t childrenStart = out.size();
     std::vector<bool> written(properties.size(), false);
+    ValueLeaves value;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {
             continue;
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr);
+            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr, value);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -913,7 +942,7 @@ void AppendXCard(std::string& out, const Card& card) {
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
-                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr);
+                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr, value);
                 written[j] = true;
             }
         }
