@@ -291,26 +291,41 @@ constexpr PropertyRule kRules[] = {
     {"XML", "xml", Text, 0, Shape::Single, TypeWords::None},
 };
 
-// The rules in the order of their names, which are all letters: the same order for the names
-// in lower case.
+// The rules in the order of their names, which are all upper-case letters, so that the rules
+// of one first letter are side by side.
 static_assert(std::is_sorted(std::begin(kRules), std::end(kRules),
                              [](const PropertyRule& a, const PropertyRule& b) {
                                  return a.name < b.name;
                              }));
 
-constexpr std::size_t kLongestRuleName = 12;  // CLIENTPIDMAP
+// For each first letter A to Z, where its rules start; the next letter's start ends them.
+constexpr auto kRuleStarts = [] {
+    std::array<std::size_t, 27> starts{};
+    std::size_t rule = 0;
+    for (std::size_t letter = 0; letter <= 26; ++letter) {
+        while (rule < std::size(kRules) &&
+               static_cast<std::size_t>(kRules[rule].name[0] - 'A') < letter) {
+            ++rule;
+        }
+        starts[letter] = rule;
+    }
+    return starts;
+}();
 
 const PropertyRule* RuleFor(std::string_view name) {
-    if (name.empty() || name.size() > kLongestRuleName) {
+    if (name.empty()) {
         return nullptr;
     }
-    std::array<char, kLongestRuleName> buffer{};
-    std::transform(name.begin(), name.end(), buffer.begin(), AsciiUpper);
-    const std::string_view upper(buffer.data(), name.size());
-    const auto* found = std::lower_bound(
-        std::begin(kRules), std::end(kRules), upper,
-        [](const PropertyRule& rule, std::string_view key) { return rule.name < key; });
-    return found != std::end(kRules) && found->name == upper ? found : nullptr;
+    const auto letter = static_cast<std::size_t>(AsciiUpper(name[0]) - 'A');
+    if (letter >= 26) {
+        return nullptr;
+    }
+    for (std::size_t rule = kRuleStarts[letter]; rule < kRuleStarts[letter + 1]; ++rule) {
+        if (EqualsIgnoreAsciiCase(kRules[rule].name, name)) {
+            return &kRules[rule];
+        }
+    }
+    return nullptr;
 }
 
 bool TypeWordAllowed(TypeWords allowed, std::string_view word) {
@@ -527,16 +542,22 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
 
 // ---- Values ---------------------------------------------------------------------------------
 
-// The children of a property that hold its value, in order. A child's text is either its
-// own or a part of the property being written, which outlives the children.
+// The children of a property that hold its value, in order. A child's text is its own, a
+// part of the property being written (which outlives the children), or its own text followed
+// by such a part.
 class ValueLeaves {
   public:
     void Add(std::string_view name, std::string text) {
-        leaves_.push_back(Leaf{name, {}, std::move(text), false});
+        leaves_.push_back(Leaf{name, {}, std::move(text)});
     }
 
     void AddPart(std::string_view name, std::string_view part) {
-        leaves_.push_back(Leaf{name, part, {}, true});
+        leaves_.push_back(Leaf{name, part, {}});
+    }
+
+    // A picture's data: URI is written from its parts, without a copy of the picture.
+    void AddJoined(std::string_view name, std::string start, std::string_view part) {
+        leaves_.push_back(Leaf{name, part, std::move(start)});
     }
 
     // The part unescaped.
@@ -555,7 +576,14 @@ class ValueLeaves {
 
     void AppendLeaf(std::string& out, std::size_t i) const {
         const Leaf& leaf = leaves_[i];
-        AppendXmlLeaf(out, leaf.name, leaf.isPart ? leaf.part : leaf.text);
+        if (leaf.text.empty() || leaf.part.empty()) {
+            AppendXmlLeaf(out, leaf.name, leaf.text.empty() ? leaf.part : leaf.text);
+            return;
+        }
+        AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
+        AppendXmlText(out, leaf.text, XmlTextPlace::Content);
+        AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+        AppendXmlEndTag(out, leaf.name);
     }
 
   private:
@@ -563,7 +591,6 @@ class ValueLeaves {
         std::string_view name;
         std::string_view part;
         std::string text;
-        bool isPart;
     };
     std::vector<Leaf> leaves_;
 };
@@ -740,9 +767,10 @@ bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parame
     return chosen == ValueType::Text;
 }
 
-// An inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a type
-// word names, or that the bytes show.
-std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
+// Adds an inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a
+// type word names, or that the bytes show.
+void AddDataUri(ValueLeaves& property, std::string_view name, const Parameters& parameters,
+                std::string_view base64Text) {
     std::string uri = "data:";
     if (!parameters.mediatype.empty()) {
         uri += parameters.mediatype.front();
@@ -752,20 +780,21 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
         uri += SniffedMediaType(base64Text);
     }
     uri += ";base64,";
-    uri.reserve(uri.size() + base64Text.size());
     // A picture runs to many kilobytes, and its lines are already joined: most often it
-    // holds no blank at all, which four searches of the whole text show quickly.
+    // holds no blank at all, which four searches of the whole text show quickly, and it is
+    // written as it is.
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     if (std::string_view(" \t\r\n").find_first_of(base64Text) == std::string_view::npos) {
-        uri.append(base64Text);
-        return uri;
+        property.AddJoined(name, std::move(uri), base64Text);
+        return;
     }
+    uri.reserve(uri.size() + base64Text.size());
     for (auto at = base64Text.begin(); at != base64Text.end();) {
         const auto blank = std::find_if(at, base64Text.end(), isBlank);
         uri.append(at, blank);
         at = blank == base64Text.end() ? blank : blank + 1;
     }
-    return uri;
+    property.Add(name, std::move(uri));
 }
 
 // ---- Properties ------------------------------------------------------------------------------
@@ -807,7 +836,7 @@ void AppendProperty(std::string& out, int depth, const Property& property, const
     value.Clear();
     bool valueHonoured = true;
     if (property.base64) {
-        value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
+        AddDataUri(value, rule ? "uri" : "unknown", parameters, property.value);
     } else if (rule) {
         valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
@@ -920,6 +949,14 @@ void AppendXCard(std::string& out, const Card& card) {
     for (std::size_t i = 0; i < properties.size(); ++i) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
+
+    // Room for the card at once: the markup of a property line runs to about a hundred bytes,
+    // and its value is most often written as it is.
+    std::size_t estimate = 32;
+    for (const Property& property : properties) {
+        estimate += 128 + property.value.size();
+    }
+    out.reserve(out.size() + estimate);
 
     const std::size_t start = out.size();
     out += "  <vcard>\n";

@@ -133,35 +133,4 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
     out.append(text.data() + runStart, i - runStart);
 }
 
-void AppendXmlIndent(std::string& out, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form) {
-    out += '<';
-    out += tag.name;
-    if (!tag.attributeName.empty()) {
-        out += ' ';
-        out += tag.attributeName;
-        out += "=\"";
-        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
-        out += '"';
-    }
-    out += form == TagForm::Empty ? "/>" : ">";
-}
-
-void AppendXmlEndTag(std::string& out, std::string_view name) {
-    out += "</";
-    out += name;
-    out += '>';
-}
-
-void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
-    AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
-    if (!text.empty()) {
-        AppendXmlText(out, text, XmlTextPlace::Content);
-        AppendXmlEndTag(out, name);
-    }
-}
-
 }  // namespace tolvanex
