@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tolvanex {
 namespace {
@@ -85,6 +86,29 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
     }
 }
 
+// Whether the 32 bytes from bytes on are all copied as they are, as IsPlainXmlWord tells
+// of eight; the tests of all four words are joined so that one branch serves them all.
+bool IsPlainXmlBlock(const char* bytes, XmlTextPlace place) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const bool attribute = place == XmlTextPlace::Attribute;
+    std::uint64_t found = 0;
+    for (std::size_t at = 0; at < 32; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        // A byte's high bit is set in each term where that byte is below the bound or equal
+        // to the byte; exact for the word as a whole once no byte has its high bit set.
+        const auto below = [word](std::uint64_t bound) { return (word - kOnes * bound) & ~word; };
+        const auto equal = [word](unsigned char byte) {
+            const std::uint64_t difference = word ^ (kOnes * byte);
+            return (difference - kOnes) & ~difference;
+        };
+        found |= word | below(0x20) | equal('&') | equal('<') | equal('>') |
+                 (attribute ? equal('"') : 0);
+    }
+    return (found & kHighs) == 0;
+}
+
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
@@ -94,7 +118,11 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
     std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most text is plain ASCII (base64 pictures run to many kilobytes): skip it by words.
+        // Most text is plain ASCII (base64 pictures run to many kilobytes): skip it by blocks
+        // and words.
+        while (i + 32 <= text.size() && IsPlainXmlBlock(text.data() + i, place)) {
+            i += 32;
+        }
         while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
             i += 8;
         }

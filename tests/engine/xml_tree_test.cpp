@@ -75,9 +75,9 @@ TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
     const SpecialCase& special = GetParam();
     for (const XmlTextPlace place : {XmlTextPlace::Content, XmlTextPlace::Attribute}) {
         const bool attribute = place == XmlTextPlace::Attribute;
-        for (std::size_t at = 0; at <= 17; ++at) {
+        for (std::size_t at = 0; at <= 40; ++at) {
             const std::string before(at, 'a');
-            const std::string after(17 - at, 'b');
+            const std::string after(40 - at, 'b');
             std::string out;
             AppendXmlText(out, before + std::string(special.written) + after, place);
             EXPECT_EQ(
