@@ -377,6 +377,20 @@ struct Parameters {
     std::string valueName;      // a VALUE to keep: it names no value type, or one not followed
     std::string typeMediaType;  // what a type word such as JPEG names
 
+    // Ready for another property; the memory is kept.
+    void Clear() {
+        for (std::vector<std::string>* list : {&language, &altid, &pid, &types, &geo, &tz, &label,
+                                               &mediatype, &calscale, &sortAs, &xTypes, &badPref}) {
+            list->clear();
+        }
+        pref.reset();
+        unknown.clear();
+        value.reset();
+        valueWritten.clear();
+        valueName.clear();
+        typeMediaType.clear();
+    }
+
     // Whether AppendParameters writes nothing.
     bool Empty() const {
         return language.empty() && altid.empty() && pid.empty() && !pref && types.empty() &&
@@ -392,8 +406,9 @@ void AddOnce(std::vector<std::string>& list, std::string word) {
     }
 }
 
-Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
-    Parameters read;
+// Reads the property's parameters into read, whatever it held before.
+void ReadParameters(const Property& property, const PropertyRule* rule, Parameters& read) {
+    read.Clear();
     for (const Parameter& parameter : property.parameters) {
         const auto named = [&parameter](std::string_view name) {
             return EqualsIgnoreAsciiCase(parameter.name, name);
@@ -480,7 +495,6 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
             read.unknown.push_back(&parameter);
         }
     }
-    return read;
 }
 
 void AppendParameter(std::string& out, int depth, std::string_view name,
@@ -806,12 +820,20 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
-// Appends the property's element, indented from depth; value is the room for its value,
-// handed on from property to property.
+// What the writing of one property needs besides the output, handed on from property to
+// property and from card to card so that its memory is used again.
+struct PropertyRoom {
+    Parameters parameters;
+    ValueLeaves value;
+};
+
+// Appends the property's element, indented from depth.
 void AppendProperty(std::string& out, int depth, const Property& property, const std::string* label,
-                    ValueLeaves& value) {
+                    PropertyRoom& room) {
+    Parameters& parameters = room.parameters;
+    ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
-    Parameters parameters = ReadParameters(property, rule);
+    ReadParameters(property, rule, parameters);
     NamedTag element;
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
@@ -962,14 +984,14 @@ void AppendXCard(std::string& out, const Card& card) {
     out += "  <vcard>\n";
     const std::size_t childrenStart = out.size();
     std::vector<bool> written(properties.size(), false);
-    ValueLeaves value;
+    thread_local PropertyRoom room;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {
             continue;
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr, value);
+            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr, room);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -979,7 +1001,7 @@ void AppendXCard(std::string& out, const Card& card) {
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
-                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr, value);
+                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
                 written[j] = true;
             }
         }

@@ -118,21 +118,18 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
     std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most text is plain ASCII (base64 pictures run to many kilobytes): skip it by blocks
-        // and words.
-        while (i + 32 <= text.size() && IsPlainXmlBlock(text.data() + i, place)) {
-            i += 32;
-        }
-        while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
-            i += 8;
-        }
-        if (i == text.size()) {
-            break;
-        }
         const auto byte = static_cast<unsigned char>(text[i]);
         const ByteKind kind = kinds[byte];
         if (kind == kCopied) {
+            // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
+            // skip it by blocks and words.
             ++i;
+            while (i + 32 <= text.size() && IsPlainXmlBlock(text.data() + i, place)) {
+                i += 32;
+            }
+            while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
+                i += 8;
+            }
             continue;
         }
         std::size_t length = 0;
