@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvanex {
 namespace {
@@ -86,27 +89,34 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
     }
 }
 
-// Whether the 32 bytes from bytes on are all copied as they are, as IsPlainXmlWord tells
-// of eight; the tests of all four words are joined so that one branch serves them all.
-bool IsPlainXmlBlock(const char* bytes, XmlTextPlace place) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const bool attribute = place == XmlTextPlace::Attribute;
-    std::uint64_t found = 0;
-    for (std::size_t at = 0; at < 32; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        // A byte's high bit is set in each term where that byte is below the bound or equal
-        // to the byte; exact for the word as a whole once no byte has its high bit set.
-        const auto below = [word](std::uint64_t bound) { return (word - kOnes * bound) & ~word; };
-        const auto equal = [word](unsigned char byte) {
-            const std::uint64_t difference = word ^ (kOnes * byte);
-            return (difference - kOnes) & ~difference;
-        };
-        found |= word | below(0x20) | equal('&') | equal('<') | equal('>') |
-                 (attribute ? equal('"') : 0);
+// How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
+std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place) {
+    const std::size_t from = i;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a signed comparison with 0x20 finds both the control
+    // characters and the bytes with the high bit set.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i quote = _mm_set1_epi8(place == XmlTextPlace::Attribute ? '"' : '&');
+    while (i + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, ampersand)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
+                         _mm_cmpeq_epi8(bytes, quote)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) {
+            return i - from + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+        i += 16;
     }
-    return (found & kHighs) == 0;
+#endif
+    while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
+        i += 8;
+    }
+    return i - from;
 }
 
 }  // namespace
@@ -122,14 +132,9 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
         const ByteKind kind = kinds[byte];
         if (kind == kCopied) {
             // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
-            // skip it by blocks and words.
+            // skip it in long steps.
             ++i;
-            while (i + 32 <= text.size() && IsPlainXmlBlock(text.data() + i, place)) {
-                i += 32;
-            }
-            while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
-                i += 8;
-            }
+            i += PlainAsciiRun(text, i, place);
             continue;
         }
         std::size_t length = 0;
