@@ -99,6 +99,7 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i less = _mm_set1_epi8('<');
     const __m128i greater = _mm_set1_epi8('>');
+    // In content a quote is copied: the ampersand stands in for it.
     const __m128i quote = _mm_set1_epi8(place == XmlTextPlace::Attribute ? '"' : '&');
     while (i + 16 <= text.size()) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
