@@ -1,6 +1,7 @@
 #include "xcard_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -19,6 +20,10 @@ namespace {
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string Lower(std::string_view text) {
@@ -230,9 +235,10 @@ constexpr unsigned TypeBit(ValueType type) {
 }
 
 struct PropertyRule {
-    std::string_view name;  // upper-case
-    ValueType type;         // the default value type
-    unsigned others;        // TypeBit()s of what VALUE may choose besides the default
+    std::string_view name;     // upper-case
+    std::string_view element;  // lower-case
+    ValueType type;            // the default value type
+    unsigned others;           // TypeBit()s of what VALUE may choose besides the default
     Shape shape;
     TypeWords typeWords;
     std::span<const std::string_view> components = {};
@@ -246,48 +252,77 @@ constexpr std::string_view kGenderComponents[] = {"sex", "identity"};
 constexpr std::string_view kClientPidMapComponents[] = {"sourceid", "uri"};
 
 using enum ValueType;
-const PropertyRule kRules[] = {
-    {"ADR", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
-    {"ANNIVERSARY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"BDAY", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"CALADRURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"CALURI", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"CATEGORIES", Text, 0, Shape::CommaList, TypeWords::WorkHome},
-    {"CLIENTPIDMAP", Text, 0, Shape::Pair, TypeWords::None, kClientPidMapComponents},
-    {"EMAIL", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"FBURL", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"FN", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"GENDER", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
-    {"GEO", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"IMPP", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"KEY", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
-    {"KIND", Text, 0, Shape::Single, TypeWords::None},
-    {"LANG", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
-    {"LOGO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"MEMBER", Uri, 0, Shape::Single, TypeWords::None},
-    {"N", Text, 0, Shape::Components, TypeWords::None, kNComponents},
-    {"NICKNAME", Text, 0, Shape::CommaList, TypeWords::WorkHome},
-    {"NOTE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"ORG", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
-    {"PHOTO", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"PRODID", Text, 0, Shape::Single, TypeWords::None},
-    {"RELATED", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
-    {"REV", Timestamp, 0, Shape::Single, TypeWords::None},
-    {"ROLE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"SOUND", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
-    {"SOURCE", Uri, 0, Shape::Single, TypeWords::None},
-    {"TEL", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
-    {"TITLE", Text, 0, Shape::Single, TypeWords::WorkHome},
-    {"TZ", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
-    {"UID", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
-    {"URL", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"XML", Text, 0, Shape::Single, TypeWords::None},
+constexpr PropertyRule kRules[] = {
+    {"ADR", "adr", Text, 0, Shape::Components, TypeWords::WorkHome, kAdrComponents},
+    {"ANNIVERSARY", "anniversary", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"BDAY", "bday", DateAndOrTime, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"CALADRURI", "caladruri", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CALURI", "caluri", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"CATEGORIES", "categories", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"CLIENTPIDMAP", "clientpidmap", Text, 0, Shape::Pair, TypeWords::None,
+     kClientPidMapComponents},
+    {"EMAIL", "email", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"FBURL", "fburl", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"FN", "fn", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"GENDER", "gender", Text, 0, Shape::Pair, TypeWords::None, kGenderComponents},
+    {"GEO", "geo", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"IMPP", "impp", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"KEY", "key", Uri, TypeBit(Text), Shape::Single, TypeWords::WorkHome, {}, true},
+    {"KIND", "kind", Text, 0, Shape::Single, TypeWords::None},
+    {"LANG", "lang", LanguageTag, 0, Shape::Single, TypeWords::WorkHome},
+    {"LOGO", "logo", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"MEMBER", "member", Uri, 0, Shape::Single, TypeWords::None},
+    {"N", "n", Text, 0, Shape::Components, TypeWords::None, kNComponents},
+    {"NICKNAME", "nickname", Text, 0, Shape::CommaList, TypeWords::WorkHome},
+    {"NOTE", "note", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"ORG", "org", Text, 0, Shape::SemicolonList, TypeWords::WorkHome},
+    {"PHOTO", "photo", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"PRODID", "prodid", Text, 0, Shape::Single, TypeWords::None},
+    {"RELATED", "related", Uri, TypeBit(Text), Shape::Single, TypeWords::Related},
+    {"REV", "rev", Timestamp, 0, Shape::Single, TypeWords::None},
+    {"ROLE", "role", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"SOUND", "sound", Uri, 0, Shape::Single, TypeWords::WorkHome, {}, true},
+    {"SOURCE", "source", Uri, 0, Shape::Single, TypeWords::None},
+    {"TEL", "tel", Text, TypeBit(Uri), Shape::Single, TypeWords::Tel},
+    {"TITLE", "title", Text, 0, Shape::Single, TypeWords::WorkHome},
+    {"TZ", "tz", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
+    {"UID", "uid", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
+    {"URL", "url", Uri, 0, Shape::Single, TypeWords::WorkHome},
+    {"XML", "xml", Text, 0, Shape::Single, TypeWords::None},
 };
 
+// The rules in the order of their names, which are all upper-case letters, so that the rules
+// of one first letter are side by side.
+static_assert(std::is_sorted(std::begin(kRules), std::end(kRules),
+                             [](const PropertyRule& a, const PropertyRule& b) {
+                                 return a.name < b.name;
+                             }));
+
+// For each first letter A to Z, where its rules start; the next letter's start ends them.
+constexpr auto kRuleStarts = [] {
+    std::array<std::size_t, 27> starts{};
+    std::size_t rule = 0;
+    for (std::size_t letter = 0; letter <= 26; ++letter) {
+        while (rule < std::size(kRules) &&
+               static_cast<std::size_t>(kRules[rule].name[0] - 'A') < letter) {
+            ++rule;
+        }
+        starts[letter] = rule;
+    }
+    return starts;
+}();
+
 const PropertyRule* RuleFor(std::string_view name) {
-    for (const PropertyRule& rule : kRules) {
-        if (EqualsIgnoreAsciiCase(rule.name, name)) {
-            return &rule;
+    if (name.empty()) {
+        return nullptr;
+    }
+    const auto letter = static_cast<std::size_t>(AsciiUpper(name[0]) - 'A');
+    if (letter >= 26) {
+        return nullptr;
+    }
+    for (std::size_t rule = kRuleStarts[letter]; rule < kRuleStarts[letter + 1]; ++rule) {
+        if (EqualsIgnoreAsciiCase(kRules[rule].name, name)) {
+            return &kRules[rule];
         }
     }
     return nullptr;
@@ -341,6 +376,28 @@ struct Parameters {
     std::string valueWritten;          // the VALUE as written
     std::string valueName;      // a VALUE to keep: it names no value type, or one not followed
     std::string typeMediaType;  // what a type word such as JPEG names
+
+    // Ready for another property; the memory is kept.
+    void Clear() {
+        for (std::vector<std::string>* list : {&language, &altid, &pid, &types, &geo, &tz, &label,
+                                               &mediatype, &calscale, &sortAs, &xTypes, &badPref}) {
+            list->clear();
+        }
+        pref.reset();
+        unknown.clear();
+        value.reset();
+        valueWritten.clear();
+        valueName.clear();
+        typeMediaType.clear();
+    }
+
+    // Whether AppendParameters writes nothing.
+    bool Empty() const {
+        return language.empty() && altid.empty() && pid.empty() && !pref && types.empty() &&
+               geo.empty() && tz.empty() && label.empty() && mediatype.empty() &&
+               calscale.empty() && sortAs.empty() && xTypes.empty() && badPref.empty() &&
+               valueName.empty() && unknown.empty();
+    }
 };
 
 void AddOnce(std::vector<std::string>& list, std::string word) {
@@ -349,10 +406,13 @@ void AddOnce(std::vector<std::string>& list, std::string word) {
     }
 }
 
-Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
-    Parameters read;
+// Reads the property's parameters into read, whatever it held before.
+void ReadParameters(const Property& property, const PropertyRule* rule, Parameters& read) {
+    read.Clear();
     for (const Parameter& parameter : property.parameters) {
-        const std::string name = Lower(parameter.name);
+        const auto named = [&parameter](std::string_view name) {
+            return EqualsIgnoreAsciiCase(parameter.name, name);
+        };
         const auto append = [&](std::vector<std::string>& list) {
             list.insert(list.end(), parameter.values.begin(), parameter.values.end());
         };
@@ -365,10 +425,10 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
             }
             list.push_back(std::move(whole));
         };
-        if (name == "encoding" || name == "charset") {
+        if (named("encoding") || named("charset")) {
             continue;
         }
-        if (name == "value") {
+        if (named("value")) {
             // vCard 2.1's INLINE and 3.0's BINARY say no more than the encoding does.
             for (const std::string& value : parameter.values) {
                 if (EqualsIgnoreAsciiCase(value, "inline") ||
@@ -379,7 +439,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                 read.valueWritten = value;
                 read.valueName = read.value ? std::string() : value;
             }
-        } else if (name == "type") {
+        } else if (named("type")) {
             for (const std::string& value : parameter.values) {
                 std::string word = Lower(value);
                 if (word.empty()) {
@@ -400,7 +460,7 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                     AddOnce(read.xTypes, std::move(word));
                 }
             }
-        } else if (name == "pref") {
+        } else if (named("pref")) {
             for (const std::string& value : parameter.values) {
                 const std::string_view number = TrimBlanks(value);
                 if (IsInteger(number) && number.size() <= 3 && number[0] != '+' &&
@@ -411,31 +471,30 @@ Parameters ReadParameters(const Property& property, const PropertyRule* rule) {
                     read.badPref.push_back(value);
                 }
             }
-        } else if (name == "language") {
+        } else if (named("language")) {
             appendWhole(read.language);
-        } else if (name == "altid") {
+        } else if (named("altid")) {
             appendWhole(read.altid);
-        } else if (name == "pid") {
+        } else if (named("pid")) {
             append(read.pid);
-        } else if (name == "geo") {
+        } else if (named("geo")) {
             appendWhole(read.geo);
-        } else if (name == "tz") {
+        } else if (named("tz")) {
             appendWhole(read.tz);
-        } else if (name == "label") {
+        } else if (named("label")) {
             // A delivery label spans lines, written "\n" as in a text value.
             appendWhole(read.label);
             read.label.back() = Unescape(read.label.back());
-        } else if (name == "mediatype") {
+        } else if (named("mediatype")) {
             appendWhole(read.mediatype);
-        } else if (name == "calscale") {
+        } else if (named("calscale")) {
             appendWhole(read.calscale);
-        } else if (name == "sort-as") {
+        } else if (named("sort-as")) {
             append(read.sortAs);
         } else {
             read.unknown.push_back(&parameter);
         }
     }
-    return read;
 }
 
 void AppendParameter(std::string& out, int depth, std::string_view name,
@@ -453,12 +512,10 @@ void AppendParameter(std::string& out, int depth, std::string_view name,
         });
 }
 
-// Appends the parameters element, indented from depth, when there is any parameter.
+// Appends the parameters element, indented from depth; there is at least one parameter.
 void AppendParameters(std::string& out, int depth, const Parameters& read, bool sortAsFirst) {
-    const std::size_t start = out.size();
     AppendXmlIndent(out, depth);
     out += "<parameters>\n";
-    const std::size_t childrenStart = out.size();
     AppendParameter(out, depth + 1, "language", read.language, ValueType::LanguageTag);
     if (sortAsFirst) {
         AppendParameter(out, depth + 1, "sort-as", read.sortAs, ValueType::Text);
@@ -493,26 +550,28 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
                                               values.empty() ? std::string_view() : values[i]);
                             });
     }
-    if (out.size() == childrenStart) {
-        out.resize(start);
-        return;
-    }
     AppendXmlIndent(out, depth);
     out += "</parameters>\n";
 }
 
 // ---- Values ---------------------------------------------------------------------------------
 
-// The children of a property that hold its value, in order. A child's text is either its
-// own or a part of the property being written, which outlives the children.
+// The children of a property that hold its value, in order. A child's text is its own, a
+// part of the property being written (which outlives the children), or its own text followed
+// by such a part.
 class ValueLeaves {
   public:
     void Add(std::string_view name, std::string text) {
-        leaves_.push_back(Leaf{name, {}, std::move(text), false});
+        leaves_.push_back(Leaf{name, {}, std::move(text)});
     }
 
     void AddPart(std::string_view name, std::string_view part) {
-        leaves_.push_back(Leaf{name, part, {}, true});
+        leaves_.push_back(Leaf{name, part, {}});
+    }
+
+    // A picture's data: URI is written from its parts, without a copy of the picture.
+    void AddJoined(std::string_view name, std::string start, std::string_view part) {
+        leaves_.push_back(Leaf{name, part, std::move(start)});
     }
 
     // The part unescaped.
@@ -526,9 +585,19 @@ class ValueLeaves {
 
     std::size_t size() const { return leaves_.size(); }
 
+    // Ready for another property; the memory is kept.
+    void Clear() { leaves_.clear(); }
+
     void AppendLeaf(std::string& out, std::size_t i) const {
         const Leaf& leaf = leaves_[i];
-        AppendXmlLeaf(out, leaf.name, leaf.isPart ? leaf.part : leaf.text);
+        if (leaf.text.empty() || leaf.part.empty()) {
+            AppendXmlLeaf(out, leaf.name, leaf.text.empty() ? leaf.part : leaf.text);
+            return;
+        }
+        AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
+        AppendXmlText(out, leaf.text, XmlTextPlace::Content);
+        AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+        AppendXmlEndTag(out, leaf.name);
     }
 
   private:
@@ -536,7 +605,6 @@ class ValueLeaves {
         std::string_view name;
         std::string_view part;
         std::string text;
-        bool isPart;
     };
     std::vector<Leaf> leaves_;
 };
@@ -713,9 +781,10 @@ bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parame
     return chosen == ValueType::Text;
 }
 
-// An inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a type
-// word names, or that the bytes show.
-std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
+// Adds an inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a
+// type word names, or that the bytes show.
+void AddDataUri(ValueLeaves& property, std::string_view name, const Parameters& parameters,
+                std::string_view base64Text) {
     std::string uri = "data:";
     if (!parameters.mediatype.empty()) {
         uri += parameters.mediatype.front();
@@ -725,20 +794,21 @@ std::string DataUri(const Parameters& parameters, std::string_view base64Text) {
         uri += SniffedMediaType(base64Text);
     }
     uri += ";base64,";
-    uri.reserve(uri.size() + base64Text.size());
     // A picture runs to many kilobytes, and its lines are already joined: most often it
-    // holds no blank at all, which four searches of the whole text show quickly.
+    // holds no blank at all, which four searches of the whole text show quickly, and it is
+    // written as it is.
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     if (std::string_view(" \t\r\n").find_first_of(base64Text) == std::string_view::npos) {
-        uri.append(base64Text);
-        return uri;
+        property.AddJoined(name, std::move(uri), base64Text);
+        return;
     }
+    uri.reserve(uri.size() + base64Text.size());
     for (auto at = base64Text.begin(); at != base64Text.end();) {
         const auto blank = std::find_if(at, base64Text.end(), isBlank);
         uri.append(at, blank);
         at = blank == base64Text.end() ? blank : blank + 1;
     }
-    return uri;
+    property.Add(name, std::move(uri));
 }
 
 // ---- Properties ------------------------------------------------------------------------------
@@ -750,11 +820,20 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
+// What the writing of one property needs besides the output, handed on from property to
+// property and from card to card so that its memory is used again.
+struct PropertyRoom {
+    Parameters parameters;
+    ValueLeaves value;
+};
+
 // Appends the property's element, indented from depth.
-void AppendProperty(std::string& out, int depth, const Property& property,
-                    const std::string* label) {
+void AppendProperty(std::string& out, int depth, const Property& property, const std::string* label,
+                    PropertyRoom& room) {
+    Parameters& parameters = room.parameters;
+    ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
-    Parameters parameters = ReadParameters(property, rule);
+    ReadParameters(property, rule, parameters);
     NamedTag element;
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
@@ -763,7 +842,7 @@ void AppendProperty(std::string& out, int depth, const Property& property,
         parameters.value = ValueType::Uri;
         element.name = "related";
     } else if (rule) {
-        element.name = Lower(rule->name);
+        element.name = rule->element;
     } else {
         element = NamedXmlTag(property.name, "x-property");
     }
@@ -776,10 +855,10 @@ void AppendProperty(std::string& out, int depth, const Property& property,
         parameters.mediatype.push_back(parameters.typeMediaType);
     }
     // The value comes first, so that a VALUE it could not follow is kept as a parameter.
-    ValueLeaves value;
+    value.Clear();
     bool valueHonoured = true;
     if (property.base64) {
-        value.Add(rule ? "uri" : "unknown", DataUri(parameters, property.value));
+        AddDataUri(value, rule ? "uri" : "unknown", parameters, property.value);
     } else if (rule) {
         valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
@@ -789,18 +868,18 @@ void AppendProperty(std::string& out, int depth, const Property& property,
     if (!valueHonoured) {
         parameters.valueName = parameters.valueWritten;
     }
-    const std::size_t start = out.size();
-    AppendXmlIndent(out, depth);
-    AppendXmlStartTag(out, element.Tag(), TagForm::Open);
-    out += '\n';
-    const std::size_t childrenStart = out.size();
-    AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
-    if (out.size() == childrenStart && value.size() <= 1) {
+    const bool withParameters = !parameters.Empty();
+    if (!withParameters && value.size() <= 1) {
         // Without parameters, the one value stays on the line of its property.
-        out.resize(start);
         AppendXmlLeafParent(out, depth, element.Tag(), value.size(),
                             [&](std::string& to, std::size_t i) { value.AppendLeaf(to, i); });
         return;
+    }
+    AppendXmlIndent(out, depth);
+    AppendXmlStartTag(out, element.Tag(), TagForm::Open);
+    out += '\n';
+    if (withParameters) {
+        AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         AppendXmlIndent(out, depth + 1);
@@ -893,17 +972,26 @@ void AppendXCard(std::string& out, const Card& card) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
 
+    // Room for the card at once: the markup of a property line runs to about a hundred bytes,
+    // and its value is most often written as it is.
+    std::size_t estimate = 32;
+    for (const Property& property : properties) {
+        estimate += 128 + property.value.size();
+    }
+    out.reserve(out.size() + estimate);
+
     const std::size_t start = out.size();
     out += "  <vcard>\n";
     const std::size_t childrenStart = out.size();
     std::vector<bool> written(properties.size(), false);
+    thread_local PropertyRoom room;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {
             continue;
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr);
+            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr, room);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -913,7 +1001,7 @@ void AppendXCard(std::string& out, const Card& card) {
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
-                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr);
+                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
                 written[j] = true;
             }
         }

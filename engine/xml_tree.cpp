@@ -4,132 +4,164 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvanex {
-void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    // The bytes that are copied as they are: printable ASCII but for markup (and, in an
-    // attribute, its quote).
-    static constexpr auto kPlain = [] {
-        std::array<std::array<bool, 256>, 2> plain{};
-        for (int byte = 0x20; byte <= 0x7F; ++byte) {
-            plain[0][byte] = byte != '&' && byte != '<' && byte != '>';
-            plain[1][byte] = plain[0][byte] && byte != '"';
+namespace {
+
+// What a byte is in XML text: copied as it is, the first of a multi-byte UTF-8 sequence of
+// the given length, or one to be written otherwise (markup, a control character, a byte that
+// starts no valid sequence).
+enum ByteKind : unsigned char { kCopied, kLead2, kLead3, kLead4, kOther };
+
+using ByteKinds = std::array<ByteKind, 256>;
+
+constexpr ByteKinds MakeByteKinds(XmlTextPlace place) {
+    ByteKinds kinds{};
+    for (int byte = 0; byte < 256; ++byte) {
+        ByteKind kind = kOther;
+        if (byte >= 0x20 && byte <= 0x7F) {
+            const bool markup = byte == '&' || byte == '<' || byte == '>' ||
+                                (place == XmlTextPlace::Attribute && byte == '"');
+            kind = markup ? kOther : kCopied;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            kind = kLead2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            kind = kLead3;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            kind = kLead4;
         }
-        return plain;
-    }();
-    const std::array<bool, 256>& plain = kPlain[place == XmlTextPlace::Attribute ? 1 : 0];
+        kinds[static_cast<std::size_t>(byte)] = kind;
+    }
+    return kinds;
+}
+
+constexpr ByteKinds kContentKinds = MakeByteKinds(XmlTextPlace::Content);
+constexpr ByteKinds kAttributeKinds = MakeByteKinds(XmlTextPlace::Attribute);
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The length of the UTF-8 sequence of the given length that starts at text[i], or 0 when it
+// is not valid UTF-8 (cut short, overlong, a surrogate, past U+10FFFF).
+std::size_t ValidSequenceLength(std::string_view text, std::size_t i, std::size_t length) {
+    if (i + length > text.size()) {
+        return 0;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::uint32_t codePoint = length == 2   ? byte & 0x1FU
+                              : length == 3 ? byte & 0x0FU
+                                            : byte & 0x07U;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3FU);
+    }
+    const bool valid = !(length == 3 && codePoint < 0x800) &&
+                       !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
+                       !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+    return valid ? length : 0;
+}
+
+// What a byte of kind kOther is written as; a control character is U+FFFD.
+std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
+    const bool attribute = place == XmlTextPlace::Attribute;
+    switch (byte) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\n':
+            return "&#10;";
+        case '\r':
+            return "&#13;";
+        case '\t':
+            return attribute ? "&#9;" : "\t";
+        default:
+            return kReplacementCharacter;
+    }
+}
+
+// How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
+std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place) {
+    const std::size_t from = i;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a signed comparison with 0x20 finds both the control
+    // characters and the bytes with the high bit set.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    // In content a quote is copied: the ampersand stands in for it.
+    const __m128i quote = _mm_set1_epi8(place == XmlTextPlace::Attribute ? '"' : '&');
+    while (i + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, ampersand)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
+                         _mm_cmpeq_epi8(bytes, quote)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) {
+            return i - from + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+        i += 16;
+    }
+#endif
+    while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
+        i += 8;
+    }
+    return i - from;
+}
+
+}  // namespace
+
+void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
+    const ByteKinds& kinds = place == XmlTextPlace::Attribute ? kAttributeKinds : kContentKinds;
+    // Bytes are copied in runs as long as they can be, valid UTF-8 sequences included; only a
+    // byte that is written otherwise ends a run.
+    std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most text is plain ASCII (base64 pictures run to many kilobytes): copy runs whole.
-        std::size_t run = i;
-        while (run + 8 <= text.size() && IsPlainXmlWord(text.data() + run, place)) {
-            run += 8;
-        }
-        while (run < text.size() && plain[static_cast<unsigned char>(text[run])]) {
-            ++run;
-        }
-        out.append(text.substr(i, run - i));
-        i = run;
-        if (i == text.size()) {
-            break;
-        }
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            std::size_t length = 0;
-            std::uint32_t codePoint = 0;
-            if (byte >= 0xC2 && byte <= 0xDF) {
-                length = 2;
-                codePoint = byte & 0x1F;
-            } else if (byte >= 0xE0 && byte <= 0xEF) {
-                length = 3;
-                codePoint = byte & 0x0F;
-            } else if (byte >= 0xF0 && byte <= 0xF4) {
-                length = 4;
-                codePoint = byte & 0x07;
-            }
-            bool valid = length > 0 && i + length <= text.size();
-            for (std::size_t k = 1; valid && k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                valid = (next & 0xC0) == 0x80;
-                codePoint = (codePoint << 6) | (next & 0x3F);
-            }
-            valid = valid && !(length == 3 && codePoint < 0x800) &&
-                    !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
-                    !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-            if (!valid) {
-                out += kReplacement;
-                ++i;
-            } else if (codePoint == 0xFFFE || codePoint == 0xFFFF) {
-                out += kReplacement;
-                i += length;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
+        const ByteKind kind = kinds[byte];
+        if (kind == kCopied) {
+            // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
+            // skip it in long steps.
+            ++i;
+            i += PlainAsciiRun(text, i, place);
             continue;
         }
-        switch (byte) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += place == XmlTextPlace::Attribute ? "&quot;" : "\"";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            case '\t':
-                out += place == XmlTextPlace::Attribute ? "&#9;" : "\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += kReplacement;
-                } else {
-                    out += static_cast<char>(byte);
-                }
+        std::size_t length = 0;
+        if (kind != kOther) {
+            length = ValidSequenceLength(text, i, static_cast<std::size_t>(kind) + 1);
+            // U+FFFE and U+FFFF are valid UTF-8 that XML does not allow.
+            const bool nonCharacter = length == 3 && text[i] == '\xEF' && text[i + 1] == '\xBF' &&
+                                      (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+            if (length != 0 && !nonCharacter) {
+                i += length;
+                continue;
+            }
         }
-        ++i;
+        out.append(text.data() + runStart, i - runStart);
+        if (kind == kOther) {
+            out += OtherByteText(byte, place);
+            ++i;
+        } else {
+            // An invalid sequence loses its first byte only; U+FFFE and U+FFFF are replaced
+            // whole.
+            out += kReplacementCharacter;
+            i += length == 0 ? 1 : length;
+        }
+        runStart = i;
     }
-}
-
-void AppendXmlIndent(std::string& out, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form) {
-    out += '<';
-    out += tag.name;
-    if (!tag.attributeName.empty()) {
-        out += ' ';
-        out += tag.attributeName;
-        out += "=\"";
-        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
-        out += '"';
-    }
-    out += form == TagForm::Empty ? "/>" : ">";
-}
-
-void AppendXmlEndTag(std::string& out, std::string_view name) {
-    out += "</";
-    out += name;
-    out += '>';
-}
-
-void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
-    AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
-    if (!text.empty()) {
-        AppendXmlText(out, text, XmlTextPlace::Content);
-        AppendXmlEndTag(out, name);
-    }
+    out.append(text.data() + runStart, i - runStart);
 }
 
 }  // namespace tolvanex

@@ -43,17 +43,48 @@ inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
 // reader gets them back unchanged.
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place);
 
+// The helpers below run for every element of a document of a hundred megabytes or more, and
+// are small enough to be written where they are called.
+
 // Appends two spaces per level of depth.
-void AppendXmlIndent(std::string& out, int depth);
+inline void AppendXmlIndent(std::string& out, int depth) {
+    static constexpr std::string_view kSpaces = "                                ";
+    auto count = static_cast<std::size_t>(depth) * 2;
+    for (; count > kSpaces.size(); count -= kSpaces.size()) {
+        out += kSpaces;
+    }
+    out += kSpaces.substr(0, count);
+}
 
 // Appends "<name attribute="value">", or "<name .../>" when empty.
-void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form);
+inline void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form) {
+    out += '<';
+    out += tag.name;
+    if (!tag.attributeName.empty()) {
+        out += ' ';
+        out += tag.attributeName;
+        out += "=\"";
+        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
+        out += '"';
+    }
+    out += form == TagForm::Empty ? std::string_view("/>") : std::string_view(">");
+}
 
 // Appends "</name>".
-void AppendXmlEndTag(std::string& out, std::string_view name);
+inline void AppendXmlEndTag(std::string& out, std::string_view name) {
+    out += "</";
+    out += name;
+    out += '>';
+}
 
 // Appends an element that holds only text: "<name>text</name>", or "<name/>" without text.
-void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text);
+inline void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
+    AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
+    if (!text.empty()) {
+        AppendXmlText(out, text, XmlTextPlace::Content);
+        AppendXmlEndTag(out, name);
+    }
+}
 
 // Appends, indented from depth, an element whose count children each hold only text:
 // appendChild(out, i) appends child i with AppendXmlLeaf. The element is written on one

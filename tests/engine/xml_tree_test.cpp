@@ -65,15 +65,19 @@ void PrintTo(const SpecialCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Every byte of an invalid sequence that starts none of its own is replaced on its own.
+constexpr std::string_view kTwoReplacements = "\xEF\xBF\xBD\xEF\xBF\xBD";
+constexpr std::string_view kThreeReplacements = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+
 class XmlTextSpecials : public testing::TestWithParam<SpecialCase> {};
 
 TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
     const SpecialCase& special = GetParam();
     for (const XmlTextPlace place : {XmlTextPlace::Content, XmlTextPlace::Attribute}) {
         const bool attribute = place == XmlTextPlace::Attribute;
-        for (std::size_t at = 0; at <= 17; ++at) {
+        for (std::size_t at = 0; at <= 40; ++at) {
             const std::string before(at, 'a');
-            const std::string after(17 - at, 'b');
+            const std::string after(40 - at, 'b');
             std::string out;
             AppendXmlText(out, before + std::string(special.written) + after, place);
             EXPECT_EQ(
@@ -85,16 +89,22 @@ TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     XmlTree, XmlTextSpecials,
-    testing::Values(SpecialCase{"Ampersand", "&", "&amp;", "&amp;"},
-                    SpecialCase{"LessThan", "<", "&lt;", "&lt;"},
-                    SpecialCase{"GreaterThan", ">", "&gt;", "&gt;"},
-                    SpecialCase{"Quote", "\"", "\"", "&quot;"},
-                    SpecialCase{"Tab", "\t", "\t", "&#9;"},
-                    SpecialCase{"LineFeed", "\n", "&#10;", "&#10;"},
-                    SpecialCase{"Control", "\x01", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-                    SpecialCase{"Delete", "\x7F", "\x7F", "\x7F"},
-                    SpecialCase{"TwoByteCharacter", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
-                    SpecialCase{"IllFormedByte", "\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}),
+    testing::Values(
+        SpecialCase{"Ampersand", "&", "&amp;", "&amp;"},
+        SpecialCase{"LessThan", "<", "&lt;", "&lt;"},
+        SpecialCase{"GreaterThan", ">", "&gt;", "&gt;"}, SpecialCase{"Quote", "\"", "\"", "&quot;"},
+        SpecialCase{"Tab", "\t", "\t", "&#9;"}, SpecialCase{"LineFeed", "\n", "&#10;", "&#10;"},
+        SpecialCase{"Control", "\x01", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        SpecialCase{"Delete", "\x7F", "\x7F", "\x7F"},
+        SpecialCase{"TwoByteCharacter", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        SpecialCase{"IllFormedByte", "\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        SpecialCase{"CarriageReturn", "\r", "&#13;", "&#13;"},
+        SpecialCase{"FourByteCharacter", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80",
+                    "\xF0\x9F\x98\x80"},
+        SpecialCase{"NonCharacter", "\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        SpecialCase{"CutShortSequence", "\xE2\x82", kTwoReplacements, kTwoReplacements},
+        SpecialCase{"OverlongSequence", "\xE0\x80\x80", kThreeReplacements, kThreeReplacements},
+        SpecialCase{"Surrogate", "\xED\xA0\x80", kThreeReplacements, kThreeReplacements}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
