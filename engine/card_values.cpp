@@ -28,16 +28,8 @@ bool HasTypeWord(const Property& property, std::string_view word) {
 
 std::vector<std::string_view> SplitComponents(std::string_view value) {
     std::vector<std::string_view> components;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            components.push_back(value.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    components.push_back(value.substr(start));
+    ForEachComponent(
+        value, [&components](std::string_view component) { components.push_back(component); });
     return components;
 }
 

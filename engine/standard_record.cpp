@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -132,15 +133,18 @@ class RecordWriter {
 };
 
 void RecordWriter::Element(std::string_view name, std::string_view text, int* counter) {
-    out_.append("\t<").append(name);
-    std::string number;
+    std::array<char, 16> digits;
+    std::string_view number;
     if (counter != nullptr) {
         if (*counter != 1) {
-            number = std::to_string(*counter);
+            const auto written =
+                std::to_chars(digits.data(), digits.data() + digits.size(), *counter);
+            number = std::string_view(digits.data(),
+                                      static_cast<std::size_t>(written.ptr - digits.data()));
         }
         ++*counter;
     }
-    out_.append(number).push_back('>');
+    out_.append("\t<").append(name).append(number).push_back('>');
     AppendElementText(out_, text);
     out_.append("</").append(name).append(number).append(">\r\n");
 }
@@ -181,12 +185,28 @@ void RecordWriter::Write(const Property& property) {
     }
 }
 
+// The first components of a structured value, and how many components it has in all.
+template <std::size_t kKept>
+struct LeadingComponents {
+    explicit LeadingComponents(std::string_view value) {
+        ForEachComponent(value, [this](std::string_view component) {
+            if (count < kKept) {
+                parts[count] = component;
+            }
+            ++count;
+        });
+    }
+
+    std::array<std::string_view, kKept> parts;
+    std::size_t count = 0;
+};
+
 void RecordWriter::Name(std::string_view value) {
-    const std::vector<std::string_view> components = SplitComponents(value);
+    const LeadingComponents<2> components(value);
     std::string storage;
-    Element("LAST_NAME", TrimBlanks(Unescaped(components[0], storage)));
-    if (components.size() > 1) {
-        Element("FIRST_NAME", TrimBlanks(Unescaped(components[1], storage)));
+    Element("LAST_NAME", TrimBlanks(Unescaped(components.parts[0], storage)));
+    if (components.count > 1) {
+        Element("FIRST_NAME", TrimBlanks(Unescaped(components.parts[1], storage)));
     }
 }
 
@@ -205,15 +225,15 @@ void RecordWriter::Address(const Property& property) {
     // Post-office box, extended address, street, locality, region, postal code, country:
     // the box and anything after the country are not written.
     static constexpr std::size_t kWritten = 7;
-    const std::vector<std::string_view> components = SplitComponents(property.value);
+    const LeadingComponents<kWritten> components(property.value);
     std::array<std::string, kWritten> storage;
     std::array<std::string_view, kWritten> parts;
-    const std::size_t count = std::min(components.size(), kWritten);
+    const std::size_t count = std::min(components.count, kWritten);
     for (std::size_t i = 1; i < count; ++i) {
-        parts[i] = AddressPart(components[i], storage[i]);
+        parts[i] = AddressPart(components.parts[i], storage[i]);
     }
     const bool work = HasTypeWord(property, "WORK");
-    if (components.size() > 2) {
+    if (components.count > 2) {
         if (!parts[1].empty()) {
             Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[1]);
             Element(work ? "BUS_ADR2" : "HOME_ADR2", parts[2]);
