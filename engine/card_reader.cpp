@@ -375,16 +375,23 @@ void ForEachUnquotedPiece(std::string_view text, char separator, OnPiece onPiece
 }
 
 // Fills the header of a content line whose value starts after the colon.
-void ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding, Header& header) {
+void ParseHeader(std::string_view line, std::size_t colon, FileEncoding fileEncoding,
+                 Header& header) {
     header.valueStart = colon + 1;
+    // ASCII is the same text in every encoding, and it is what names and parameters are
+    // written in nearly always.
+    const std::string_view text = line.substr(0, colon);
+    const FileEncoding encoding = IsAscii(text) ? FileEncoding::Utf8 : fileEncoding;
     Property& property = header.property;
     property.group.clear();
     property.name.clear();
     property.base64 = false;
     std::vector<Parameter>& parameters = property.parameters;
     std::size_t count = 0;
+    std::size_t lastEncoding = std::string_view::npos;  // which parameter says it last
+    std::size_t lastCharset = std::string_view::npos;
     bool first = true;
-    ForEachUnquotedPiece(line.substr(0, colon), ';', [&](std::string_view piece) {
+    ForEachUnquotedPiece(text, ';', [&](std::string_view piece) {
         if (first) {
             first = false;
             std::string_view name = piece;
@@ -402,19 +409,32 @@ void ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding
                     header.spareParameters.pop_back();
                 }
             }
-            ParseParameter(piece, encoding, parameters[count++]);
+            Parameter& parameter = parameters[count];
+            ParseParameter(piece, encoding, parameter);
+            if (EqualsIgnoreAsciiCase(parameter.name, "ENCODING")) {
+                lastEncoding = count;
+            } else if (EqualsIgnoreAsciiCase(parameter.name, "CHARSET")) {
+                lastCharset = count;
+            }
+            ++count;
         }
     });
     while (parameters.size() > count) {
         header.spareParameters.push_back(std::move(parameters.back()));
         parameters.pop_back();
     }
-    const std::string_view transfer = LastParameterValue(property, "ENCODING");
+    // Where ENCODING or CHARSET is given more than once, or with several values, the last
+    // value counts.
+    const auto lastValue = [&parameters](std::size_t at) {
+        return at == std::string_view::npos ? std::string_view()
+                                            : std::string_view(parameters[at].values.back());
+    };
+    const std::string_view transfer = lastValue(lastEncoding);
     header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
     property.base64 =
         EqualsIgnoreAsciiCase(transfer, "BASE64") || EqualsIgnoreAsciiCase(transfer, "B");
     header.charset.reset();
-    if (const std::string_view name = LastParameterValue(property, "CHARSET"); !name.empty()) {
+    if (const std::string_view name = lastValue(lastCharset); !name.empty()) {
         header.charset = FindCharset(name);
     }
 }

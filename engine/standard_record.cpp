@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,20 +134,33 @@ class RecordWriter {
 };
 
 void RecordWriter::Element(std::string_view name, std::string_view text, int* counter) {
-    std::array<char, 16> digits;
-    std::string_view number;
+    // "\t<", the name, its number and ">": the start tag, and the end tag after the text,
+    // each put together first and appended at once.
+    std::array<char, 48> tag;
+    std::size_t length = 0;
+    const auto add = [&tag, &length](std::string_view piece) {
+        std::memcpy(tag.data() + length, piece.data(), piece.size());
+        length += piece.size();
+    };
+    add("\t<");
+    add(name);
     if (counter != nullptr) {
         if (*counter != 1) {
-            const auto written =
-                std::to_chars(digits.data(), digits.data() + digits.size(), *counter);
-            number = std::string_view(digits.data(),
-                                      static_cast<std::size_t>(written.ptr - digits.data()));
+            length = static_cast<std::size_t>(
+                std::to_chars(tag.data() + length, tag.data() + tag.size(), *counter).ptr -
+                tag.data());
         }
         ++*counter;
     }
-    out_.append("\t<").append(name).append(number).push_back('>');
+    add(">");
+    const std::size_t startLength = length;
+    out_.append(tag.data(), startLength);
     AppendElementText(out_, text);
-    out_.append("</").append(name).append(number).append(">\r\n");
+    // The end tag: "</", then the name and number from the start tag, then ">\r\n".
+    tag[1] = '/';
+    tag[0] = '<';
+    std::memcpy(tag.data() + startLength - 1, ">\r\n", 3);
+    out_.append(tag.data(), startLength + 2);
 }
 
 void RecordWriter::Write(const Property& property) {
