@@ -31,29 +31,47 @@ bool IsUtf16(FileEncoding encoding) {
 }
 
 // The offset of the first CR or LF from start on, or npos. Lines are short, so the text is
-// compared sixteen bytes at a time in the loop itself rather than through a call per line.
+// compared sixteen bytes at a time in the loop itself rather than through a call per line,
+// and two such pieces are looked at together while no line break is in them.
 std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    using Bytes = char __attribute__((vector_size(16)));
+    using Bytes = signed char __attribute__((vector_size(16)));
     static_assert(sizeof(Bytes) == 2 * sizeof(std::uint64_t));
     constexpr Bytes kLineFeeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
                                   '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
     constexpr Bytes kCarriageReturns = {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
                                         '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'};
-    // The offset of the first byte whose bits are all set in a half of a comparison.
-    const auto firstSet = [](std::uint64_t half) {
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                   : std::countl_zero(half);
-        return static_cast<std::size_t>(bit / 8);
+    // The bytes of the piece at i that are line breaks, all bits set in each.
+    const auto lineBreaksAt = [&bytes](std::size_t i) {
+        Bytes piece;
+        std::memcpy(&piece, bytes.data() + i, sizeof piece);
+        return (piece == kLineFeeds) | (piece == kCarriageReturns);
     };
-    std::size_t i = start;
-    for (; i + sizeof(Bytes) <= bytes.size(); i += sizeof(Bytes)) {
-        Bytes chunk;
-        std::memcpy(&chunk, bytes.data() + i, sizeof chunk);
-        const Bytes found = (chunk == kLineFeeds) | (chunk == kCarriageReturns);
+    const auto any = [](Bytes found) {
         std::uint64_t halves[2];
         std::memcpy(halves, &found, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) {
-            return halves[0] != 0 ? i + firstSet(halves[0]) : i + 8 + firstSet(halves[1]);
+        return (halves[0] | halves[1]) != 0;
+    };
+    // The offset in its piece of the first line break of a piece that has one.
+    const auto first = [](Bytes found) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        const bool low = halves[0] != 0;
+        const std::uint64_t half = low ? halves[0] : halves[1];
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(half)
+                                                                   : std::countl_zero(half);
+        return (low ? 0 : 8) + static_cast<std::size_t>(bit / 8);
+    };
+    std::size_t i = start;
+    for (; i + 2 * sizeof(Bytes) <= bytes.size(); i += 2 * sizeof(Bytes)) {
+        const Bytes front = lineBreaksAt(i);
+        const Bytes back = lineBreaksAt(i + sizeof(Bytes));
+        if (any(front | back)) {
+            return any(front) ? i + first(front) : i + sizeof(Bytes) + first(back);
+        }
+    }
+    for (; i + sizeof(Bytes) <= bytes.size(); i += sizeof(Bytes)) {
+        if (const Bytes found = lineBreaksAt(i); any(found)) {
+            return i + first(found);
         }
     }
     for (; i < bytes.size(); ++i) {
@@ -279,7 +297,7 @@ Boundary BoundaryOf(std::string_view line) {
 // A content line's name, group and parameters, and where its value starts. One header is
 // filled again for every content line, so its storage is kept from line to line.
 struct Header {
-    Property property;  // without its value
+    Property property;  // without its value, which is never set
     std::size_t valueStart = 0;
     bool quotedPrintable = false;
     std::optional<Charset> charset;
@@ -515,7 +533,7 @@ struct ReadingStorage {
         constexpr std::size_t kKeptProperties = 256;
         constexpr std::size_t kKeptParameters = 64;
         constexpr std::size_t kKeptLists = 4;
-        for (std::string* text : {&joined, &scratch, &header.property.value}) {
+        for (std::string* text : {&joined, &scratch}) {
             if (text->capacity() > kKeptText) {
                 *text = std::string();
             }
@@ -844,10 +862,14 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
         if (!cards.InsideCard() || line.header == nullptr) {
             continue;
         }
-        // The header's property goes to the card, and the header keeps the storage that the
-        // card's new property brought.
+        // The header's name and parameters go to the card, and the header keeps the storage
+        // that the card's new property brought. The header holds no value.
         Property& property = cards.Add();
-        std::swap(property, line.header->property);
+        Property& parsed = line.header->property;
+        property.group.swap(parsed.group);
+        property.name.swap(parsed.name);
+        property.parameters.swap(parsed.parameters);
+        property.base64 = parsed.base64;
         if (!property.base64 || base64 == Base64Values::Keep) {
             DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
                         encoding, (*storage).scratch);

@@ -284,6 +284,15 @@ void RecordWriter::Telephone(const Property& property) {
 }  // namespace
 
 void AppendStandardRecord(std::string& out, const Card& card) {
+    // Room for the record as most cards give it, so that a file's records grow in a few
+    // steps rather than element by element.
+    constexpr std::size_t kFrame = 32;       // "<contact>", "</contact>" and their line breaks
+    constexpr std::size_t kPerElement = 32;  // an element's tags, indent and line break
+    std::size_t expected = kFrame;
+    for (const Property& property : card.properties) {
+        expected += property.value.size() + kPerElement;
+    }
+    out.reserve(out.size() + expected);
     out.append("<contact>\r\n");
     RecordWriter writer(out);
     for (const Property& property : card.properties) {
