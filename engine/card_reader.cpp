@@ -302,6 +302,7 @@ struct Header {
     bool quotedPrintable = false;
     std::optional<Charset> charset;
     std::vector<Parameter> spareParameters;  // storage for the parameters of later lines
+    std::size_t longestText = 0;  // the longest name and parameters parsed since the start
 };
 
 // Appends text of the file (names, parameters, values without a CHARSET of their own) as
@@ -399,6 +400,7 @@ void ParseHeader(std::string_view line, std::size_t colon, FileEncoding fileEnco
     // ASCII is the same text in every encoding, and it is what names and parameters are
     // written in nearly always.
     const std::string_view text = line.substr(0, colon);
+    header.longestText = std::max(header.longestText, text.size());
     const FileEncoding encoding = IsAscii(text) ? FileEncoding::Utf8 : fileEncoding;
     Property& property = header.property;
     property.group.clear();
@@ -530,6 +532,7 @@ struct ReadingStorage {
     // stays small.
     void Trim() {
         constexpr std::size_t kKeptText = 64 * 1024;
+        constexpr std::size_t kKeptHeaderText = 1024;
         constexpr std::size_t kKeptProperties = 256;
         constexpr std::size_t kKeptParameters = 64;
         constexpr std::size_t kKeptLists = 4;
@@ -538,16 +541,22 @@ struct ReadingStorage {
                 *text = std::string();
             }
         }
+        // Nothing here allocates: the storage is trimmed on the way out of a reading, an
+        // exception's way too. Names and parameters of any length may sit in the spare
+        // properties and parameters after a file with long ones, so these go then.
+        if (header.longestText > kKeptHeaderText) {
+            header = Header();
+            std::vector<Property>().swap(spareProperties);
+            std::vector<std::vector<Property>>().swap(spareLists);
+        }
         if (spareProperties.size() > kKeptProperties) {
-            spareProperties.resize(kKeptProperties);
-            spareProperties.shrink_to_fit();
+            std::vector<Property>().swap(spareProperties);
         }
         if (header.spareParameters.size() > kKeptParameters) {
-            header.spareParameters.resize(kKeptParameters);
-            header.spareParameters.shrink_to_fit();
+            std::vector<Parameter>().swap(header.spareParameters);
         }
         if (spareLists.size() > kKeptLists) {
-            spareLists.resize(kKeptLists);
+            std::vector<std::vector<Property>>().swap(spareLists);
         }
         for (std::vector<Property>& list : spareLists) {
             if (list.capacity() > kKeptProperties) {

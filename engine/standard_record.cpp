@@ -177,25 +177,52 @@ void RecordWriter::Write(const Property& property) {
         upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
     }
     const std::string_view name(upper.data(), property.name.size());
-    static constexpr std::string_view kPlainNames[] = {"FN",    "ORG",  "BDAY", "NICKNAME",
-                                                       "TITLE", "ROLE", "NOTE"};
-    std::string storage;
-    for (const std::string_view plain : kPlainNames) {
-        if (name == plain) {
-            Element(plain, TrimBlanks(Unescaped(property.value, storage)));
+    // Names are told apart by their length first: most properties are not mapped.
+    const auto plain = [&](std::string_view element, int* counter = nullptr) {
+        std::string storage;
+        Element(element, TrimBlanks(Unescaped(property.value, storage)), counter);
+    };
+    switch (name.size()) {
+        case 1:
+            if (name == "N") {
+                Name(property.value);
+            }
             return;
-        }
-    }
-    if (name == "EMAIL") {
-        Element("EMAIL", TrimBlanks(Unescaped(property.value, storage)), &emailCount_);
-    } else if (name == "URL") {
-        Element("URL", TrimBlanks(Unescaped(property.value, storage)), &urlCount_);
-    } else if (name == "N") {
-        Name(property.value);
-    } else if (name == "ADR") {
-        Address(property);
-    } else if (name == "TEL") {
-        Telephone(property);
+        case 2:
+            if (name == "FN") {
+                plain("FN");
+            }
+            return;
+        case 3:
+            if (name == "ORG") {
+                plain("ORG");
+            } else if (name == "URL") {
+                plain("URL", &urlCount_);
+            } else if (name == "ADR") {
+                Address(property);
+            } else if (name == "TEL") {
+                Telephone(property);
+            }
+            return;
+        case 4:
+            if (name == "BDAY" || name == "ROLE" || name == "NOTE") {
+                plain(name);
+            }
+            return;
+        case 5:
+            if (name == "TITLE") {
+                plain("TITLE");
+            } else if (name == "EMAIL") {
+                plain("EMAIL", &emailCount_);
+            }
+            return;
+        case 8:
+            if (name == "NICKNAME") {
+                plain("NICKNAME");
+            }
+            return;
+        default:
+            return;
     }
 }
 
@@ -268,13 +295,29 @@ void RecordWriter::Telephone(const Property& property) {
     if (StartsWithIgnoreAsciiCase(number, "tel:")) {
         number = TrimBlanks(number.substr(4));
     }
-    if (HasTypeWord(property, "FAX")) {
+    // The type words that choose the element, looked for in one pass.
+    bool fax = false;
+    bool cell = false;
+    bool pager = false;
+    bool work = false;
+    for (const Parameter& parameter : property.parameters) {
+        if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
+            continue;
+        }
+        for (const std::string& value : parameter.values) {
+            fax = fax || EqualsIgnoreAsciiCase(value, "FAX");
+            cell = cell || EqualsIgnoreAsciiCase(value, "CELL");
+            pager = pager || EqualsIgnoreAsciiCase(value, "PAGER");
+            work = work || EqualsIgnoreAsciiCase(value, "WORK");
+        }
+    }
+    if (fax) {
         Element("HOME_FAX", number);
-    } else if (HasTypeWord(property, "CELL")) {
+    } else if (cell) {
         Element("MOBILE", number);
-    } else if (HasTypeWord(property, "PAGER")) {
+    } else if (pager) {
         Element("PAGER", number);
-    } else if (HasTypeWord(property, "WORK")) {
+    } else if (work) {
         Element("BUS_PHONE", number, &workPhoneCount_);
     } else {
         Element("HOME_PHONE", number, &homePhoneCount_);
