@@ -519,6 +519,12 @@ struct LogicalLine {
     Header* header = nullptr;  // once the line has a colon outside quotes
 };
 
+// A card that is not yet handed over.
+struct PendingCard {
+    Card card;
+    bool closed = false;
+};
+
 // Storage that one reading leaves to the next on the same thread, so that the lines, cards
 // and properties of a folder of small files do not each allocate their own.
 struct ReadingStorage {
@@ -527,10 +533,12 @@ struct ReadingStorage {
     std::string scratch;  // the bytes of a quoted-printable value
     std::vector<Property> spareProperties;
     std::vector<std::vector<Property>> spareLists;
+    std::deque<PendingCard> pending;  // empty between readings
 
     // Gives back what an unusual file made grow, so that the storage kept between files
     // stays small.
     void Trim() {
+        pending.clear();  // cards that a reading that failed left
         constexpr std::size_t kKeptText = 64 * 1024;
         constexpr std::size_t kKeptHeaderText = 1024;
         constexpr std::size_t kKeptProperties = 256;
@@ -758,13 +766,14 @@ class CardAssembler {
   public:
     CardAssembler(const std::function<void(Card&&)>& onCard, ReadingStorage& storage)
         : onCard_(onCard),
+          pending_(storage.pending),
           spareProperties_(storage.spareProperties),
           spareLists_(storage.spareLists) {}
 
     bool InsideCard() const { return !open_.empty(); }
 
     void Begin() {
-        Pending& pending = pending_.emplace_back();
+        PendingCard& pending = pending_.emplace_back();
         if (!spareLists_.empty()) {
             pending.card.properties = std::move(spareLists_.back());
             spareLists_.pop_back();
@@ -817,12 +826,7 @@ class CardAssembler {
     // A value longer than this gives its storage back rather than keep it for later ones.
     static constexpr std::size_t kKeptValueCapacity = 4096;
 
-    struct Pending {
-        Card card;
-        bool closed = false;
-    };
-
-    Pending& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
+    PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
 
     void Keep(std::vector<Property>& properties) {
         if (properties.empty()) {
@@ -839,7 +843,7 @@ class CardAssembler {
     }
 
     const std::function<void(Card&&)>& onCard_;
-    std::deque<Pending> pending_;
+    std::deque<PendingCard>& pending_;
     std::vector<std::size_t> open_;  // ordinals, innermost last
     std::size_t handedOver_ = 0;
     std::vector<Property>& spareProperties_;
