@@ -302,7 +302,7 @@ struct Header {
     bool quotedPrintable = false;
     std::optional<Charset> charset;
     std::vector<Parameter> spareParameters;  // storage for the parameters of later lines
-    std::size_t longestText = 0;  // the longest name and parameters parsed since the start
+    std::size_t longestText = 0;             // the longest name and parameters it has held
 };
 
 // Appends text of the file (names, parameters, values without a CHARSET of their own) as
