@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,41 +30,57 @@ bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
 }
 
-// Finds the line breaks of a text in the order of the text: the first CR or LF from an
-// offset on. Most lines end in CR LF or LF, so the next LF is searched once and remembered,
-// and a CR is looked for only up to it; a file with lone CRs is not searched to its end for
-// each of its lines.
-class LineBreakFinder {
-  public:
-    explicit LineBreakFinder(std::string_view bytes) : bytes_(bytes) {}
-
-    // The offset of the first CR or LF from start on, or npos. start never decreases.
-    std::size_t Find(std::size_t start) {
-        if (start >= bytes_.size()) {
-            return std::string_view::npos;
+// The offset of the first CR or LF from start on, or npos. Lines are short, so the text is
+// compared sixteen bytes at a time in the loop itself rather than through a call per line,
+// and two such pieces are looked at together while no line break is in them.
+std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
+    using Bytes = signed char __attribute__((vector_size(16)));
+    static_assert(sizeof(Bytes) == 2 * sizeof(std::uint64_t));
+    constexpr Bytes kLineFeeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                  '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+    constexpr Bytes kCarriageReturns = {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
+                                        '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'};
+    // The bytes of the piece at i that are line breaks, all bits set in each.
+    const auto lineBreaksAt = [&bytes](std::size_t i) {
+        Bytes piece;
+        std::memcpy(&piece, bytes.data() + i, sizeof piece);
+        return (piece == kLineFeeds) | (piece == kCarriageReturns);
+    };
+    const auto any = [](Bytes found) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    // The offset in its piece of the first line break of a piece that has one.
+    const auto first = [](Bytes found) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        const bool low = halves[0] != 0;
+        const std::uint64_t half = low ? halves[0] : halves[1];
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(half)
+                                                                   : std::countl_zero(half);
+        return (low ? 0 : 8) + static_cast<std::size_t>(bit / 8);
+    };
+    std::size_t i = start;
+    for (; i + 2 * sizeof(Bytes) <= bytes.size(); i += 2 * sizeof(Bytes)) {
+        const Bytes front = lineBreaksAt(i);
+        const Bytes back = lineBreaksAt(i + sizeof(Bytes));
+        if (any(front | back)) {
+            return any(front) ? i + first(front) : i + sizeof(Bytes) + first(back);
         }
-        if (!searched_ || nextLineFeed_ < start) {
-            searched_ = true;
-            const void* found = std::memchr(bytes_.data() + start, '\n', bytes_.size() - start);
-            nextLineFeed_ =
-                found == nullptr
-                    ? bytes_.size()
-                    : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
-        }
-        const void* carriageReturn =
-            std::memchr(bytes_.data() + start, '\r', nextLineFeed_ - start);
-        if (carriageReturn != nullptr) {
-            return static_cast<std::size_t>(static_cast<const char*>(carriageReturn) -
-                                            bytes_.data());
-        }
-        return nextLineFeed_ == bytes_.size() ? std::string_view::npos : nextLineFeed_;
     }
-
-  private:
-    std::string_view bytes_;
-    std::size_t nextLineFeed_ = 0;
-    bool searched_ = false;
-};
+    for (; i + sizeof(Bytes) <= bytes.size(); i += sizeof(Bytes)) {
+        if (const Bytes found = lineBreaksAt(i); any(found)) {
+            return i + first(found);
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
 
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
@@ -70,7 +88,7 @@ class LineBreakFinder {
 class PhysicalLines {
   public:
     PhysicalLines(std::string_view bytes, FileEncoding encoding)
-        : bytes_(bytes), encoding_(encoding), lineBreaks_(bytes) {}
+        : bytes_(bytes), encoding_(encoding) {}
 
     std::optional<std::string_view> Peek() {
         if (!peeked_) {
@@ -102,7 +120,7 @@ class PhysicalLines {
         }
         while (position_ < bytes_.size() &&
                (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = lineBreaks_.Find(position_);
+            const std::size_t end = FindLineBreak(bytes_, position_);
             position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
         }
     }
@@ -112,7 +130,7 @@ class PhysicalLines {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
         }
-        const std::size_t end = lineBreaks_.Find(position_);
+        const std::size_t end = FindLineBreak(bytes_, position_);
         const std::string_view line =
             bytes_.substr(position_, end == std::string_view::npos ? end : end - position_);
         position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
@@ -132,7 +150,7 @@ class PhysicalLines {
         // The byte that holds a unit's low half: first in UTF-16LE, second in UTF-16BE.
         const std::size_t low = encoding_ == FileEncoding::Utf16Le ? 0 : 1;
         for (std::size_t offset = 2 * start; offset < bytes_.size();) {
-            const std::size_t found = lineBreaks_.Find(offset);
+            const std::size_t found = FindLineBreak(bytes_, offset);
             if (found == std::string_view::npos) {
                 break;
             }
@@ -200,7 +218,6 @@ class PhysicalLines {
 
     std::string_view bytes_;
     FileEncoding encoding_;
-    LineBreakFinder lineBreaks_;
     std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;
@@ -243,6 +260,16 @@ enum class Boundary { None, Begin, End };
 // "BEGIN:VCARD" and "END:VCARD" in any ASCII case, after an optional group, with spaces and
 // tabs allowed around the colon and at the end. A line with parameters is no boundary.
 Boundary BoundaryOf(std::string_view line) {
+    // Most lines are no boundary and end otherwise: their end is looked at first.
+    std::string_view end = line;
+    while (!end.empty() && (end.back() == ' ' || end.back() == '\t')) {
+        end.remove_suffix(1);
+    }
+    constexpr std::string_view kVcard = "VCARD";
+    if (end.size() < kVcard.size() ||
+        !EqualsIgnoreAsciiCase(end.substr(end.size() - kVcard.size()), kVcard)) {
+        return Boundary::None;
+    }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
         return Boundary::None;
@@ -267,12 +294,15 @@ Boundary BoundaryOf(std::string_view line) {
     return boundary;
 }
 
-// A content line's name, group and parameters, and where its value starts.
+// A content line's name, group and parameters, and where its value starts. One header is
+// filled again for every content line, so its storage is kept from line to line.
 struct Header {
-    Property property;  // without its value
+    Property property;  // without its value, which is never set
     std::size_t valueStart = 0;
     bool quotedPrintable = false;
     std::optional<Charset> charset;
+    std::vector<Parameter> spareParameters;  // storage for the parameters of later lines
+    std::size_t longestText = 0;             // the longest name and parameters it has held
 };
 
 // Appends text of the file (names, parameters, values without a CHARSET of their own) as
@@ -293,12 +323,6 @@ void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encod
     }
 }
 
-std::string FileText(std::string_view bytes, FileEncoding encoding) {
-    std::string text;
-    AppendFileText(text, bytes, encoding);
-    return text;
-}
-
 bool IsBareEncoding(std::string_view word) {
     for (const std::string_view encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
         if (EqualsIgnoreAsciiCase(word, encoding)) {
@@ -308,32 +332,42 @@ bool IsBareEncoding(std::string_view word) {
     return false;
 }
 
-// "name=value[,value]*", or a bare vCard 2.1 parameter. Every quote is removed from the
-// values and every comma splits them, quoted or not: TEL;TYPE="voice,work" has two types.
-Parameter ParseParameter(std::string_view text, FileEncoding encoding) {
-    Parameter parameter;
+// "name=value[,value]*", or a bare vCard 2.1 parameter, into parameter (whose storage is
+// reused). Every quote is removed from the values and every comma splits them, quoted or
+// not: TEL;TYPE="voice,work" has two types.
+void ParseParameter(std::string_view text, FileEncoding encoding, Parameter& parameter) {
     std::string_view values = text;
+    parameter.name.clear();
     if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
-        parameter.name = FileText(text.substr(0, equals), encoding);
+        AppendFileText(parameter.name, text.substr(0, equals), encoding);
         values = text.substr(equals + 1);
     } else {
-        parameter.name = IsBareEncoding(text) ? "ENCODING" : "TYPE";
+        parameter.name.assign(IsBareEncoding(text) ? "ENCODING" : "TYPE");
     }
+    std::size_t count = 0;
     for (std::size_t start = 0;;) {
         const std::size_t comma = values.find(',', start);
         const std::string_view piece = values.substr(start, comma - start);
-        std::string& value = parameter.values.emplace_back();
-        for (std::size_t i = 0; i < piece.size();) {
-            const std::size_t quote = piece.find('"', i);
-            AppendFileText(value, piece.substr(i, quote - i), encoding);
-            i = quote == std::string_view::npos ? piece.size() : quote + 1;
+        if (count == parameter.values.size()) {
+            parameter.values.emplace_back();
+        }
+        std::string& value = parameter.values[count++];
+        value.clear();
+        if (piece.find('"') == std::string_view::npos) {
+            AppendFileText(value, piece, encoding);
+        } else {
+            for (std::size_t i = 0; i < piece.size();) {
+                const std::size_t quote = piece.find('"', i);
+                AppendFileText(value, piece.substr(i, quote - i), encoding);
+                i = quote == std::string_view::npos ? piece.size() : quote + 1;
+            }
         }
         if (comma == std::string_view::npos) {
             break;
         }
         start = comma + 1;
     }
-    return parameter;
+    parameter.values.resize(count);
 }
 
 // Calls onPiece with every piece of the text between separators outside quotes.
@@ -359,35 +393,70 @@ void ForEachUnquotedPiece(std::string_view text, char separator, OnPiece onPiece
     onPiece(text.substr(start));
 }
 
-Header ParseHeader(std::string_view line, std::size_t colon, FileEncoding encoding) {
-    Header header;
+// Fills the header of a content line whose value starts after the colon.
+void ParseHeader(std::string_view line, std::size_t colon, FileEncoding fileEncoding,
+                 Header& header) {
     header.valueStart = colon + 1;
+    // ASCII is the same text in every encoding, and it is what names and parameters are
+    // written in nearly always.
     const std::string_view text = line.substr(0, colon);
-    header.property.parameters.reserve(
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
+    header.longestText = std::max(header.longestText, text.size());
+    const FileEncoding encoding = IsAscii(text) ? FileEncoding::Utf8 : fileEncoding;
+    Property& property = header.property;
+    property.group.clear();
+    property.name.clear();
+    property.base64 = false;
+    std::vector<Parameter>& parameters = property.parameters;
+    std::size_t count = 0;
+    std::size_t lastEncoding = std::string_view::npos;  // which parameter says it last
+    std::size_t lastCharset = std::string_view::npos;
     bool first = true;
     ForEachUnquotedPiece(text, ';', [&](std::string_view piece) {
         if (first) {
             first = false;
             std::string_view name = piece;
             if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
-                header.property.group = FileText(name.substr(0, dot), encoding);
+                AppendFileText(property.group, name.substr(0, dot), encoding);
                 name.remove_prefix(dot + 1);
             }
-            header.property.name = FileText(name, encoding);
+            AppendFileText(property.name, name, encoding);
         } else if (!piece.empty()) {
-            header.property.parameters.push_back(ParseParameter(piece, encoding));
+            if (count == parameters.size()) {
+                if (header.spareParameters.empty()) {
+                    parameters.emplace_back();
+                } else {
+                    parameters.push_back(std::move(header.spareParameters.back()));
+                    header.spareParameters.pop_back();
+                }
+            }
+            Parameter& parameter = parameters[count];
+            ParseParameter(piece, encoding, parameter);
+            if (EqualsIgnoreAsciiCase(parameter.name, "ENCODING")) {
+                lastEncoding = count;
+            } else if (EqualsIgnoreAsciiCase(parameter.name, "CHARSET")) {
+                lastCharset = count;
+            }
+            ++count;
         }
     });
-    const std::string_view transfer = LastParameterValue(header.property, "ENCODING");
+    while (parameters.size() > count) {
+        header.spareParameters.push_back(std::move(parameters.back()));
+        parameters.pop_back();
+    }
+    // Where ENCODING or CHARSET is given more than once, or with several values, the last
+    // value counts.
+    const auto lastValue = [&parameters](std::size_t at) {
+        return at == std::string_view::npos ? std::string_view()
+                                            : std::string_view(parameters[at].values.back());
+    };
+    const std::string_view transfer = lastValue(lastEncoding);
     header.quotedPrintable = EqualsIgnoreAsciiCase(transfer, "QUOTED-PRINTABLE");
-    header.property.base64 =
+    property.base64 =
         EqualsIgnoreAsciiCase(transfer, "BASE64") || EqualsIgnoreAsciiCase(transfer, "B");
-    if (const std::string_view name = LastParameterValue(header.property, "CHARSET");
-        !name.empty()) {
+    header.charset.reset();
+    if (const std::string_view name = lastValue(lastCharset); !name.empty()) {
         header.charset = FindCharset(name);
     }
-    return header;
 }
 
 int HexDigit(char c) {
@@ -403,33 +472,39 @@ int HexDigit(char c) {
     return -1;
 }
 
-// "=XX" becomes that byte; a malformed "=" and every other byte stay.
-std::string DecodeQuotedPrintable(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-            HexDigit(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2])));
-            i += 2;
+// Appends the bytes of a quoted-printable text: "=XX" becomes that byte; a malformed "=" and
+// every other byte stay.
+void AppendQuotedPrintableBytes(std::string& bytes, std::string_view text) {
+    for (std::size_t equals = text.find('='); equals != std::string_view::npos;
+         equals = text.find('=')) {
+        bytes.append(text.substr(0, equals));
+        text.remove_prefix(equals);
+        const int high = text.size() > 2 ? HexDigit(text[1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[2]) : -1;
+        if (low >= 0) {
+            bytes.push_back(static_cast<char>(high << 4 | low));
+            text.remove_prefix(3);
         } else {
-            bytes.push_back(text[i]);
+            bytes.push_back('=');
+            text.remove_prefix(1);
         }
     }
-    return bytes;
+    bytes.append(text);
 }
 
+// Replaces out with the decoded value; scratch is storage for the quoted-printable bytes.
 void DecodeValue(std::string& out, std::string_view raw, const Header& header,
-                 FileEncoding encoding) {
-    out.reserve(raw.size());
+                 FileEncoding encoding, std::string& scratch) {
+    out.clear();
     if (header.quotedPrintable) {
-        const std::string bytes = DecodeQuotedPrintable(raw);
+        scratch.clear();
+        AppendQuotedPrintableBytes(scratch, raw);
         if (header.charset) {
-            AppendAsUtf8(out, bytes, *header.charset);
+            AppendAsUtf8(out, scratch, *header.charset);
         } else if (encoding == FileEncoding::CodePage) {
-            AppendCodePageAsUtf8(out, bytes);
+            AppendCodePageAsUtf8(out, scratch);
         } else {
-            AppendValidUtf8(out, bytes);
+            AppendValidUtf8(out, scratch);
         }
     } else if (header.charset && encoding == FileEncoding::CodePage) {
         AppendAsUtf8(out, raw, *header.charset);
@@ -441,13 +516,96 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
 // One logical line: physical lines joined by quoted-printable soft breaks and folding.
 struct LogicalLine {
     std::string_view text;
-    std::optional<Header> header;  // once the line has a colon outside quotes
+    Header* header = nullptr;  // once the line has a colon outside quotes
+};
+
+// A card that is not yet handed over.
+struct PendingCard {
+    Card card;
+    bool closed = false;
+};
+
+// Storage that one reading leaves to the next on the same thread, so that the lines, cards
+// and properties of a folder of small files do not each allocate their own.
+struct ReadingStorage {
+    Header header;
+    std::string joined;   // a logical line joined from several physical ones
+    std::string scratch;  // the bytes of a quoted-printable value
+    std::vector<Property> spareProperties;
+    std::vector<std::vector<Property>> spareLists;
+    std::deque<PendingCard> pending;  // empty between readings
+
+    // Gives back what an unusual file made grow, so that the storage kept between files
+    // stays small.
+    void Trim() {
+        pending.clear();  // cards that a reading that failed left
+        constexpr std::size_t kKeptText = 64 * 1024;
+        constexpr std::size_t kKeptHeaderText = 1024;
+        constexpr std::size_t kKeptProperties = 256;
+        constexpr std::size_t kKeptParameters = 64;
+        constexpr std::size_t kKeptLists = 4;
+        for (std::string* text : {&joined, &scratch}) {
+            if (text->capacity() > kKeptText) {
+                *text = std::string();
+            }
+        }
+        // Nothing here allocates: the storage is trimmed on the way out of a reading, an
+        // exception's way too. Names and parameters of any length may sit in the spare
+        // properties and parameters after a file with long ones, so these go then.
+        if (header.longestText > kKeptHeaderText) {
+            header = Header();
+            std::vector<Property>().swap(spareProperties);
+            std::vector<std::vector<Property>>().swap(spareLists);
+        }
+        if (spareProperties.size() > kKeptProperties) {
+            std::vector<Property>().swap(spareProperties);
+        }
+        if (header.spareParameters.size() > kKeptParameters) {
+            std::vector<Parameter>().swap(header.spareParameters);
+        }
+        if (spareLists.size() > kKeptLists) {
+            std::vector<std::vector<Property>>().swap(spareLists);
+        }
+        for (std::vector<Property>& list : spareLists) {
+            if (list.capacity() > kKeptProperties) {
+                list = std::vector<Property>();
+            }
+        }
+    }
+};
+
+// The storage of this thread for one reading, or storage of its own for a reading that
+// starts while another one on the same thread is still going.
+class StorageLease {
+  public:
+    StorageLease() : storage_(Idle() ? std::move(Idle()) : std::make_unique<ReadingStorage>()) {}
+    StorageLease(const StorageLease&) = delete;
+    StorageLease& operator=(const StorageLease&) = delete;
+    ~StorageLease() {
+        storage_->Trim();
+        Idle() = std::move(storage_);
+    }
+
+    ReadingStorage& operator*() const { return *storage_; }
+
+  private:
+    static std::unique_ptr<ReadingStorage>& Idle() {
+        thread_local std::unique_ptr<ReadingStorage> idle;
+        return idle;
+    }
+
+    std::unique_ptr<ReadingStorage> storage_;
 };
 
 class Unfolder {
   public:
-    Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64)
-        : lines_(bytes, encoding), encoding_(encoding), base64_(base64) {}
+    Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64,
+             ReadingStorage& storage)
+        : lines_(bytes, encoding),
+          encoding_(encoding),
+          base64_(base64),
+          joined_(storage.joined),
+          header_(storage.header) {}
 
     bool Next(LogicalLine& line) {
         const std::optional<std::string_view> first = lines_.Peek();
@@ -455,7 +613,7 @@ class Unfolder {
             return false;
         }
         lines_.Advance();
-        line = LogicalLine{*first, std::nullopt};
+        line = LogicalLine{*first, nullptr};
         std::size_t searched = 0;
         bool quoted = false;
         bool joined = false;
@@ -471,7 +629,8 @@ class Unfolder {
             if (!line.header) {
                 if (const std::optional<std::size_t> colon =
                         FindValueColon(line.text, searched, quoted)) {
-                    line.header = ParseHeader(line.text, *colon, encoding_);
+                    ParseHeader(line.text, *colon, encoding_, header_);
+                    line.header = &header_;
                 }
             }
             const std::optional<std::string_view> next = lines_.Peek();
@@ -503,7 +662,8 @@ class Unfolder {
     PhysicalLines lines_;
     FileEncoding encoding_;
     Base64Values base64_;
-    std::string joined_;
+    std::string& joined_;
+    Header& header_;
 };
 
 // Whether the file's bytes, unfolded, are well-formed UTF-8. Unfolding removes only ASCII
@@ -546,7 +706,7 @@ std::size_t FindIllFormedUtf8InSteps(std::string_view bytes, std::size_t& length
     return std::string_view::npos;
 }
 
-bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked) {
+bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked, ReadingStorage& storage) {
     std::size_t length = 0;
     const std::size_t illFormed = FindIllFormedUtf8InSteps(bytes, length, walked);
     if (illFormed == std::string_view::npos) {
@@ -558,7 +718,7 @@ bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked) {
         std::string_view("=\r\n").find(bytes[cut]) == std::string_view::npos) {
         return false;
     }
-    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep);
+    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep, storage);
     LogicalLine line;
     while (unfolder.Next(line)) {
         if (!IsValidUtf8(line.text)) {
@@ -569,7 +729,8 @@ bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked) {
     return true;
 }
 
-FileEncoding DetectEncoding(std::string_view& bytes, const Walked& walked) {
+FileEncoding DetectEncoding(std::string_view& bytes, const Walked& walked,
+                            ReadingStorage& storage) {
     const auto byte = [&bytes](std::size_t i) {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1;
     };
@@ -594,22 +755,32 @@ FileEncoding DetectEncoding(std::string_view& bytes, const Walked& walked) {
     if (byte(0) >= 0x01 && byte(0) <= 0x7F && byte(1) == 0x00) {
         return FileEncoding::Utf16Le;
     }
-    return UnfoldsToUtf8(bytes, walked) ? FileEncoding::Utf8 : FileEncoding::CodePage;
+    return UnfoldsToUtf8(bytes, walked, storage) ? FileEncoding::Utf8 : FileEncoding::CodePage;
 }
 
 // The open cards and the cards not yet handed over, in order of their BEGIN lines. A card
 // is handed over once it and every card before it are closed, so a card nested in another
-// follows its parent.
+// follows its parent. The storage of a handed-over card that the receiver left in place is
+// kept for the cards that follow.
 class CardAssembler {
   public:
-    explicit CardAssembler(const std::function<void(Card&&)>& onCard) : onCard_(onCard) {}
+    CardAssembler(const std::function<void(Card&&)>& onCard, ReadingStorage& storage)
+        : onCard_(onCard),
+          pending_(storage.pending),
+          spareProperties_(storage.spareProperties),
+          spareLists_(storage.spareLists) {}
 
     bool InsideCard() const { return !open_.empty(); }
 
     void Begin() {
-        Pending& pending = pending_.emplace_back();
-        // Room for the properties of a usual card, so that it is not moved as it grows.
-        pending.card.properties.reserve(kUsualPropertyCount);
+        PendingCard& pending = pending_.emplace_back();
+        if (!spareLists_.empty()) {
+            pending.card.properties = std::move(spareLists_.back());
+            spareLists_.pop_back();
+        } else {
+            // Room for the properties of a usual card, so that it is not moved as it grows.
+            pending.card.properties.reserve(kUsualPropertyCount);
+        }
         if (!open_.empty()) {
             pending.card.parent = static_cast<int>(open_.back());
             pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
@@ -624,14 +795,24 @@ class CardAssembler {
         CardAt(open_.back()).closed = true;
         open_.pop_back();
         while (!pending_.empty() && pending_.front().closed) {
-            onCard_(std::move(pending_.front().card));
+            Card& card = pending_.front().card;
+            onCard_(std::move(card));
+            Keep(card.properties);
             pending_.pop_front();
             ++handedOver_;
         }
     }
 
-    void Add(Property&& property) {
-        CardAt(open_.back()).card.properties.push_back(std::move(property));
+    // A new last property of the innermost open card, with the storage of an earlier one
+    // when there is one: the caller fills in all of it.
+    Property& Add() {
+        std::vector<Property>& properties = CardAt(open_.back()).card.properties;
+        if (spareProperties_.empty()) {
+            return properties.emplace_back();
+        }
+        Property& property = properties.emplace_back(std::move(spareProperties_.back()));
+        spareProperties_.pop_back();
+        return property;
     }
 
     void Finish() {
@@ -642,18 +823,31 @@ class CardAssembler {
 
   private:
     static constexpr std::size_t kUsualPropertyCount = 32;
+    // A value longer than this gives its storage back rather than keep it for later ones.
+    static constexpr std::size_t kKeptValueCapacity = 4096;
 
-    struct Pending {
-        Card card;
-        bool closed = false;
-    };
+    PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
 
-    Pending& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
+    void Keep(std::vector<Property>& properties) {
+        if (properties.empty()) {
+            return;
+        }
+        for (Property& property : properties) {
+            if (property.value.capacity() > kKeptValueCapacity) {
+                property.value = std::string();
+            }
+            spareProperties_.push_back(std::move(property));
+        }
+        properties.clear();
+        spareLists_.push_back(std::move(properties));
+    }
 
     const std::function<void(Card&&)>& onCard_;
-    std::deque<Pending> pending_;
+    std::deque<PendingCard>& pending_;
     std::vector<std::size_t> open_;  // ordinals, innermost last
     std::size_t handedOver_ = 0;
+    std::vector<Property>& spareProperties_;
+    std::vector<std::vector<Property>>& spareLists_;
 };
 
 }  // namespace
@@ -661,9 +855,10 @@ class CardAssembler {
 void ReadCards(std::string_view fileBytes, Base64Values base64,
                const std::function<void(Card&& card)>& onCard,
                const std::function<void(const char* done)>& walked) {
-    const FileEncoding encoding = DetectEncoding(fileBytes, walked);
-    Unfolder unfolder(fileBytes, encoding, base64);
-    CardAssembler cards(onCard);
+    const StorageLease storage;
+    const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
+    Unfolder unfolder(fileBytes, encoding, base64, *storage);
+    CardAssembler cards(onCard, *storage);
     LogicalLine line;
     while (unfolder.Next(line)) {
         switch (BoundaryOf(line.text)) {
@@ -677,15 +872,23 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
             case Boundary::None:
                 break;
         }
-        if (!cards.InsideCard() || !line.header) {
+        if (!cards.InsideCard() || line.header == nullptr) {
             continue;
         }
-        Property property = std::move(line.header->property);
+        // The header's name and parameters go to the card, and the header keeps the storage
+        // that the card's new property brought. The header holds no value.
+        Property& property = cards.Add();
+        Property& parsed = line.header->property;
+        property.group.swap(parsed.group);
+        property.name.swap(parsed.name);
+        property.parameters.swap(parsed.parameters);
+        property.base64 = parsed.base64;
         if (!property.base64 || base64 == Base64Values::Keep) {
             DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
-                        encoding);
+                        encoding, (*storage).scratch);
+        } else {
+            property.value.clear();
         }
-        cards.Add(std::move(property));
     }
     cards.Finish();
 }

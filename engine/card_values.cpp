@@ -28,16 +28,8 @@ bool HasTypeWord(const Property& property, std::string_view word) {
 
 std::vector<std::string_view> SplitComponents(std::string_view value) {
     std::vector<std::string_view> components;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            components.push_back(value.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    components.push_back(value.substr(start));
+    ForEachComponent(
+        value, [&components](std::string_view component) { components.push_back(component); });
     return components;
 }
 
@@ -72,11 +64,14 @@ std::string Unescape(std::string_view text) {
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
     }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 }  // namespace tolvanex

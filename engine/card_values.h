@@ -37,6 +37,22 @@ bool HasTypeWord(const Property& property, std::string_view word);
 // component.
 std::vector<std::string_view> SplitComponents(std::string_view value);
 
+// Calls onComponent with every component of a structured value in order, as SplitComponents
+// cuts it.
+template <typename OnComponent>
+void ForEachComponent(std::string_view value, OnComponent onComponent) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            onComponent(value.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    onComponent(value.substr(start));
+}
+
 // Resolves the escapes of a text value: "\\" is "\", "\," is ",", "\;" is ";", "\n" and
 // "\N" are a line feed. Any other backslash pair, and a lone backslash at the end, stay.
 std::string Unescape(std::string_view text);

@@ -198,13 +198,22 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& chars
 
 namespace {
 
-// The length of the leading run of ASCII bytes.
+// The length of the leading run of ASCII bytes. Most text is ASCII, so it is looked at
+// 32 bytes at a time.
 std::size_t AsciiPrefix(std::string_view bytes) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + i, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
+            break;
+        }
+    }
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) {
+        if ((word & kHighBits) != 0) {
             break;
         }
     }
@@ -248,24 +257,37 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    // The UTF-8 form of each byte from 0x80 on, worked out once from the code page.
-    static const std::array<std::string, 128> kHighBytes = [] {
-        std::array<std::string, 128> table;
+    // The UTF-8 form of each byte from 0x80 on, worked out once from the code page; none is
+    // longer than three bytes.
+    struct Utf8Form {
+        std::array<char, 3> bytes;
+        std::uint8_t length;
+    };
+    static const std::array<Utf8Form, 128> kHighBytes = [] {
+        std::array<Utf8Form, 128> table{};
         for (std::size_t i = 0; i < table.size(); ++i) {
             const char byte = static_cast<char>(0x80 + i);
-            AppendCodePoint(table[i], DecodeAnsi(std::string_view(&byte, 1))[0]);
+            std::string form;
+            AppendCodePoint(form, DecodeAnsi(std::string_view(&byte, 1))[0]);
+            std::memcpy(table[i].bytes.data(), form.data(), form.size());
+            table[i].length = static_cast<std::uint8_t>(form.size());
         }
         return table;
     }();
-    out.reserve(out.size() + 2 * bytes.size());
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size());
+    char* to = out.data() + start;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
-            out.push_back(c);
+            *to++ = c;
         } else {
-            out.append(kHighBytes[byte - 0x80]);
+            const Utf8Form& form = kHighBytes[byte - 0x80];
+            std::memcpy(to, form.bytes.data(), form.bytes.size());
+            to += form.length;
         }
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
@@ -279,6 +301,10 @@ std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
         i += static_cast<std::size_t>(step);
     }
     return std::string_view::npos;
+}
+
+bool IsAscii(std::string_view bytes) {
+    return AsciiPrefix(bytes) == bytes.size();
 }
 
 bool IsValidUtf8(std::string_view bytes) {

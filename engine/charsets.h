@@ -28,6 +28,9 @@ void AppendValidUtf8(std::string& out, std::string_view bytes);
 // Appends code-page text (Windows-1252) as UTF-8.
 void AppendCodePageAsUtf8(std::string& out, std::string_view bytes);
 
+// Whether every byte is below 0x80.
+bool IsAscii(std::string_view bytes);
+
 // Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
 // U+10FFFF and no sequence cut off by the end.
 bool IsValidUtf8(std::string_view bytes);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,17 +134,33 @@ class RecordWriter {
 };
 
 void RecordWriter::Element(std::string_view name, std::string_view text, int* counter) {
-    out_.append("\t<").append(name);
-    std::string number;
+    // "\t<", the name, its number and ">": the start tag, and the end tag after the text,
+    // each put together first and appended at once.
+    std::array<char, 48> tag;
+    std::size_t length = 0;
+    const auto add = [&tag, &length](std::string_view piece) {
+        std::memcpy(tag.data() + length, piece.data(), piece.size());
+        length += piece.size();
+    };
+    add("\t<");
+    add(name);
     if (counter != nullptr) {
         if (*counter != 1) {
-            number = std::to_string(*counter);
+            length = static_cast<std::size_t>(
+                std::to_chars(tag.data() + length, tag.data() + tag.size(), *counter).ptr -
+                tag.data());
         }
         ++*counter;
     }
-    out_.append(number).push_back('>');
+    add(">");
+    const std::size_t startLength = length;
+    out_.append(tag.data(), startLength);
     AppendElementText(out_, text);
-    out_.append("</").append(name).append(number).append(">\r\n");
+    // The end tag: "</", then the name and number from the start tag, then ">\r\n".
+    tag[1] = '/';
+    tag[0] = '<';
+    std::memcpy(tag.data() + startLength - 1, ">\r\n", 3);
+    out_.append(tag.data(), startLength + 2);
 }
 
 void RecordWriter::Write(const Property& property) {
@@ -159,34 +177,77 @@ void RecordWriter::Write(const Property& property) {
         upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
     }
     const std::string_view name(upper.data(), property.name.size());
-    static constexpr std::string_view kPlainNames[] = {"FN",    "ORG",  "BDAY", "NICKNAME",
-                                                       "TITLE", "ROLE", "NOTE"};
-    std::string storage;
-    for (const std::string_view plain : kPlainNames) {
-        if (name == plain) {
-            Element(plain, TrimBlanks(Unescaped(property.value, storage)));
+    // Names are told apart by their length first: most properties are not mapped.
+    const auto plain = [&](std::string_view element, int* counter = nullptr) {
+        std::string storage;
+        Element(element, TrimBlanks(Unescaped(property.value, storage)), counter);
+    };
+    switch (name.size()) {
+        case 1:
+            if (name == "N") {
+                Name(property.value);
+            }
             return;
-        }
-    }
-    if (name == "EMAIL") {
-        Element("EMAIL", TrimBlanks(Unescaped(property.value, storage)), &emailCount_);
-    } else if (name == "URL") {
-        Element("URL", TrimBlanks(Unescaped(property.value, storage)), &urlCount_);
-    } else if (name == "N") {
-        Name(property.value);
-    } else if (name == "ADR") {
-        Address(property);
-    } else if (name == "TEL") {
-        Telephone(property);
+        case 2:
+            if (name == "FN") {
+                plain("FN");
+            }
+            return;
+        case 3:
+            if (name == "ORG") {
+                plain("ORG");
+            } else if (name == "URL") {
+                plain("URL", &urlCount_);
+            } else if (name == "ADR") {
+                Address(property);
+            } else if (name == "TEL") {
+                Telephone(property);
+            }
+            return;
+        case 4:
+            if (name == "BDAY" || name == "ROLE" || name == "NOTE") {
+                plain(name);
+            }
+            return;
+        case 5:
+            if (name == "TITLE") {
+                plain("TITLE");
+            } else if (name == "EMAIL") {
+                plain("EMAIL", &emailCount_);
+            }
+            return;
+        case 8:
+            if (name == "NICKNAME") {
+                plain("NICKNAME");
+            }
+            return;
+        default:
+            return;
     }
 }
 
+// The first components of a structured value, and how many components it has in all.
+template <std::size_t kKept>
+struct LeadingComponents {
+    explicit LeadingComponents(std::string_view value) {
+        ForEachComponent(value, [this](std::string_view component) {
+            if (count < kKept) {
+                parts[count] = component;
+            }
+            ++count;
+        });
+    }
+
+    std::array<std::string_view, kKept> parts;
+    std::size_t count = 0;
+};
+
 void RecordWriter::Name(std::string_view value) {
-    const std::vector<std::string_view> components = SplitComponents(value);
+    const LeadingComponents<2> components(value);
     std::string storage;
-    Element("LAST_NAME", TrimBlanks(Unescaped(components[0], storage)));
-    if (components.size() > 1) {
-        Element("FIRST_NAME", TrimBlanks(Unescaped(components[1], storage)));
+    Element("LAST_NAME", TrimBlanks(Unescaped(components.parts[0], storage)));
+    if (components.count > 1) {
+        Element("FIRST_NAME", TrimBlanks(Unescaped(components.parts[1], storage)));
     }
 }
 
@@ -205,15 +266,15 @@ void RecordWriter::Address(const Property& property) {
     // Post-office box, extended address, street, locality, region, postal code, country:
     // the box and anything after the country are not written.
     static constexpr std::size_t kWritten = 7;
-    const std::vector<std::string_view> components = SplitComponents(property.value);
+    const LeadingComponents<kWritten> components(property.value);
     std::array<std::string, kWritten> storage;
     std::array<std::string_view, kWritten> parts;
-    const std::size_t count = std::min(components.size(), kWritten);
+    const std::size_t count = std::min(components.count, kWritten);
     for (std::size_t i = 1; i < count; ++i) {
-        parts[i] = AddressPart(components[i], storage[i]);
+        parts[i] = AddressPart(components.parts[i], storage[i]);
     }
     const bool work = HasTypeWord(property, "WORK");
-    if (components.size() > 2) {
+    if (components.count > 2) {
         if (!parts[1].empty()) {
             Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[1]);
             Element(work ? "BUS_ADR2" : "HOME_ADR2", parts[2]);
@@ -234,13 +295,29 @@ void RecordWriter::Telephone(const Property& property) {
     if (StartsWithIgnoreAsciiCase(number, "tel:")) {
         number = TrimBlanks(number.substr(4));
     }
-    if (HasTypeWord(property, "FAX")) {
+    // The type words that choose the element, looked for in one pass.
+    bool fax = false;
+    bool cell = false;
+    bool pager = false;
+    bool work = false;
+    for (const Parameter& parameter : property.parameters) {
+        if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
+            continue;
+        }
+        for (const std::string& value : parameter.values) {
+            fax = fax || EqualsIgnoreAsciiCase(value, "FAX");
+            cell = cell || EqualsIgnoreAsciiCase(value, "CELL");
+            pager = pager || EqualsIgnoreAsciiCase(value, "PAGER");
+            work = work || EqualsIgnoreAsciiCase(value, "WORK");
+        }
+    }
+    if (fax) {
         Element("HOME_FAX", number);
-    } else if (HasTypeWord(property, "CELL")) {
+    } else if (cell) {
         Element("MOBILE", number);
-    } else if (HasTypeWord(property, "PAGER")) {
+    } else if (pager) {
         Element("PAGER", number);
-    } else if (HasTypeWord(property, "WORK")) {
+    } else if (work) {
         Element("BUS_PHONE", number, &workPhoneCount_);
     } else {
         Element("HOME_PHONE", number, &homePhoneCount_);
@@ -250,6 +327,15 @@ void RecordWriter::Telephone(const Property& property) {
 }  // namespace
 
 void AppendStandardRecord(std::string& out, const Card& card) {
+    // Room for the record as most cards give it, so that a file's records grow in a few
+    // steps rather than element by element.
+    constexpr std::size_t kFrame = 32;       // "<contact>", "</contact>" and their line breaks
+    constexpr std::size_t kPerElement = 32;  // an element's tags, indent and line break
+    std::size_t expected = kFrame;
+    for (const Property& property : card.properties) {
+        expected += property.value.size() + kPerElement;
+    }
+    out.reserve(out.size() + expected);
     out.append("<contact>\r\n");
     RecordWriter writer(out);
     for (const Property& property : card.properties) {

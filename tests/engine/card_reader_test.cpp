@@ -22,6 +22,51 @@ std::vector<std::string> Names(const Card& card) {
     return names;
 }
 
+// Every field of every property of the card, one line per property.
+std::vector<std::string> Describe(const Card& card) {
+    std::vector<std::string> lines;
+    for (const Property& property : card.properties) {
+        std::string line = property.group + "|" + property.name + "|";
+        for (const Parameter& parameter : property.parameters) {
+            line += parameter.name + "=";
+            for (const std::string& value : parameter.values) {
+                line += value + ",";
+            }
+            line += ";";
+        }
+        line += "|" + property.value + (property.base64 ? "|base64" : "|text");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The reading keeps the storage of a card that its receiver leaves in place for the cards
+// that follow, in the same file and in the next one: none of their contents may carry over.
+TEST(CardReader, CardsLeftInPlaceCarryNothingIntoLaterCards) {
+    std::vector<std::vector<std::string>> cards;
+    const auto read = [&cards](std::string_view bytes) {
+        ReadCards(bytes, Base64Values::Drop,
+                  [&cards](Card&& card) { cards.push_back(Describe(card)); });
+    };
+    read(
+        "BEGIN:VCARD\r\n"
+        "item1.TEL;TYPE=WORK,VOICE;X-LONGER-THAN-A-SHORT-TEXT=a value longer than that:"
+        "+1 555 0100, a number with a tail longer than a short text\r\n"
+        "PHOTO;ENCODING=b:AAAA\r\n"
+        " BBBB\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nN;CHARSET=UTF-8:Doe;Jane\r\nEND:VCARD\r\n");
+    read("BEGIN:VCARD\r\nFN:X\r\nNOTE:\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 3U);
+    EXPECT_EQ(cards[0], (std::vector<std::string>{
+                            "item1|TEL|TYPE=WORK,VOICE,;X-LONGER-THAN-A-SHORT-TEXT=a value longer "
+                            "than that,;|+1 555 0100, a number with a tail longer than a short "
+                            "text|text",
+                            "|PHOTO|ENCODING=b,;||base64"}));
+    EXPECT_EQ(cards[1], (std::vector<std::string>{"|N|CHARSET=UTF-8,;|Doe;Jane|text"}));
+    EXPECT_EQ(cards[2], (std::vector<std::string>{"|FN||X|text", "|NOTE|||text"}));
+}
+
 TEST(CardReader, NestedCardFollowsItsParentAndKnowsWhereItStood) {
     const std::vector<Card> cards = Read(
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\n"
