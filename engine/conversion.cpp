@@ -113,11 +113,11 @@ void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorRepor
 }
 
 // Writes a per-file document whose records are built.
-void WriteDocument(const std::string& target, std::string_view records,
+void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
                    const ConversionHooks& hooks) {
     const DocumentFrame frame = FrameOf(hooks.format);
     // The new file replaces the old target in one step, a read-only one too.
-    DocumentWriter writer(target, ReadOnlyTarget::Replace);
+    DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
     writer.Append(frame.start);
     writer.Append(records);
     writer.Append(frame.end);
@@ -152,9 +152,9 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
         });
 }
 
-void RefuseWrittenTarget(const std::string& target, const WrittenTargets* written) {
-    FileIdentity existing;
-    if (written != nullptr && IdentityOf(target, existing) && written->Contains(existing)) {
+void RefuseWrittenTarget(const std::string& target, const TargetEntry& entry,
+                         const WrittenTargets* written) {
+    if (written != nullptr && entry.exists && written->Contains(entry.Identity())) {
         throw Failure(kAlreadyWrittenDescription, target);
     }
 }
@@ -216,12 +216,15 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         built = hooks.pipeline->Take();
     }
     std::string target;
+    TargetEntry entry;
     SourceText source;
     std::string records;
     // Each failure below ends the call: nothing is written, and an old target stays.
     if (!trap.Step(100, [&] {
             target = PerFileTargetPath(sourcePath, hooks.outputPlace());
-            RefuseWrittenTarget(target, hooks.writtenTargets);
+            entry = hooks.targetFolder != nullptr ? hooks.targetFolder->Measure(target)
+                                                  : MeasureTarget(target);
+            RefuseWrittenTarget(target, entry, hooks.writtenTargets);
         })) {
         return;
     }
@@ -236,7 +239,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
-        trap.Step(108, [&] { WriteDocument(target, built->records, hooks); });
+        trap.Step(108, [&] { WriteDocument(target, entry, built->records, hooks); });
         return;
     }
     // The source is read before the target is written, so a source that is its own target
@@ -251,7 +254,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         })) {
         return;
     }
-    trap.Step(108, [&] { WriteDocument(target, records, hooks); });
+    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,

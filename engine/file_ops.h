@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,6 +19,38 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A target's own entry (a symbolic link itself, not what it points to) as it was measured,
+// and how to reach it: by its bare name in an open folder, or by its whole path.
+struct TargetEntry {
+    int folder = AT_FDCWD;  // or name is relative to this open folder
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+
+    FileIdentity Identity() const { return {status.st_dev, status.st_ino}; }
+};
+
+// Measures a target by its whole path.
+TargetEntry MeasureTarget(const std::string& targetPath);
+
+// Keeps the folder of the last target measured open, so that a run writing many files into
+// one folder reaches each by its bare name rather than by a walk along its whole path. A
+// folder that cannot be opened is left to the whole path, which then fails as it would.
+// Its entries are valid while it lives and measures no other folder.
+class TargetFolder {
+  public:
+    TargetFolder() = default;
+    ~TargetFolder();
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+
+    TargetEntry Measure(const std::string& targetPath);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Writes a document into the file at targetPath, which nobody sees until Commit.
 //
 // The bytes go into an unnamed temporary file in the target's folder (a short named one
@@ -25,6 +59,9 @@ struct FileIdentity {
 // one is whole, and a failure or an end of the program at any moment leaves the old target
 // and no temporary file (a killed program may leave a named temporary where the file
 // system lacks unnamed ones; RemovePendingTemporaryFile clears it on the way out).
+//
+// A new target is the unnamed file linked under the target's name, which fails rather than
+// replace anything that took the name meanwhile; that is then replaced as an existing one.
 //
 // A target that is a symbolic link is replaced by the new file; the file it points to is
 // never touched. A replaced regular file keeps its permission bits. A folder, an empty path
@@ -35,6 +72,8 @@ struct FileIdentity {
 class DocumentWriter {
   public:
     DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly);
+    // For a target measured just before; the entry's folder must stay open until Commit.
+    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly, const TargetEntry& target);
     ~DocumentWriter();
     DocumentWriter(const DocumentWriter&) = delete;
     DocumentWriter& operator=(const DocumentWriter&) = delete;
@@ -49,8 +88,15 @@ class DocumentWriter {
     void WriteOut(std::string_view bytes);
     void Abandon() noexcept;
     FileIdentity CommitInPlace();
+    bool PublishNewTarget(const FileIdentity& written);
+    void TakeOver(const struct stat& existing);
 
     std::string target_;
+    ReadOnlyTarget readOnly_;
+    // Where the target's own entry is reached, and whether it existed when measured.
+    int folder_;
+    std::string name_;
+    bool existed_ = false;
     int fd_ = -1;
     // Set when the target is rewritten in place; fd_ then holds the staged document.
     int inPlaceFd_ = -1;
@@ -62,9 +108,5 @@ class DocumentWriter {
 // Removes every named temporary file that a write under way has made. Safe to call from a
 // signal handler; a write interrupted this way must not go on.
 void RemovePendingTemporaryFile() noexcept;
-
-// The identity of the file the path names (a symbolic link itself, not what it points to);
-// false when there is none.
-bool IdentityOf(const std::string& path, FileIdentity& identity);
 
 }  // namespace tolvanex
