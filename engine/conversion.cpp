@@ -70,9 +70,10 @@ void AppendRecords(std::string& out, const SourceText& source, OutputFormat form
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
-// given procedure would report it at the read or the build step.
+// given procedure would report it at the read or the build step. With a held folder, the
+// source is reached through it.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine) {
+                  int readLine, int buildLine, HeldFolder* folder = nullptr) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
@@ -80,7 +81,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     if (format != OutputFormat::Classic) {
         // A large file is mapped, and the pages of the cards already read are given back.
         std::optional<FileBytes> source;
-        row.read = trap.Step(readLine, [&] { source.emplace(path); });
+        row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
         row.built = row.read && trap.Step(buildLine, [&] {
             AppendCardRecords(row.records, source->Bytes(), format,
                               [&source](const char* done) { source->Walked(done); });
@@ -90,7 +91,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     // The classic record needs no more than a line at a time, so the source is read in
     // pieces: memory does not grow with the file.
     std::optional<PieceReader> reader;
-    if (!trap.Step(readLine, [&] { reader.emplace(path); })) {
+    if (!trap.Step(readLine, [&] { reader.emplace(path, folder); })) {
         return row;
     }
     row.read = true;
@@ -148,7 +149,10 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
     return std::make_unique<RowPipeline>(
         count, jobs,
         [paths = std::move(paths), format, location, readLine, buildLine](std::size_t row) {
-            return BuildRow(paths[row], format, location, readLine, buildLine);
+            // Each worker holds the folder of its last source open; rows come folder by
+            // folder.
+            thread_local HeldFolder folder;
+            return BuildRow(paths[row], format, location, readLine, buildLine, &folder);
         });
 }
 

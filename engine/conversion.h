@@ -56,7 +56,7 @@ struct ConversionHooks {
     WrittenTargets* writtenTargets = nullptr;
     // Holds a per-file run's output folder open for its length; none for a conversion on
     // its own.
-    TargetFolder* targetFolder = nullptr;
+    HeldFolder* targetFolder = nullptr;
     // The threads that read the sources and build their records while this thread writes
     // them in row order. With 1 (the window's), each source is read and built here, between
     // the yields.

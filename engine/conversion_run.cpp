@@ -77,7 +77,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     } else if (mode == ConversionMode::PerFile) {
         WrittenTargets written;
         conversion.writtenTargets = &written;
-        TargetFolder targetFolder;
+        HeldFolder targetFolder;
         conversion.targetFolder = &targetFolder;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;

@@ -128,17 +128,18 @@ TargetEntry MeasureTarget(const std::string& targetPath) {
     return entry;
 }
 
-TargetFolder::~TargetFolder() {
+HeldFolder::~HeldFolder() {
     if (fd_ >= 0) {
         sys::Current().close(fd_);
     }
 }
 
-TargetEntry TargetFolder::Measure(const std::string& targetPath) {
-    const std::string folder = GetFolderPath(targetPath);
-    const std::string name = GetFileName(targetPath);
+int HeldFolder::Reach(const std::string& path, std::string& name) {
+    const std::string folder = GetFolderPath(path);
+    name = GetFileName(path);
     if (folder.empty() || name.empty() || name == "." || name == "..") {
-        return MeasureTarget(targetPath);
+        name = path;
+        return AT_FDCWD;
     }
     if (folder != path_) {
         if (fd_ >= 0) {
@@ -148,13 +149,20 @@ TargetEntry TargetFolder::Measure(const std::string& targetPath) {
         fd_ = sys::Current().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     }
     if (fd_ < 0) {
+        name = path;
+        return AT_FDCWD;
+    }
+    return fd_;
+}
+
+TargetEntry HeldFolder::Measure(const std::string& targetPath) {
+    TargetEntry entry;
+    entry.folder = Reach(targetPath, entry.name);
+    if (entry.folder == AT_FDCWD) {
         return MeasureTarget(targetPath);
     }
-    TargetEntry entry;
-    entry.folder = fd_;
-    entry.name = name;
-    entry.exists = sys::CurrentFolderCalls().fstatat(fd_, name.c_str(), &entry.status,
-                                                     AT_SYMLINK_NOFOLLOW) == 0;
+    entry.exists = sys::CurrentFolderCalls().fstatat(entry.folder, entry.name.c_str(),
+                                                     &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
     return entry;
 }
 

@@ -33,16 +33,21 @@ struct TargetEntry {
 // Measures a target by its whole path.
 TargetEntry MeasureTarget(const std::string& targetPath);
 
-// Keeps the folder of the last target measured open, so that a run writing many files into
-// one folder reaches each by its bare name rather than by a walk along its whole path. A
-// folder that cannot be opened is left to the whole path, which then fails as it would.
-// Its entries are valid while it lives and measures no other folder.
-class TargetFolder {
+// Keeps the folder of the last path asked for open, so that a run reading or writing many
+// files in one folder reaches each by its bare name rather than by a walk along its whole
+// path. A folder that cannot be opened is left to the whole path, which then fails as it
+// would. What it hands out is valid while it lives and is asked for no other folder; one
+// thread at a time may use it.
+class HeldFolder {
   public:
-    TargetFolder() = default;
-    ~TargetFolder();
-    TargetFolder(const TargetFolder&) = delete;
-    TargetFolder& operator=(const TargetFolder&) = delete;
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // The folder handle to reach the path by, and its name relative to it: the bare name,
+    // or the whole path with AT_FDCWD.
+    int Reach(const std::string& path, std::string& name);
 
     TargetEntry Measure(const std::string& targetPath);
 

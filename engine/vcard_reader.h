@@ -7,6 +7,8 @@
 
 namespace tolvanex {
 
+class HeldFolder;
+
 // The whole content of a vCard file. A file read in the code page keeps its bytes, one
 // character each (every byte round-trips); a UTF-16LE file keeps its 16-bit code units.
 using SourceText = std::variant<std::string, std::u16string>;
@@ -28,7 +30,8 @@ SourceText ReadFileText(const std::string& path);
 // read whole. Fails as ReadFileBytes does.
 class FileBytes {
   public:
-    explicit FileBytes(const std::string& path);
+    // With a held folder, the file is reached through it.
+    explicit FileBytes(const std::string& path, HeldFolder* folder = nullptr);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -54,8 +57,8 @@ class FileBytes {
 // cut. A line longer than a piece is held whole.
 class PieceReader {
   public:
-    // Opens the file, with ReadFileBytes's failures.
-    explicit PieceReader(const std::string& path);
+    // Opens the file, with ReadFileBytes's failures; with a held folder, through it.
+    explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr);
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
