@@ -34,11 +34,11 @@ DocumentFrame FrameOf(OutputFormat format) {
 
 // The classic record takes the decoded text; the standard reading takes the raw bytes,
 // held as the text's code-page alternative.
-SourceText ReadSource(const std::string& path, OutputFormat format) {
+SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
     if (format == OutputFormat::Classic) {
-        return ReadFileText(path);
+        return ReadFileText(path, folder);
     }
-    return ReadFileBytes(path);
+    return ReadFileBytes(path, folder);
 }
 
 // One record per card, in the standard record or xCard.
@@ -248,7 +248,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     // The source is read before the target is written, so a source that is its own target
     // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102, [&] { source = ReadSource(sourcePath, hooks.format); })) {
+    if (!trap.Step(102,
+                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
@@ -297,9 +298,10 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         trap.Step(110, [&] { hooks.yield(); });
         // A row that cannot be read or built contributes no record; a record is appended
         // only when it is whole, so the document stays well-formed.
-        const BuiltRow built = pipeline ? pipeline->Take()
-                                        : BuildRow(sourcePath, hooks.format,
-                                                   location::kConvertVCFToSingleXML, 112, 114);
+        const BuiltRow built =
+            pipeline ? pipeline->Take()
+                     : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
+                                114, hooks.sourceFolder);
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             continue;

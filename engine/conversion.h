@@ -54,8 +54,9 @@ struct ConversionHooks {
     OutputFormat format = OutputFormat::Classic;
     // Kept by a per-file run for its length; none for a conversion on its own.
     WrittenTargets* writtenTargets = nullptr;
-    // Holds a per-file run's output folder open for its length; none for a conversion on
-    // its own.
+    // Hold the folders of a run's sources and of its per-file targets open for its length,
+    // for this thread; none for a conversion on its own.
+    HeldFolder* sourceFolder = nullptr;
     HeldFolder* targetFolder = nullptr;
     // The threads that read the sources and build their records while this thread writes
     // them in row order. With 1 (the window's), each source is read and built here, between

@@ -65,6 +65,10 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     }
 
     trap.Step(108, [&] { hooks.setBusy(true); });
+    HeldFolder sourceFolder;
+    HeldFolder targetFolder;
+    conversion.sourceFolder = &sourceFolder;
+    conversion.targetFolder = &targetFolder;
     ConversionMode mode = ConversionMode::None;
     trap.Step(110, [&] {
         mode = hooks.mode();
@@ -77,8 +81,6 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     } else if (mode == ConversionMode::PerFile) {
         WrittenTargets written;
         conversion.writtenTargets = &written;
-        HeldFolder targetFolder;
-        conversion.targetFolder = &targetFolder;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;
         std::unique_ptr<RowPipeline> pipeline;

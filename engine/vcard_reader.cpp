@@ -135,14 +135,14 @@ bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t&
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
-    const Descriptor file(OpenRegularFile(path, size));
+    const Descriptor file(OpenRegularFile(path, size, folder));
     return ReadAll(file.get(), size, path);
 }
 
-SourceText ReadFileText(const std::string& path) {
-    std::string bytes = ReadFileBytes(path);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder) {
+    std::string bytes = ReadFileBytes(path, folder);
     if (bytes.empty()) {
         return std::string(kEmptyFileMarker);
     }

@@ -17,13 +17,14 @@ using SourceText = std::variant<std::string, std::u16string>;
 inline constexpr char kEmptyFileMarker[] = "empty file";
 
 // The whole file's bytes. Raises a Failure naming the path when it cannot be read: a path
-// that does not exist, is not a regular file, or cannot be opened or read.
-std::string ReadFileBytes(const std::string& path);
+// that does not exist, is not a regular file, or cannot be opened or read. With a held
+// folder, the file is reached through it.
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr);
 
 // Reads the whole file, with ReadFileBytes's failures. A file whose first byte is 0xFF or
 // 0xFE is taken as UTF-16LE from its first byte on (a byte-order mark stays as U+FEFF; an
 // odd last byte is ignored); any other file is taken in the code page.
-SourceText ReadFileText(const std::string& path);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr);
 
 // A file's bytes for a reading that needs them all at hand: a large file is mapped into
 // memory read-only, so that the pages already walked can be given back; a smaller one is
