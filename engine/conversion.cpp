@@ -115,13 +115,17 @@ void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorRepor
 
 // Writes a per-file document whose records are built.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks) {
+                   const ConversionHooks& hooks, StagedDocument* staged = nullptr) {
     const DocumentFrame frame = FrameOf(hooks.format);
+    // A document written ahead for this target is whole already.
+    const bool whole = staged != nullptr && staged->WaitsFor(target);
     // The new file replaces the old target in one step, a read-only one too.
-    DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
-    writer.Append(frame.start);
-    writer.Append(records);
-    writer.Append(frame.end);
+    DocumentWriter writer(target, ReadOnlyTarget::Replace, entry, whole ? staged : nullptr);
+    if (!whole) {
+        writer.Append(frame.start);
+        writer.Append(records);
+        writer.Append(frame.end);
+    }
     const FileIdentity written = writer.Commit();
     if (hooks.writtenTargets != nullptr) {
         hooks.writtenTargets->Add(written);
@@ -209,8 +213,33 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     if (hooks.jobs <= 1 || lastRow <= 1) {
         return nullptr;
     }
-    return PipelineFor(PathsOf(rows, lastRow), hooks.format, hooks.jobs,
-                       location::kConvertVCFFileToXML, 102, 106);
+    // Each worker also writes its rows' documents ahead into unnamed files, for the targets
+    // that the output place gives now; a row whose target turns out otherwise in its turn
+    // is written then, as without them.
+    std::optional<OutputPlace> place;
+    try {
+        place = hooks.outputPlace();
+    } catch (const std::exception&) {
+        place.reset();
+    }
+    std::vector<std::string> paths = PathsOf(rows, lastRow);
+    const OutputFormat format = hooks.format;
+    return std::make_unique<RowPipeline>(
+        lastRow, hooks.jobs, [paths = std::move(paths), format, place](std::size_t row) {
+            // Each worker holds the folders of its last source and target open; rows come
+            // folder by folder.
+            thread_local HeldFolder sourceFolder;
+            thread_local HeldFolder targetFolder;
+            BuiltRow built = BuildRow(paths[row], format, location::kConvertVCFFileToXML, 102, 106,
+                                      &sourceFolder);
+            if (built.built && place) {
+                const DocumentFrame frame = FrameOf(format);
+                built.staged =
+                    StagedDocument(PerFileTargetPath(paths[row], *place),
+                                   {frame.start, built.records, frame.end}, &targetFolder);
+            }
+            return built;
+        });
 }
 
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
@@ -243,7 +272,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
-        trap.Step(108, [&] { WriteDocument(target, entry, built->records, hooks); });
+        trap.Step(108,
+                  [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
         return;
     }
     // The source is read before the target is written, so a source that is its own target

@@ -169,8 +169,60 @@ TargetEntry HeldFolder::Measure(const std::string& targetPath) {
 DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
     : DocumentWriter(targetPath, readOnly, MeasureTarget(targetPath)) {}
 
+StagedDocument::StagedDocument(std::string targetPath,
+                               std::initializer_list<std::string_view> pieces,
+                               HeldFolder* folder) noexcept {
+    try {
+        std::string name;
+        const int in = folder != nullptr ? folder->Reach(targetPath, name) : AT_FDCWD;
+        if (in == AT_FDCWD) {
+            const std::string path = GetFolderPath(targetPath);
+            fd_ = sys::Current().open(path.empty() ? "." : path.c_str(),
+                                      O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } else {
+            fd_ = sys::Current().openat(in, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        }
+        target_ = std::move(targetPath);
+        for (const std::string_view piece : pieces) {
+            if (fd_ >= 0 && WriteAll(fd_, piece) != 0) {
+                sys::Current().close(fd_);
+                fd_ = -1;
+            }
+        }
+    } catch (const std::exception&) {
+        // Out of memory for a name: the writer writes the document itself.
+        if (fd_ >= 0) {
+            sys::Current().close(fd_);
+            fd_ = -1;
+        }
+    }
+}
+
+StagedDocument::~StagedDocument() {
+    if (fd_ >= 0) {
+        sys::Current().close(fd_);
+    }
+}
+
+StagedDocument::StagedDocument(StagedDocument&& other) noexcept
+    : target_(std::move(other.target_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+StagedDocument& StagedDocument::operator=(StagedDocument&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            sys::Current().close(fd_);
+        }
+        target_ = std::move(other.target_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
-                               const TargetEntry& target)
+                               const TargetEntry& target, StagedDocument* staged)
     : target_(std::move(targetPath)),
       readOnly_(readOnly),
       folder_(target.folder),
@@ -193,7 +245,10 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
         ThrowErrno(EACCES, target_);
     }
     try {
-        if (folder_ == AT_FDCWD) {
+        if (staged != nullptr && staged->WaitsFor(target_)) {
+            fd_ = staged->fd_;
+            staged->fd_ = -1;
+        } else if (folder_ == AT_FDCWD) {
             const std::string folder = GetFolderPath(target_);
             fd_ = sys::Current().open(folder.empty() ? "." : folder.c_str(),
                                       O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,30 @@ class HeldFolder {
     int fd_ = -1;
 };
 
+// A whole document written ahead, on any thread, into an unnamed file in its target's
+// folder, for a DocumentWriter to publish in its turn. Nobody sees it until then; dropped,
+// it leaves nothing. Writing it ahead is only a head start: where it fails (a folder without
+// unnamed files or that takes no new file, a full disk) it is left empty, and the writer
+// writes the document anew and reports what fails, in its turn.
+class StagedDocument {
+  public:
+    StagedDocument() = default;
+    // The pieces in order, for targetPath; a held folder reaches the target's folder.
+    StagedDocument(std::string targetPath, std::initializer_list<std::string_view> pieces,
+                   HeldFolder* folder) noexcept;
+    ~StagedDocument();
+    StagedDocument(StagedDocument&& other) noexcept;
+    StagedDocument& operator=(StagedDocument&& other) noexcept;
+
+    // Whether the whole document waits for targetPath.
+    bool WaitsFor(const std::string& targetPath) const { return fd_ >= 0 && target_ == targetPath; }
+
+  private:
+    friend class DocumentWriter;
+    std::string target_;
+    int fd_ = -1;
+};
+
 // Writes a document into the file at targetPath, which nobody sees until Commit.
 //
 // The bytes go into an unnamed temporary file in the target's folder (a short named one
@@ -78,7 +103,10 @@ class DocumentWriter {
   public:
     DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly);
     // For a target measured just before; the entry's folder must stay open until Commit.
-    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly, const TargetEntry& target);
+    // With a staged document that waits for this target, the document is whole already:
+    // nothing is appended before Commit.
+    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly, const TargetEntry& target,
+                   StagedDocument* staged = nullptr);
     ~DocumentWriter();
     DocumentWriter(const DocumentWriter&) = delete;
     DocumentWriter& operator=(const DocumentWriter&) = delete;
