@@ -183,14 +183,17 @@ StagedDocument::StagedDocument(std::string targetPath,
             fd_ = sys::Current().openat(in, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         }
         target_ = std::move(targetPath);
+        // Gathered first, so that the document goes to the disk in one write.
+        std::string document;
         for (const std::string_view piece : pieces) {
-            if (fd_ >= 0 && WriteAll(fd_, piece) != 0) {
-                sys::Current().close(fd_);
-                fd_ = -1;
-            }
+            document.append(piece);
+        }
+        if (fd_ >= 0 && WriteAll(fd_, document) != 0) {
+            sys::Current().close(fd_);
+            fd_ = -1;
         }
     } catch (const std::exception&) {
-        // Out of memory for a name: the writer writes the document itself.
+        // Out of memory: the writer writes the document itself.
         if (fd_ >= 0) {
             sys::Current().close(fd_);
             fd_ = -1;
