@@ -178,27 +178,49 @@ std::string Identity(const std::string& path) {
     return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
 }
 
-// Identity for many paths in few folders: a folder is resolved once, and a file that is not
-// a symbolic link is its folder's identity and its name.
+// Identity for many paths in few folders: a folder is resolved once and held open, and a
+// file that is not a symbolic link is its folder's identity and its name.
 class Identities {
   public:
+    Identities() = default;
+    Identities(const Identities&) = delete;
+    Identities& operator=(const Identities&) = delete;
+    ~Identities() {
+        for (const auto& [path, folder] : folders_) {
+            if (folder.handle >= 0) {
+                ::close(folder.handle);
+            }
+        }
+    }
+
     std::string Of(const std::string& path) {
         const std::filesystem::path file(path);
         const std::filesystem::path name = file.filename();
-        struct stat status {};
-        if (name.empty() || name == "." || name == ".." || !file.has_parent_path() ||
-            (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))) {
+        if (name.empty() || name == "." || name == ".." || !file.has_parent_path()) {
             return Identity(path);
         }
         const auto [folder, added] = folders_.try_emplace(file.parent_path().string());
         if (added) {
-            folder->second = Identity(folder->first);
+            folder->second.identity = Identity(folder->first);
+            folder->second.handle = ::open(folder->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
-        return (folder->second / name).string();
+        // The file's own entry, found by its bare name in the open folder.
+        const int handle = folder->second.handle;
+        struct stat status {};
+        if (::fstatat(handle >= 0 ? handle : AT_FDCWD, handle >= 0 ? name.c_str() : path.c_str(),
+                      &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode)) {
+            return Identity(path);
+        }
+        return (folder->second.identity / name).string();
     }
 
   private:
-    std::map<std::string, std::filesystem::path> folders_;
+    struct Folder {
+        std::filesystem::path identity;
+        int handle = -1;
+    };
+    std::map<std::string, Folder> folders_;
 };
 
 std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {

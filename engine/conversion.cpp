@@ -34,11 +34,11 @@ DocumentFrame FrameOf(OutputFormat format) {
 
 // The classic record takes the decoded text; the standard reading takes the raw bytes,
 // held as the text's code-page alternative.
-SourceText ReadSource(const std::string& path, OutputFormat format) {
+SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
     if (format == OutputFormat::Classic) {
-        return ReadFileText(path);
+        return ReadFileText(path, folder);
     }
-    return ReadFileBytes(path);
+    return ReadFileBytes(path, folder);
 }
 
 // One record per card, in the standard record or xCard.
@@ -70,9 +70,10 @@ void AppendRecords(std::string& out, const SourceText& source, OutputFormat form
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
-// given procedure would report it at the read or the build step.
+// given procedure would report it at the read or the build step. With a held folder, the
+// source is reached through it.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine) {
+                  int readLine, int buildLine, HeldFolder* folder = nullptr) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
@@ -80,7 +81,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     if (format != OutputFormat::Classic) {
         // A large file is mapped, and the pages of the cards already read are given back.
         std::optional<FileBytes> source;
-        row.read = trap.Step(readLine, [&] { source.emplace(path); });
+        row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
         row.built = row.read && trap.Step(buildLine, [&] {
             AppendCardRecords(row.records, source->Bytes(), format,
                               [&source](const char* done) { source->Walked(done); });
@@ -90,7 +91,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     // The classic record needs no more than a line at a time, so the source is read in
     // pieces: memory does not grow with the file.
     std::optional<PieceReader> reader;
-    if (!trap.Step(readLine, [&] { reader.emplace(path); })) {
+    if (!trap.Step(readLine, [&] { reader.emplace(path, folder); })) {
         return row;
     }
     row.read = true;
@@ -113,14 +114,18 @@ void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorRepor
 }
 
 // Writes a per-file document whose records are built.
-void WriteDocument(const std::string& target, std::string_view records,
-                   const ConversionHooks& hooks) {
+void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
+                   const ConversionHooks& hooks, StagedDocument* staged = nullptr) {
     const DocumentFrame frame = FrameOf(hooks.format);
+    // A document written ahead for this target is whole already.
+    const bool whole = staged != nullptr && staged->WaitsFor(target);
     // The new file replaces the old target in one step, a read-only one too.
-    DocumentWriter writer(target, ReadOnlyTarget::Replace);
-    writer.Append(frame.start);
-    writer.Append(records);
-    writer.Append(frame.end);
+    DocumentWriter writer(target, ReadOnlyTarget::Replace, entry, whole ? staged : nullptr);
+    if (!whole) {
+        writer.Append(frame.start);
+        writer.Append(records);
+        writer.Append(frame.end);
+    }
     const FileIdentity written = writer.Commit();
     if (hooks.writtenTargets != nullptr) {
         hooks.writtenTargets->Add(written);
@@ -148,13 +153,16 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
     return std::make_unique<RowPipeline>(
         count, jobs,
         [paths = std::move(paths), format, location, readLine, buildLine](std::size_t row) {
-            return BuildRow(paths[row], format, location, readLine, buildLine);
+            // Each worker holds the folder of its last source open; rows come folder by
+            // folder.
+            thread_local HeldFolder folder;
+            return BuildRow(paths[row], format, location, readLine, buildLine, &folder);
         });
 }
 
-void RefuseWrittenTarget(const std::string& target, const WrittenTargets* written) {
-    FileIdentity existing;
-    if (written != nullptr && IdentityOf(target, existing) && written->Contains(existing)) {
+void RefuseWrittenTarget(const std::string& target, const TargetEntry& entry,
+                         const WrittenTargets* written) {
+    if (written != nullptr && entry.exists && written->Contains(entry.Identity())) {
         throw Failure(kAlreadyWrittenDescription, target);
     }
 }
@@ -205,8 +213,33 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     if (hooks.jobs <= 1 || lastRow <= 1) {
         return nullptr;
     }
-    return PipelineFor(PathsOf(rows, lastRow), hooks.format, hooks.jobs,
-                       location::kConvertVCFFileToXML, 102, 106);
+    // Each worker also writes its rows' documents ahead into unnamed files, for the targets
+    // that the output place gives now; a row whose target turns out otherwise in its turn
+    // is written then, as without them.
+    std::optional<OutputPlace> place;
+    try {
+        place = hooks.outputPlace();
+    } catch (const std::exception&) {
+        place.reset();
+    }
+    std::vector<std::string> paths = PathsOf(rows, lastRow);
+    const OutputFormat format = hooks.format;
+    return std::make_unique<RowPipeline>(
+        lastRow, hooks.jobs, [paths = std::move(paths), format, place](std::size_t row) {
+            // Each worker holds the folders of its last source and target open; rows come
+            // folder by folder.
+            thread_local HeldFolder sourceFolder;
+            thread_local HeldFolder targetFolder;
+            BuiltRow built = BuildRow(paths[row], format, location::kConvertVCFFileToXML, 102, 106,
+                                      &sourceFolder);
+            if (built.built && place) {
+                const DocumentFrame frame = FrameOf(format);
+                built.staged =
+                    StagedDocument(PerFileTargetPath(paths[row], *place),
+                                   {frame.start, built.records, frame.end}, &targetFolder);
+            }
+            return built;
+        });
 }
 
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
@@ -216,12 +249,15 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         built = hooks.pipeline->Take();
     }
     std::string target;
+    TargetEntry entry;
     SourceText source;
     std::string records;
     // Each failure below ends the call: nothing is written, and an old target stays.
     if (!trap.Step(100, [&] {
             target = PerFileTargetPath(sourcePath, hooks.outputPlace());
-            RefuseWrittenTarget(target, hooks.writtenTargets);
+            entry = hooks.targetFolder != nullptr ? hooks.targetFolder->Measure(target)
+                                                  : MeasureTarget(target);
+            RefuseWrittenTarget(target, entry, hooks.writtenTargets);
         })) {
         return;
     }
@@ -236,12 +272,14 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
-        trap.Step(108, [&] { WriteDocument(target, built->records, hooks); });
+        trap.Step(108,
+                  [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
         return;
     }
     // The source is read before the target is written, so a source that is its own target
     // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102, [&] { source = ReadSource(sourcePath, hooks.format); })) {
+    if (!trap.Step(102,
+                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
@@ -251,7 +289,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         })) {
         return;
     }
-    trap.Step(108, [&] { WriteDocument(target, records, hooks); });
+    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
@@ -290,9 +328,10 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         trap.Step(110, [&] { hooks.yield(); });
         // A row that cannot be read or built contributes no record; a record is appended
         // only when it is whole, so the document stays well-formed.
-        const BuiltRow built = pipeline ? pipeline->Take()
-                                        : BuildRow(sourcePath, hooks.format,
-                                                   location::kConvertVCFToSingleXML, 112, 114);
+        const BuiltRow built =
+            pipeline ? pipeline->Take()
+                     : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
+                                114, hooks.sourceFolder);
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             continue;

@@ -54,6 +54,10 @@ struct ConversionHooks {
     OutputFormat format = OutputFormat::Classic;
     // Kept by a per-file run for its length; none for a conversion on its own.
     WrittenTargets* writtenTargets = nullptr;
+    // Hold the folders of a run's sources and of its per-file targets open for its length,
+    // for this thread; none for a conversion on its own.
+    HeldFolder* sourceFolder = nullptr;
+    HeldFolder* targetFolder = nullptr;
     // The threads that read the sources and build their records while this thread writes
     // them in row order. With 1 (the window's), each source is read and built here, between
     // the yields.

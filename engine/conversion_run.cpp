@@ -65,6 +65,10 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     }
 
     trap.Step(108, [&] { hooks.setBusy(BusyMark::Busy); });
+    HeldFolder sourceFolder;
+    HeldFolder targetFolder;
+    conversion.sourceFolder = &sourceFolder;
+    conversion.targetFolder = &targetFolder;
     ConversionMode mode = ConversionMode::None;
     trap.Step(110, [&] {
         mode = hooks.mode();

@@ -87,10 +87,11 @@ std::string TemporaryName(const std::string& target) {
 // How many times a name that is already taken is drawn anew.
 constexpr int kNameAttempts = 100;
 
-// Gives the unnamed file behind fd the name; raises errno's failure on refusal.
-int LinkDescriptor(int fd, const std::string& name) {
+// Gives the unnamed file behind fd the name, relative to the folder; raises errno's
+// failure on refusal.
+int LinkDescriptor(int fd, int folder, const std::string& name) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    if (sys::Current().linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(),
+    if (sys::Current().linkat(AT_FDCWD, procPath.c_str(), folder, name.c_str(),
                               AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
@@ -100,20 +101,143 @@ int LinkDescriptor(int fd, const std::string& name) {
         return -1;
     }
     // Without /proc only a privileged program may link a file by its descriptor.
-    return sys::Current().linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    return sys::Current().linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
+}
+
+// Gives the document the permission bits of the file it replaces. A file system that keeps
+// no permissions may refuse the change: the document is then written only when it grants no
+// one more than the old file did, so a private file never comes back readable by others.
+void KeepPermissions(int fd, mode_t wanted, const std::string& target) {
+    if (sys::Current().fchmod(fd, wanted) != 0) {
+        const int error = errno;
+        struct stat made {};
+        if (sys::CurrentFolderCalls().fstat(fd, &made) != 0 ||
+            (made.st_mode & 0777 & ~wanted) != 0) {
+            ThrowErrno(error, target);
+        }
+    }
 }
 
 }  // namespace
 
+TargetEntry MeasureTarget(const std::string& targetPath) {
+    TargetEntry entry;
+    entry.name = targetPath;
+    entry.exists = !targetPath.empty() &&
+                   sys::CurrentFolderCalls().lstat(targetPath.c_str(), &entry.status) == 0;
+    return entry;
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) {
+        sys::Current().close(fd_);
+    }
+}
+
+int HeldFolder::Reach(const std::string& path, std::string& name) {
+    const std::string folder = GetFolderPath(path);
+    name = GetFileName(path);
+    if (folder.empty() || name.empty() || name == "." || name == "..") {
+        name = path;
+        return AT_FDCWD;
+    }
+    if (folder != path_) {
+        if (fd_ >= 0) {
+            sys::Current().close(fd_);
+        }
+        path_ = folder;
+        fd_ = sys::Current().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    }
+    if (fd_ < 0) {
+        name = path;
+        return AT_FDCWD;
+    }
+    return fd_;
+}
+
+TargetEntry HeldFolder::Measure(const std::string& targetPath) {
+    TargetEntry entry;
+    entry.folder = Reach(targetPath, entry.name);
+    if (entry.folder == AT_FDCWD) {
+        return MeasureTarget(targetPath);
+    }
+    entry.exists = sys::CurrentFolderCalls().fstatat(entry.folder, entry.name.c_str(),
+                                                     &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+    return entry;
+}
+
 DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
-    : target_(std::move(targetPath)) {
+    : DocumentWriter(targetPath, readOnly, MeasureTarget(targetPath)) {}
+
+StagedDocument::StagedDocument(std::string targetPath,
+                               std::initializer_list<std::string_view> pieces,
+                               HeldFolder* folder) noexcept {
+    try {
+        std::string name;
+        const int in = folder != nullptr ? folder->Reach(targetPath, name) : AT_FDCWD;
+        if (in == AT_FDCWD) {
+            const std::string path = GetFolderPath(targetPath);
+            fd_ = sys::Current().open(path.empty() ? "." : path.c_str(),
+                                      O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } else {
+            fd_ = sys::Current().openat(in, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        }
+        target_ = std::move(targetPath);
+        // Gathered first, so that the document goes to the disk in one write.
+        std::string document;
+        for (const std::string_view piece : pieces) {
+            document.append(piece);
+        }
+        if (fd_ >= 0 && WriteAll(fd_, document) != 0) {
+            sys::Current().close(fd_);
+            fd_ = -1;
+        }
+    } catch (const std::exception&) {
+        // Out of memory: the writer writes the document itself.
+        if (fd_ >= 0) {
+            sys::Current().close(fd_);
+            fd_ = -1;
+        }
+    }
+}
+
+StagedDocument::~StagedDocument() {
+    if (fd_ >= 0) {
+        sys::Current().close(fd_);
+    }
+}
+
+StagedDocument::StagedDocument(StagedDocument&& other) noexcept
+    : target_(std::move(other.target_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+StagedDocument& StagedDocument::operator=(StagedDocument&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            sys::Current().close(fd_);
+        }
+        target_ = std::move(other.target_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
+                               const TargetEntry& target, StagedDocument* staged)
+    : target_(std::move(targetPath)),
+      readOnly_(readOnly),
+      folder_(target.folder),
+      name_(target.name),
+      existed_(target.exists) {
     if (target_.empty()) {
         ThrowErrno(ENOENT);
     }
     // The target's own entry, not what a link there points to: a planted link is replaced,
     // never written through.
-    struct stat existing {};
-    const bool exists = sys::CurrentFolderCalls().lstat(target_.c_str(), &existing) == 0;
+    const struct stat& existing = target.status;
+    const bool exists = target.exists;
     if (exists && S_ISDIR(existing.st_mode)) {
         ThrowErrno(EISDIR, target_);
     }
@@ -124,9 +248,16 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
         ThrowErrno(EACCES, target_);
     }
     try {
-        const std::string folder = GetFolderPath(target_);
-        fd_ = sys::Current().open(folder.empty() ? "." : folder.c_str(),
-                                  O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (staged != nullptr && staged->WaitsFor(target_)) {
+            fd_ = staged->fd_;
+            staged->fd_ = -1;
+        } else if (folder_ == AT_FDCWD) {
+            const std::string folder = GetFolderPath(target_);
+            fd_ = sys::Current().open(folder.empty() ? "." : folder.c_str(),
+                                      O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } else {
+            fd_ = sys::Current().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        }
         if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without unnamed files.
             for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
@@ -163,19 +294,7 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
                 ThrowErrno(errno, target_);
             }
         } else if (regular) {
-            // The document keeps the permissions of the file it replaces. A file system that
-            // keeps no permissions may refuse the change: the document is then written only
-            // when it grants no one more than the old file did, so a private file never comes
-            // back readable by others.
-            const mode_t wanted = existing.st_mode & 0777;
-            if (sys::Current().fchmod(fd_, wanted) != 0) {
-                const int error = errno;
-                struct stat made {};
-                if (sys::CurrentFolderCalls().fstat(fd_, &made) != 0 ||
-                    (made.st_mode & 0777 & ~wanted) != 0) {
-                    ThrowErrno(error, target_);
-                }
-            }
+            KeepPermissions(fd_, existing.st_mode & 0777, target_);
         }
         buffer_.reserve(kBufferSize);
     } catch (...) {
@@ -223,12 +342,16 @@ FileIdentity DocumentWriter::Commit() {
         Abandon();
         ThrowErrno(error, target_);
     }
+    const FileIdentity identity{written.st_dev, written.st_ino};
     // The unnamed file gets its name only now, so that until this moment even a killed
     // program leaves nothing behind.
+    if (namedTemporary_.empty() && !existed_ && PublishNewTarget(identity)) {
+        return identity;
+    }
     int error = 0;
     for (int attempt = 0; namedTemporary_.empty() && attempt < kNameAttempts; ++attempt) {
         const std::string name = TemporaryName(target_);
-        if (LinkDescriptor(fd_, name) == 0) {
+        if (LinkDescriptor(fd_, AT_FDCWD, name) == 0) {
             namedTemporary_ = name;
             pendingSlot_ = ClaimPendingSlot(namedTemporary_);
         } else if (errno != EEXIST) {
@@ -253,7 +376,58 @@ FileIdentity DocumentWriter::Commit() {
     }
     namedTemporary_.clear();
     ReleasePendingSlot(pendingSlot_);
-    return {written.st_dev, written.st_ino};
+    return identity;
+}
+
+bool DocumentWriter::PublishNewTarget(const FileIdentity& written) {
+    if (LinkDescriptor(fd_, folder_, name_) != 0) {
+        const int error = errno;
+        if (error != EEXIST) {
+            Abandon();
+            ThrowErrno(error, target_);
+        }
+        // Something took the name since it was measured: it is replaced as an existing
+        // target is, through a temporary name.
+        struct stat existing {};
+        if (sys::CurrentFolderCalls().fstatat(folder_, name_.c_str(), &existing,
+                                              AT_SYMLINK_NOFOLLOW) == 0) {
+            try {
+                TakeOver(existing);
+            } catch (...) {
+                Abandon();
+                throw;
+            }
+        }
+        return false;
+    }
+    // close reports a late write failure on some file systems: the file just linked is then
+    // taken back, so that no document of doubtful content stays under the target's name.
+    const int closed = sys::Current().close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        const int error = errno;
+        struct stat linked {};
+        if (sys::CurrentFolderCalls().fstatat(folder_, name_.c_str(), &linked,
+                                              AT_SYMLINK_NOFOLLOW) == 0 &&
+            FileIdentity{linked.st_dev, linked.st_ino} == written) {
+            sys::Current().unlinkat(folder_, name_.c_str(), 0);
+        }
+        ThrowErrno(error, target_);
+    }
+    return true;
+}
+
+void DocumentWriter::TakeOver(const struct stat& existing) {
+    if (S_ISDIR(existing.st_mode)) {
+        ThrowErrno(EISDIR, target_);
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        return;
+    }
+    if ((existing.st_mode & 0222) == 0 && readOnly_ == ReadOnlyTarget::Refuse) {
+        ThrowErrno(EACCES, target_);
+    }
+    KeepPermissions(fd_, existing.st_mode & 0777, target_);
 }
 
 FileIdentity DocumentWriter::CommitInPlace() {
@@ -310,15 +484,6 @@ void RemovePendingTemporaryFile() noexcept {
             sys::Current().unlink(slot.path);
         }
     }
-}
-
-bool IdentityOf(const std::string& path, FileIdentity& identity) {
-    struct stat info {};
-    if (sys::CurrentFolderCalls().lstat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    identity = {info.st_dev, info.st_ino};
-    return true;
 }
 
 }  // namespace tolvanex

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,67 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A target's own entry (a symbolic link itself, not what it points to) as it was measured,
+// and how to reach it: by its bare name in an open folder, or by its whole path.
+struct TargetEntry {
+    int folder = AT_FDCWD;  // or name is relative to this open folder
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+
+    FileIdentity Identity() const { return {status.st_dev, status.st_ino}; }
+};
+
+// Measures a target by its whole path.
+TargetEntry MeasureTarget(const std::string& targetPath);
+
+// Keeps the folder of the last path asked for open, so that a run reading or writing many
+// files in one folder reaches each by its bare name rather than by a walk along its whole
+// path. A folder that cannot be opened is left to the whole path, which then fails as it
+// would. What it hands out is valid while it lives and is asked for no other folder; one
+// thread at a time may use it.
+class HeldFolder {
+  public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // The folder handle to reach the path by, and its name relative to it: the bare name,
+    // or the whole path with AT_FDCWD.
+    int Reach(const std::string& path, std::string& name);
+
+    TargetEntry Measure(const std::string& targetPath);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A whole document written ahead, on any thread, into an unnamed file in its target's
+// folder, for a DocumentWriter to publish in its turn. Nobody sees it until then; dropped,
+// it leaves nothing. Writing it ahead is only a head start: where it fails (a folder without
+// unnamed files or that takes no new file, a full disk) it is left empty, and the writer
+// writes the document anew and reports what fails, in its turn.
+class StagedDocument {
+  public:
+    StagedDocument() = default;
+    // The pieces in order, for targetPath; a held folder reaches the target's folder.
+    StagedDocument(std::string targetPath, std::initializer_list<std::string_view> pieces,
+                   HeldFolder* folder) noexcept;
+    ~StagedDocument();
+    StagedDocument(StagedDocument&& other) noexcept;
+    StagedDocument& operator=(StagedDocument&& other) noexcept;
+
+    // Whether the whole document waits for targetPath.
+    bool WaitsFor(const std::string& targetPath) const { return fd_ >= 0 && target_ == targetPath; }
+
+  private:
+    friend class DocumentWriter;
+    std::string target_;
+    int fd_ = -1;
+};
+
 // Writes a document into the file at targetPath, which nobody sees until Commit.
 //
 // The bytes go into an unnamed temporary file in the target's folder (a short named one
@@ -25,6 +89,9 @@ struct FileIdentity {
 // one is whole, and a failure or an end of the program at any moment leaves the old target
 // and no temporary file (a killed program may leave a named temporary where the file
 // system lacks unnamed ones; RemovePendingTemporaryFile clears it on the way out).
+//
+// A new target is the unnamed file linked under the target's name, which fails rather than
+// replace anything that took the name meanwhile; that is then replaced as an existing one.
 //
 // A target that is a symbolic link is replaced by the new file; the file it points to is
 // never touched. A replaced regular file keeps its permission bits. A folder, an empty path
@@ -35,6 +102,11 @@ struct FileIdentity {
 class DocumentWriter {
   public:
     DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly);
+    // For a target measured just before; the entry's folder must stay open until Commit.
+    // With a staged document that waits for this target, the document is whole already:
+    // nothing is appended before Commit.
+    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly, const TargetEntry& target,
+                   StagedDocument* staged = nullptr);
     ~DocumentWriter();
     DocumentWriter(const DocumentWriter&) = delete;
     DocumentWriter& operator=(const DocumentWriter&) = delete;
@@ -49,8 +121,15 @@ class DocumentWriter {
     void WriteOut(std::string_view bytes);
     void Abandon() noexcept;
     FileIdentity CommitInPlace();
+    bool PublishNewTarget(const FileIdentity& written);
+    void TakeOver(const struct stat& existing);
 
     std::string target_;
+    ReadOnlyTarget readOnly_;
+    // Where the target's own entry is reached, and whether it existed when measured.
+    int folder_;
+    std::string name_;
+    bool existed_ = false;
     int fd_ = -1;
     // Set when the target is rewritten in place; fd_ then holds the staged document.
     int inPlaceFd_ = -1;
@@ -62,9 +141,5 @@ class DocumentWriter {
 // Removes every named temporary file that a write under way has made. Safe to call from a
 // signal handler; a write interrupted this way must not go on.
 void RemovePendingTemporaryFile() noexcept;
-
-// The identity of the file the path names (a symbolic link itself, not what it points to);
-// false when there is none.
-bool IdentityOf(const std::string& path, FileIdentity& identity);
 
 }  // namespace tolvanex

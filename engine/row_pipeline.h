@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_trap.h"
+#include "file_ops.h"
 
 namespace tolvanex {
 
@@ -20,6 +21,8 @@ struct BuiltRow {
     bool read = false;   // the source was read whole
     bool built = false;  // and its records were built whole
     std::string records;
+    // The per-file document of the records, written ahead where that worked.
+    StagedDocument staged;
     std::optional<ReportDetails> report;
     // Anything that is not a std::exception, passed on to the thread that takes the row.
     std::exception_ptr abandoned;

@@ -14,11 +14,16 @@ int RealOpen(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
+int RealOpenAt(int folder, const char* path, int flags, mode_t mode) {
+    return ::openat(folder, path, flags, mode);
+}
+
 }  // namespace
 
 Calls& Current() {
     static Calls calls{
         .open = RealOpen,
+        .openat = RealOpenAt,
         .memfd_create = ::memfd_create,
         .close = ::close,
         .read = ::read,
@@ -29,6 +34,7 @@ Calls& Current() {
         .fchmod = ::fchmod,
         .rename = ::rename,
         .unlink = ::unlink,
+        .unlinkat = ::unlinkat,
         .linkat = ::linkat,
         .access = ::access,
     };

@@ -10,6 +10,8 @@ namespace tolvanex::sys {
 struct Calls {
     // Opening and closing; close reports a late write failure on some file systems.
     int (*open)(const char* path, int flags, mode_t mode);
+    // The same, for a path relative to an open folder's handle.
+    int (*openat)(int folder, const char* path, int flags, mode_t mode);
     int (*memfd_create)(const char* name, unsigned int flags);
     int (*close)(int fd);
     // File data.
@@ -22,6 +24,7 @@ struct Calls {
     // Names.
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*unlinkat)(int folder, const char* path, int flags);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*access)(const char* path, int mode);
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "error_trap.h"
+#include "file_ops.h"
 #include "system_calls.h"
 
 namespace tolvanex {
@@ -72,11 +73,14 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
 }
 
 // Opens a regular file for reading and measures it; raises a Failure naming the path for
-// anything else.
-int OpenRegularFile(const std::string& path, std::size_t& size) {
+// anything else. With a held folder, the file is reached by its name in it.
+int OpenRegularFile(const std::string& path, std::size_t& size, HeldFolder* folder = nullptr) {
     // Non-blocking, so that a FIFO named on the list cannot stall the read.
-    const int fd =
-        sys::Current().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    std::string name;
+    const int in = folder != nullptr ? folder->Reach(path, name) : AT_FDCWD;
+    const int fd = in == AT_FDCWD ? sys::Current().open(path.c_str(), kFlags, 0)
+                                  : sys::Current().openat(in, name.c_str(), kFlags, 0);
     if (fd < 0) {
         ThrowErrno(errno, path);
     }
@@ -131,14 +135,14 @@ bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t&
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
-    const Descriptor file(OpenRegularFile(path, size));
+    const Descriptor file(OpenRegularFile(path, size, folder));
     return ReadAll(file.get(), size, path);
 }
 
-SourceText ReadFileText(const std::string& path) {
-    std::string bytes = ReadFileBytes(path);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder) {
+    std::string bytes = ReadFileBytes(path, folder);
     if (bytes.empty()) {
         return std::string(kEmptyFileMarker);
     }
@@ -149,9 +153,9 @@ SourceText ReadFileText(const std::string& path) {
     return bytes;
 }
 
-FileBytes::FileBytes(const std::string& path) {
+FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
-    const Descriptor file(OpenRegularFile(path, size));
+    const Descriptor file(OpenRegularFile(path, size, folder));
     if (size < kMapFrom) {
         read_ = ReadAll(file.get(), size, path);
         bytes_ = read_;
@@ -199,8 +203,8 @@ void FileBytes::Walked(const char* done) {
     released_ = upTo;
 }
 
-PieceReader::PieceReader(const std::string& path) : path_(path) {
-    fd_ = OpenRegularFile(path, unread_);
+PieceReader::PieceReader(const std::string& path, HeldFolder* folder) : path_(path) {
+    fd_ = OpenRegularFile(path, unread_, folder);
 }
 
 PieceReader::~PieceReader() {

@@ -7,6 +7,8 @@
 
 namespace tolvanex {
 
+class HeldFolder;
+
 // The whole content of a vCard file. A file read in the code page keeps its bytes, one
 // character each (every byte round-trips); a UTF-16LE file keeps its 16-bit code units.
 using SourceText = std::variant<std::string, std::u16string>;
@@ -15,20 +17,22 @@ using SourceText = std::variant<std::string, std::u16string>;
 inline constexpr char kEmptyFileMarker[] = "empty file";
 
 // The whole file's bytes. Raises a Failure naming the path when it cannot be read: a path
-// that does not exist, is not a regular file, or cannot be opened or read.
-std::string ReadFileBytes(const std::string& path);
+// that does not exist, is not a regular file, or cannot be opened or read. With a held
+// folder, the file is reached through it.
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr);
 
 // Reads the whole file, with ReadFileBytes's failures. A file whose first byte is 0xFF or
 // 0xFE is taken as UTF-16LE from its first byte on (a byte-order mark stays as U+FEFF; an
 // odd last byte is ignored); any other file is taken in the code page.
-SourceText ReadFileText(const std::string& path);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr);
 
 // A file's bytes for a reading that needs them all at hand: a large file is mapped into
 // memory read-only, so that the pages already walked can be given back; a smaller one is
 // read whole. Fails as ReadFileBytes does.
 class FileBytes {
   public:
-    explicit FileBytes(const std::string& path);
+    // With a held folder, the file is reached through it.
+    explicit FileBytes(const std::string& path, HeldFolder* folder = nullptr);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -54,8 +58,8 @@ class FileBytes {
 // cut. A line longer than a piece is held whole.
 class PieceReader {
   public:
-    // Opens the file, with ReadFileBytes's failures.
-    explicit PieceReader(const std::string& path);
+    // Opens the file, with ReadFileBytes's failures; with a held folder, through it.
+    explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr);
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;

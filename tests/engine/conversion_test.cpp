@@ -175,6 +175,64 @@ TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOld
                          location::kConvertVCFFileToXML, 108)}));
 }
 
+// Converts every row on two jobs, as a per-file run does.
+void ConvertEachOnTwoJobs(
+    const VectorRows& rows, RecordingHooks& recorder,
+    const std::function<void()>& afterStart = [] {}) {
+    ConversionHooks hooks = recorder.Conversion();
+    hooks.jobs = 2;
+    const std::unique_ptr<RowPipeline> pipeline = PerFilePipeline(rows, rows.Count(), hooks);
+    ASSERT_NE(pipeline, nullptr);
+    hooks.pipeline = pipeline.get();
+    afterStart();
+    for (std::size_t row = 1; row <= rows.Count(); ++row) {
+        ConvertVCFFileToXML(rows.PathAt(row), hooks);
+    }
+}
+
+TEST(ConvertVCFFileToXML, OnSeveralJobsAFullDiskIsReportedOnceForEachRowInOrder) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "b.vcf", "FN:B\n");
+    WriteBytes(folder / "b.xml", "old");
+    RecordingHooks recorder;
+    recorder.place = Place(false, "", true);
+    {
+        sys::ScopedCalls restore;
+        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        ConvertEachOnTwoJobs(VectorRows({folder / "a.vcf", folder / "b.vcf"}), recorder);
+    }
+    EXPECT_EQ(ReadBytes(folder / "b.xml"), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.xml"));
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("No space left on device: " + folder / "a.xml",
+                                               location::kConvertVCFFileToXML, 108),
+                                        Report("No space left on device: " + folder / "b.xml",
+                                               location::kConvertVCFFileToXML, 108)}));
+}
+
+TEST(ConvertVCFFileToXML, OnSeveralJobsFollowsAnOutputPlaceChangedDuringTheRun) {
+    TempFolder folder;
+    WriteBytes(folder / "in/a.vcf", "FN:A\n");
+    WriteBytes(folder / "in/b.vcf", "FN:B\n");
+    std::filesystem::create_directory(folder / "first");
+    std::filesystem::create_directory(folder / "second");
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "first", false);
+    ConvertEachOnTwoJobs(
+        VectorRows({folder / "in/a.vcf", folder / "in/b.vcf"}), recorder,
+        [&recorder, &folder] { recorder.place = Place(true, folder / "second", false); });
+    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "first"));
+    EXPECT_EQ(ReadBytes(folder / "second/a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder / "second/b.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>B</FN>\r\n</contact>\r\n</xml>\r\n");
+}
+
 TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\nTEL;WORK:1\n");

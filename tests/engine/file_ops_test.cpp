@@ -317,6 +317,136 @@ TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
     EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
+// A new target is the unnamed file linked under the target's name: each fault leaves no
+// file at all, and none is renamed on the way.
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class NewTargetFaultTest : public ::testing::TestWithParam<Fault> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryFaultOfALink, NewTargetFaultTest,
+                         ::testing::Values(kFaults[0], kFaults[1], kFaults[3], kFaults[4],
+                                           kFaults[5]),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(NewTargetFaultTest, LeavesNoFile) {
+    TempFolder folder;
+    const std::string target = folder / "out.xml";
+    {
+        sys::ScopedCalls restore;
+        sys::ScopedFolderCalls restoreFolderCalls;
+        GetParam().install(sys::Current(), sys::CurrentFolderCalls());
+        EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
+                  std::string(GetParam().description) + ": " + target);
+    }
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{});
+}
+
+TEST(DocumentWriter, ANewTargetIsLinkedUnderItsNameWithoutARename) {
+    TempFolder folder;
+    sys::ScopedCalls restore;
+    sys::Current().rename = [](const char*, const char*) -> int {
+        errno = EXDEV;
+        return -1;
+    };
+    HeldFolder held;
+    const std::string target = folder / "out.xml";
+    DocumentWriter writer(target, ReadOnlyTarget::Refuse, held.Measure(target));
+    writer.Append("new");
+    const FileIdentity written = writer.Commit();
+    EXPECT_EQ(ReadBytes(target), "new");
+    struct stat info {};
+    ::lstat(target.c_str(), &info);
+    EXPECT_EQ(written, (FileIdentity{info.st_dev, info.st_ino}));
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
+// What takes a new target's name between its measuring and the commit.
+struct Intruder {
+    const char* name;
+    void (*plant)(const TempFolder& folder, const std::string& target);
+    std::string failure;
+    // What the target then holds, with its permission bits.
+    std::string content;
+    mode_t mode;
+};
+
+const Intruder kIntruders[] = {
+    {"PlantedLink",
+     [](const TempFolder& folder, const std::string& target) {
+         WriteBytes(folder / "victim.vcf", "FN:Victim\n");
+         std::filesystem::create_symlink(folder / "victim.vcf", target);
+     },
+     "no failure", "new", 0},
+    {"PrivateFile",
+     [](const TempFolder&, const std::string& target) {
+         WriteBytes(target, "theirs");
+         ::chmod(target.c_str(), 0600);
+     },
+     "no failure", "new", 0600},
+    {"ReadOnlyFile",
+     [](const TempFolder&, const std::string& target) {
+         WriteBytes(target, "theirs");
+         ::chmod(target.c_str(), 0444);
+     },
+     "Permission denied", "theirs", 0444},
+};
+
+void PrintTo(const Intruder& intruder, std::ostream* out) {
+    *out << intruder.name;
+}
+
+class IntruderTest : public ::testing::TestWithParam<Intruder> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryIntruder, IntruderTest, ::testing::ValuesIn(kIntruders),
+                         [](const ::testing::TestParamInfo<Intruder>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(IntruderTest, IsTreatedAsAnExistingTarget) {
+    const Intruder& c = GetParam();
+    TempFolder folder;
+    const std::string target = folder / "out.xml";
+    HeldFolder held;
+    const std::string failure = FailureOf([&] {
+        DocumentWriter writer(target, ReadOnlyTarget::Refuse, held.Measure(target));
+        writer.Append("new");
+        c.plant(folder, target);
+        writer.Commit();
+    });
+    EXPECT_EQ(failure, c.failure == "no failure" ? c.failure : c.failure + ": " + target);
+    struct stat info {};
+    ::lstat(target.c_str(), &info);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadBytes(target), c.content);
+    if (c.mode != 0) {
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
+    if (std::filesystem::exists(folder / "victim.vcf")) {
+        EXPECT_EQ(ReadBytes(folder / "victim.vcf"), "FN:Victim\n");
+    }
+    EXPECT_EQ(EntriesIn(folder.Path()).size(),
+              std::filesystem::exists(folder / "victim.vcf") ? 2u : 1u);
+}
+
+TEST(DocumentWriter, AFolderThatTakesANewTargetsNameIsLeftAsItWas) {
+    TempFolder folder;
+    const std::string target = folder / "out.xml";
+    HeldFolder held;
+    EXPECT_EQ(FailureOf([&] {
+                  DocumentWriter writer(target, ReadOnlyTarget::Replace, held.Measure(target));
+                  writer.Append("new");
+                  std::filesystem::create_directory(target);
+                  writer.Commit();
+              }),
+              "Is a directory: " + target);
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
 TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     TempFolder folder;
     const std::string target = folder / "out.xml";
