@@ -3,7 +3,7 @@
 # side by side in one run:
 #   combined   tolvanex-convert --combined            <= 1.0 x cat of every source into one file
 #   per-file   tolvanex-convert --each                <= 1.0 x cp of every source into an empty folder
-#   one job    --combined --jobs 1                    <= 1.0 x today's command (when given)
+#   one job    --combined --jobs 1, --each --jobs 1   <= 1.0 x today's command (when given)
 #   standard   --standard --combined                  <= 1.5 x the classic --combined
 #   xcard      --xcard --combined                     <= 2.0 x the classic --combined
 #   memory     peak resident set of the combined run  <= today's command's (when given)
@@ -11,7 +11,8 @@
 #              converting one 1 GiB vCard file, classic and standard, <= 128 MiB
 #   scaling    combined run on a 10 x larger corpus   <= 10.5 x the time of the normal one
 # Before each timed run the command's own output is removed, so the per-file commands
-# write into an empty folder. Each reference command walks the corpus folder with find, as
+# write into an empty folder, and what earlier runs wrote is flushed to the disk (sync), so
+# that no run pays for another's writing back. Each reference command walks the corpus folder with find, as
 # the converter walks it itself, so both sides pay for the same folder walk. Every command
 # reads from the page cache: hyperfine's warm-up runs load it. The converter runs with its
 # default number of jobs (one per processor) unless --jobs is named.
@@ -24,7 +25,7 @@
 #   and in every case tolvanex-convert is brought up to date with
 #     cmake --build BUILD_DIR --target tolvanex-convert -j2
 #   TOLVANEX_BASELINE names an earlier tolvanex-convert to compare with (it is given only
-#   --combined --quiet --out); without it the rows that need it are left out.
+#   --combined or --each, --quiet and --out); without it the rows that need it are left out.
 #
 # The corpora are written by generate_corpus.py into bench/corpus/normal (10,000 files,
 # about 80 MB) and bench/corpus/scale10 (ten times as many), and the 1 GiB file by
@@ -66,15 +67,18 @@ sources_of() { echo "find $(q "$1") -type f -name '*.vcf' -print0 | xargs -0"; }
 combined_run() { echo "$(q "$convert") --combined --quiet $2 --out $(q "$work/$1") $(q "$corpus")"; }
 
 baseline_command=()
+baseline_each_command=()
 if [[ -n $baseline ]]; then
     baseline_command=(-n baseline
         "$(q "$baseline") --combined --quiet --out $(q "$work/baseline") $(q "$corpus")")
+    baseline_each_command=(-n baseline
+        "$(q "$baseline") --each --quiet --out $(q "$work/each/baseline") $(q "$corpus")")
 fi
 
 echo
 echo "== combined: tolvanex-convert --combined (every reading, one job) vs cat"
-hyperfine --warmup 2 --runs 10 --export-json "$work/combined.json" \
-    --prepare "rm -f $(q "$work")/*/output.xml $(q "$work/cat/all.txt")" \
+hyperfine --warmup 2 --runs 20 --export-json "$work/combined.json" \
+    --prepare "rm -f $(q "$work")/*/output.xml $(q "$work/cat/all.txt") && sync" \
     -n converter "$(combined_run combined "")" \
     -n jobs1 "$(combined_run jobs1 "--jobs 1")" \
     "${baseline_command[@]}" \
@@ -84,17 +88,19 @@ hyperfine --warmup 2 --runs 10 --export-json "$work/combined.json" \
 
 echo
 echo "== per-file: tolvanex-convert --each vs cp"
-hyperfine --warmup 2 --runs 10 --export-json "$work/each.json" \
-    --prepare "rm -rf $(q "$work/each") && mkdir $(q "$work/each")" \
-    --prepare "rm -rf $(q "$work/cp") && mkdir $(q "$work/cp")" \
-    -n converter "$(q "$convert") --each --quiet --out $(q "$work/each") $(q "$corpus")" \
-    -n cp "$(sources_of "$corpus") cp -t $(q "$work/cp")"
+each_folders=$(printf '%q ' "$work/each/"{converter,jobs1,baseline,cp})
+hyperfine --warmup 2 --runs 20 --export-json "$work/each.json" \
+    --prepare "rm -rf $(q "$work/each") && mkdir -p $each_folders && sync" \
+    -n converter "$(q "$convert") --each --quiet --out $(q "$work/each/converter") $(q "$corpus")" \
+    -n jobs1 "$(q "$convert") --each --quiet --jobs 1 --out $(q "$work/each/jobs1") $(q "$corpus")" \
+    "${baseline_each_command[@]}" \
+    -n cp "$(sources_of "$corpus") cp -t $(q "$work/each/cp")"
 
 echo
 echo "== scaling: the same two commands on the 10 x corpus"
-hyperfine --warmup 1 --runs 3 --export-json "$work/scale10.json" \
-    --prepare "rm -f $(q "$work/combined10/output.xml")" \
-    --prepare "rm -f $(q "$work/cat10/all.txt")" \
+hyperfine --warmup 1 --runs 5 --export-json "$work/scale10.json" \
+    --prepare "rm -f $(q "$work/combined10/output.xml") && sync" \
+    --prepare "rm -f $(q "$work/cat10/all.txt") && sync" \
     -n converter "$(q "$convert") --combined --quiet --out $(q "$work/combined10") $(q "$corpus10")" \
     -n cat "$(sources_of "$corpus10") cat > $(q "$work/cat10/all.txt")"
 
@@ -113,7 +119,10 @@ peak_big=$(peak_of "$convert" --combined --quiet --out "$work/memory" "$big")
 peak_big_standard=$(peak_of "$convert" --combined --quiet --standard --out "$work/memory" "$big")
 peak_big_one_job=$(peak_of "$convert" --combined --quiet --jobs 1 --out "$work/memory" "$big")
 source_count=$(find "$corpus" -type f -name '*.vcf' | wc -l)
-xml_count=$(find "$work/each" -type f -name '*.xml' | wc -l)
+# Every timed run empties the output folders first: one more per-file run to count its files.
+rm -rf "$work/each" && mkdir -p "$work/each/converter"
+"$convert" --each --quiet --out "$work/each/converter" "$corpus"
+xml_count=$(find "$work/each/converter" -type f -name '*.xml' | wc -l)
 
 echo
 python3 - "$work" "$source_count" "$xml_count" "$peak_classic" "$peak_standard" \
@@ -127,12 +136,13 @@ peak_classic, peak_standard, peak_baseline, peak_big, peak_big_standard, peak_bi
 mib = 1024 * 1024
 
 
-def means(name):
+# Medians: a run that another program on the machine slows down moves a mean, not a median.
+def medians(name):
     with open(f"{work}/{name}.json") as exported:
-        return {result["command"]: result["mean"] for result in json.load(exported)["results"]}
+        return {result["command"]: result["median"] for result in json.load(exported)["results"]}
 
 
-combined, each, scale10 = means("combined"), means("each"), means("scale10")
+combined, each, scale10 = medians("combined"), medians("each"), medians("scale10")
 
 
 def timed(name, numerator, denominator, limit):
@@ -159,6 +169,7 @@ rows = [
 if "baseline" in combined:
     rows += [
         timed("combined --jobs 1 / today's", combined["jobs1"], combined["baseline"], 1.0),
+        timed("per-file --jobs 1 / today's", each["jobs1"], each["baseline"], 1.0),
         memory("peak memory, combined / today's", peak_classic, peak_baseline),
     ]
 failed = False
