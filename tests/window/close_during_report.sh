@@ -28,9 +28,13 @@ trap cleanup EXIT
 
 fail() {
     echo "FAILED: $*" >&2
-    [[ -f $work/program.log ]] && cat "$work/program.log" >&2
+    if [[ -f $work/program.log ]]; then
+        cat "$work/program.log" >&2
+    fi
     exit 1
 }
+# A step that fails without a word of its own still says which one it was.
+trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 
 number=150
 while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do
@@ -59,7 +63,7 @@ printf '[Tolvanex]\nOption1=False\nOption2=True\nText1=%s/out/\n' "$work" >"$wor
 HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb \
     "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-pids+=($program_pid)
+pids+=("$program_pid")
 
 await_window() {
     local found
@@ -76,12 +80,20 @@ await_window() {
 
 main=$(await_window '^Tolvanex$')
 sleep 1
-icon=$(xprop -id "$main" _NET_WM_ICON)
+icon=$(xprop -id "$main" _NET_WM_ICON) || fail "xprop could not read the window's icon"
 [[ $icon == *"Icon (32 x 32)"* ]] || fail "the window has no icon"
 
 # "Load Sample/Example Files", No to the question, then "Start Converting".
 xdotool mousemove --window "$main" 400 230 click 1
-question=$(xdotool search --sync --onlyvisible --name '^Tolvanex$' | grep -vx "$main" | head -n 1)
+# The question is the window called Tolvanex that is not the main one; it may take a moment.
+question=
+for _ in $(seq 100); do
+    question=$(xdotool search --onlyvisible --name '^Tolvanex$' 2>/dev/null | grep -vx "$main" |
+        head -n 1 || true)
+    [[ -n $question ]] && break
+    sleep 0.1
+done
+[[ -n $question ]] || fail "no question after Load Sample/Example Files"
 xdotool windowactivate --sync "$question" key Escape
 sleep 0.5
 xdotool mousemove --window "$main" 260 465 click 1
