@@ -17,6 +17,10 @@
 #include "card_values.h"
 #include "charsets.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvanex {
 namespace {
 
@@ -225,9 +229,10 @@ class PhysicalLines {
         }
         std::size_t length = 0;
         for (std::size_t i = position_; i < end; ++i) {
-            // Most text, and every base64 value, is ASCII: four units of it are taken at once.
-            while (i + 4 <= end && 2 * i + 8 <= bytes_.size() && TakeAsciiUnits(i, line, length)) {
-                i += 4;
+            // Most text, and every base64 value, is ASCII: a few units of it are taken at once.
+            while (i + kAsciiUnits <= end && 2 * (i + kAsciiUnits) <= bytes_.size() &&
+                   TakeAsciiUnits(i, line, length)) {
+                i += kAsciiUnits;
             }
             if (i == end) {
                 break;
@@ -250,9 +255,29 @@ class PhysicalLines {
         return std::string_view(line.data(), length);
     }
 
-    // When the four units from unit i on are all ASCII, writes them to line at length and
-    // returns true. The caller sees that eight bytes are there.
+#if defined(__SSE2__)
+    static constexpr std::size_t kAsciiUnits = 8;
+#else
+    static constexpr std::size_t kAsciiUnits = 4;
+#endif
+
+    // When the kAsciiUnits units from unit i on are all ASCII, writes them to line at length
+    // and returns true. The caller sees that their bytes are there.
     bool TakeAsciiUnits(std::size_t i, std::string& line, std::size_t& length) const {
+#if defined(__SSE2__)
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_.data() + 2 * i));
+        // Each unit's low byte is its first byte in UTF-16LE and its second in UTF-16BE.
+        if (encoding_ == FileEncoding::Utf16Be) {
+            units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        }
+        const __m128i beyondAscii =
+            _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyondAscii, _mm_setzero_si128())) != 0xFFFF) {
+            return false;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line.data() + length),
+                         _mm_packus_epi16(units, units));
+#else
         std::uint64_t word;
         std::memcpy(&word, bytes_.data() + 2 * i, sizeof word);
         if constexpr (std::endian::native == std::endian::big) {
@@ -268,10 +293,12 @@ class PhysicalLines {
         word = (word | word >> 8) & 0x0000FFFF0000FFFFULL;
         word = (word | word >> 16) & 0x00000000FFFFFFFFULL;
         const auto bytes = static_cast<std::uint32_t>(word);
-        char out[4] = {static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8 & 0xFF),
-                       static_cast<char>(bytes >> 16 & 0xFF), static_cast<char>(bytes >> 24)};
-        std::memcpy(line.data() + length, out, sizeof out);
-        length += 4;
+        const char ascii[4] = {
+            static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8 & 0xFF),
+            static_cast<char>(bytes >> 16 & 0xFF), static_cast<char>(bytes >> 24)};
+        std::memcpy(line.data() + length, ascii, sizeof ascii);
+#endif
+        length += kAsciiUnits;
         return true;
     }
 
