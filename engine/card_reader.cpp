@@ -17,6 +17,10 @@
 #include "card_values.h"
 #include "charsets.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvanex {
 namespace {
 
@@ -125,6 +129,31 @@ class PhysicalLines {
         }
     }
 
+    // Appends, each without its first byte, the peeked line and every following line that
+    // starts with a space or a tab: the rest of a folded line whose value goes on in them.
+    // The peeked line must start with a space or a tab.
+    void AppendFoldedLines(std::string& out) {
+        if (IsUtf16(encoding_)) {
+            for (std::optional<std::string_view> line = Peek();
+                 line && !line->empty() && (line->front() == ' ' || line->front() == '\t');
+                 line = Peek()) {
+                out.append(line->substr(1));
+                Advance();
+            }
+            return;
+        }
+        // The lines of a long value, such as a picture's, are taken straight from the file.
+        out.append(peeked_->substr(1));
+        peeked_.reset();
+        while (position_ < bytes_.size() &&
+               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
+            const std::size_t end = FindLineBreak(bytes_, position_);
+            const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
+            out.append(bytes_.substr(position_ + 1, lineEnd - position_ - 1));
+            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        }
+    }
+
   private:
     std::optional<std::string_view> ReadByteLine() {
         if (position_ >= bytes_.size()) {
@@ -190,13 +219,24 @@ class PhysicalLines {
         if (position_ >= units) {
             return std::nullopt;
         }
-        // The line is decoded into the buffer that the line before it does not use.
+        // The line is decoded into the buffer that the line before it does not use. The
+        // buffer only grows: its bytes past the line are left as they are, not cleared.
         std::string& line = buffers_[1 - current_];
         const std::size_t end = Utf16LineBreak(position_);
         // Three bytes of UTF-8 at most for each unit; a surrogate pair gives four for two.
-        line.resize(3 * (end - position_));
+        if (line.size() < 3 * (end - position_)) {
+            line.resize(3 * (end - position_));
+        }
         std::size_t length = 0;
         for (std::size_t i = position_; i < end; ++i) {
+            // Most text, and every base64 value, is ASCII: a few units of it are taken at once.
+            while (i + kAsciiUnits <= end && 2 * (i + kAsciiUnits) <= bytes_.size() &&
+                   TakeAsciiUnits(i, line, length)) {
+                i += kAsciiUnits;
+            }
+            if (i == end) {
+                break;
+            }
             const char16_t unit = Unit(i);
             if (unit < 0x80) {
                 line[length++] = static_cast<char>(unit);
@@ -211,9 +251,55 @@ class PhysicalLines {
             }
             U8_APPEND_UNSAFE(line.data(), length, codePoint);
         }
-        line.resize(length);
         position_ = Utf16LineBreakEnd(end);
-        return std::string_view(line);
+        return std::string_view(line.data(), length);
+    }
+
+#if defined(__SSE2__)
+    static constexpr std::size_t kAsciiUnits = 8;
+#else
+    static constexpr std::size_t kAsciiUnits = 4;
+#endif
+
+    // When the kAsciiUnits units from unit i on are all ASCII, writes them to line at length
+    // and returns true. The caller sees that their bytes are there.
+    bool TakeAsciiUnits(std::size_t i, std::string& line, std::size_t& length) const {
+#if defined(__SSE2__)
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_.data() + 2 * i));
+        // Each unit's low byte is its first byte in UTF-16LE and its second in UTF-16BE.
+        if (encoding_ == FileEncoding::Utf16Be) {
+            units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        }
+        const __m128i beyondAscii =
+            _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyondAscii, _mm_setzero_si128())) != 0xFFFF) {
+            return false;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line.data() + length),
+                         _mm_packus_epi16(units, units));
+#else
+        std::uint64_t word;
+        std::memcpy(&word, bytes_.data() + 2 * i, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) {
+            word = __builtin_bswap64(word);
+        }
+        // Each unit's low byte is its first byte in UTF-16LE and its second in UTF-16BE.
+        if (encoding_ == FileEncoding::Utf16Be) {
+            word = (word & 0x00FF00FF00FF00FFULL) << 8 | (word >> 8 & 0x00FF00FF00FF00FFULL);
+        }
+        if ((word & 0xFF80FF80FF80FF80ULL) != 0) {
+            return false;
+        }
+        word = (word | word >> 8) & 0x0000FFFF0000FFFFULL;
+        word = (word | word >> 16) & 0x00000000FFFFFFFFULL;
+        const auto bytes = static_cast<std::uint32_t>(word);
+        const char ascii[4] = {
+            static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8 & 0xFF),
+            static_cast<char>(bytes >> 16 & 0xFF), static_cast<char>(bytes >> 24)};
+        std::memcpy(line.data() + length, ascii, sizeof ascii);
+#endif
+        length += kAsciiUnits;
+        return true;
     }
 
     std::string_view bytes_;
@@ -648,6 +734,16 @@ class Unfolder {
                 if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
                     lines_.SkipFoldedLines();
                     continue;
+                }
+                if (line.header && !line.header->quotedPrintable) {
+                    // Nothing but folding can join more to this line: all of its folded lines
+                    // are taken at once, and the line after them starts the next one.
+                    if (!joined) {
+                        joined_.assign(line.text);
+                    }
+                    lines_.AppendFoldedLines(joined_);
+                    line.text = joined_;
+                    break;
                 }
                 append(next->substr(1));
             } else {

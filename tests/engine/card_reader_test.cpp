@@ -1,4 +1,7 @@
+#include <bit>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +139,67 @@ INSTANTIATE_TEST_SUITE_P(Modes, Base64Test,
                          [](const ::testing::TestParamInfo<Base64Case>& info) {
                              return info.param.name;
                          });
+
+// The bytes of text in UTF-16, with the byte-order mark.
+std::string Utf16(std::u16string_view text, std::endian order) {
+    std::string bytes = order == std::endian::little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const auto low = static_cast<char>(unit & 0xFF);
+        const auto high = static_cast<char>(unit >> 8);
+        bytes += order == std::endian::little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::string value;  // of the card's one property, kept when it is base64
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineTest, ValueIsReadWhole) {
+    const std::vector<Card> cards = Read(GetParam().bytes, Base64Values::Keep);
+    ASSERT_EQ(cards.size(), 1U);
+    ASSERT_EQ(cards[0].properties.size(), 1U);
+    EXPECT_EQ(cards[0].properties[0].name, "NOTE");
+    EXPECT_EQ(cards[0].properties[0].value, GetParam().value);
+}
+
+// Text around, between and at the ends of runs of ASCII, which are decoded several units
+// at a time, and folded lines, which are joined as a run.
+constexpr std::u16string_view kMixedUtf16 =
+    u"BEGIN:VCARD\r\nNOTE:abcdefgh\u00E9ijk\U0001F600lmnopqr\xD800stuv\u4E2Dw\r\n"
+    u" xyz01234567\r\n\t89\r\n \r\n \u00E9\r\nEND:VCARD\r\n";
+const std::string kMixedValue =
+    "abcdefgh\xC3\xA9ijk\xF0\x9F\x98\x80lmnopqr\xEF\xBF\xBDstuv\xE4\xB8\xADwxyz0123456789"
+    "\xC3\xA9";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineTest,
+    ::testing::Values(
+        LineCase{"Utf16Le", Utf16(kMixedUtf16, std::endian::little), kMixedValue},
+        LineCase{"Utf16Be", Utf16(kMixedUtf16, std::endian::big), kMixedValue},
+        LineCase{"Utf16FoldedBase64",
+                 Utf16(u"BEGIN:VCARD\nNOTE;ENCODING=b:AAAAAAAAAAA\n BBBBBBBBB\n CC=\nEND:VCARD",
+                       std::endian::little),
+                 "AAAAAAAAAAABBBBBBBBBCC="},
+        LineCase{"LineFeeds", "BEGIN:VCARD\nNOTE:ab\n cd\n\tef\nEND:VCARD\n", "abcdef"},
+        LineCase{"FoldedBase64",
+                 "BEGIN:VCARD\r\nNOTE;ENCODING=b:AAAA\r\n BBBB\r\n\tCC==\rEND:VCARD",
+                 "AAAABBBBCC=="},
+        LineCase{"FoldedAtEndOfFile", "BEGIN:VCARD\r\nNOTE:ab\r\n cd\r\n ef", "abcdef"},
+        LineCase{"FoldedBeforeColon", "BEGIN:VCARD\r\nNO\r\n TE:ab\r\n cd\r\nEND:VCARD\r\n",
+                 "abcd"},
+        LineCase{"QuotedPrintableThenFolded",
+                 "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nb\r\n c=3D\r\nEND:VCARD\r\n",
+                 "abc="}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(CardReader, ValueIsDecodedButNeitherSplitNorUnescaped) {
     const std::vector<Card> cards =
