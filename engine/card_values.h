@@ -37,20 +37,27 @@ bool HasTypeWord(const Property& property, std::string_view word);
 // component.
 std::vector<std::string_view> SplitComponents(std::string_view value);
 
+// Calls onPart with every part of text cut at every separator that is not escaped, with the
+// pairing rule of SplitComponents.
+template <typename OnPart>
+void ForEachUnescapedPart(std::string_view text, char separator, OnPart onPart) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == separator) {
+            onPart(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    onPart(text.substr(start));
+}
+
 // Calls onComponent with every component of a structured value in order, as SplitComponents
 // cuts it.
 template <typename OnComponent>
 void ForEachComponent(std::string_view value, OnComponent onComponent) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            onComponent(value.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    onComponent(value.substr(start));
+    ForEachUnescapedPart(value, ';', onComponent);
 }
 
 // Resolves the escapes of a text value: "\\" is "\", "\," is ",", "\;" is ";", "\n" and

@@ -37,22 +37,6 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Calls onItem with every item of a list cut at every comma that is not escaped, with the
-// pairing rule of SplitComponents.
-template <typename OnItem>
-void ForEachListItem(std::string_view text, OnItem onItem) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == ',') {
-            onItem(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    onItem(text.substr(start));
-}
-
 // "scheme:" with a scheme of two or more characters (RFC 3986), so "C:" is no URI.
 bool LooksLikeUri(std::string_view text) {
     const std::size_t colon = text.find(':');
@@ -725,8 +709,8 @@ void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::st
             }
             continue;
         }
-        ForEachListItem(part,
-                        [&](std::string_view item) { property.AddUnescaped(names[i], item); });
+        ForEachUnescapedPart(part, ',',
+                             [&](std::string_view item) { property.AddUnescaped(names[i], item); });
     }
 }
 
@@ -742,14 +726,9 @@ bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parame
             return !chosen || chosen == rule.type;
         case Shape::CommaList:
         case Shape::SemicolonList:
-            if (rule.shape == Shape::CommaList) {
-                ForEachListItem(
-                    value, [&](std::string_view item) { property.AddUnescaped("text", item); });
-            } else {
-                for (const std::string_view item : SplitComponents(value)) {
-                    property.AddUnescaped("text", item);
-                }
-            }
+            ForEachUnescapedPart(
+                value, rule.shape == Shape::CommaList ? ',' : ';',
+                [&](std::string_view item) { property.AddUnescaped("text", item); });
             return !chosen || chosen == rule.type;
         case Shape::Single:
             break;
