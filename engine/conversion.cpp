@@ -1,6 +1,7 @@
 #include "conversion.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -146,17 +147,22 @@ std::vector<std::string> PathsOf(const FileRows& rows, std::size_t lastRow) {
     return paths;
 }
 
+// One held folder for each builder of a pipeline.
+std::shared_ptr<HeldFolder[]> HeldFolders(unsigned builders) {
+    return std::shared_ptr<HeldFolder[]>(new HeldFolder[builders]);
+}
+
 std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
                                          unsigned jobs, std::string_view location, int readLine,
                                          int buildLine) {
     const std::size_t count = paths.size();
     return std::make_unique<RowPipeline>(
         count, jobs,
-        [paths = std::move(paths), format, location, readLine, buildLine](std::size_t row) {
-            // Each worker holds the folder of its last source open; rows come folder by
+        [paths = std::move(paths), format, location, readLine, buildLine,
+         folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
+            // Each builder holds the folder of its last source open; rows come folder by
             // folder.
-            thread_local HeldFolder folder;
-            return BuildRow(paths[row], format, location, readLine, buildLine, &folder);
+            return BuildRow(paths[row], format, location, readLine, buildLine, &folders[builder]);
         });
 }
 
@@ -225,18 +231,18 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     std::vector<std::string> paths = PathsOf(rows, lastRow);
     const OutputFormat format = hooks.format;
     return std::make_unique<RowPipeline>(
-        lastRow, hooks.jobs, [paths = std::move(paths), format, place](std::size_t row) {
-            // Each worker holds the folders of its last source and target open; rows come
+        lastRow, hooks.jobs,
+        [paths = std::move(paths), format, place, sourceFolders = HeldFolders(hooks.jobs),
+         targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
+            // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
-            thread_local HeldFolder sourceFolder;
-            thread_local HeldFolder targetFolder;
             BuiltRow built = BuildRow(paths[row], format, location::kConvertVCFFileToXML, 102, 106,
-                                      &sourceFolder);
+                                      &sourceFolders[builder]);
             if (built.built && place) {
                 const DocumentFrame frame = FrameOf(format);
-                built.staged =
-                    StagedDocument(PerFileTargetPath(paths[row], *place),
-                                   {frame.start, built.records, frame.end}, &targetFolder);
+                built.staged = StagedDocument(PerFileTargetPath(paths[row], *place),
+                                              {frame.start, built.records, frame.end},
+                                              &targetFolders[builder]);
             }
             return built;
         });

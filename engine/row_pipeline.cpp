@@ -17,16 +17,16 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
                                      reporter.supportAddress));
 }
 
-RowPipeline::RowPipeline(std::size_t count, unsigned threads, Build build)
+RowPipeline::RowPipeline(std::size_t count, unsigned builders, Build build)
     : count_(count), build_(std::move(build)) {
-    const std::size_t workers = std::min<std::size_t>(threads, count);
-    ahead_ = std::max<std::size_t>(kRowsAheadPerWorker * workers, 1);
+    const std::size_t workers = std::min<std::size_t>(std::max(builders, 1U) - 1, count);
+    ahead_ = kRowsAheadPerBuilder * (workers + 1);
     slots_.resize(ahead_);
     for (std::size_t i = 0; i < workers; ++i) {
         try {
-            workers_.emplace_back(&RowPipeline::Work, this);
+            workers_.emplace_back(&RowPipeline::Work, this, i + 1);
         } catch (const std::system_error&) {
-            // The workers that did start carry the run.
+            // The workers that did start carry the run with the taking thread.
             break;
         }
     }
@@ -43,24 +43,30 @@ RowPipeline::~RowPipeline() {
     }
 }
 
-void RowPipeline::Work() {
+BuiltRow RowPipeline::BuildCaught(std::size_t row, std::size_t builder) {
+    try {
+        return build_(row, builder);
+    } catch (...) {
+        BuiltRow built;
+        built.abandoned = std::current_exception();
+        return built;
+    }
+}
+
+void RowPipeline::Work(std::size_t builder) {
     for (;;) {
         std::size_t row = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++sleeping_;
             room_.wait(lock, [this] { return stopping_ || next_ < taken_ + ahead_; });
+            --sleeping_;
             if (stopping_ || next_ >= count_) {
                 return;
             }
             row = next_++;
         }
-        BuiltRow built;
-        try {
-            built = build_(row);
-        } catch (...) {
-            built = BuiltRow();
-            built.abandoned = std::current_exception();
-        }
+        BuiltRow built = BuildCaught(row, builder);
         bool wanted = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -76,19 +82,30 @@ void RowPipeline::Work() {
 BuiltRow RowPipeline::Take() {
     BuiltRow row;
     if (workers_.empty()) {
-        row = build_(taken_++);
+        row = BuildCaught(taken_++, 0);
     } else {
         std::unique_lock<std::mutex> lock(mutex_);
         std::optional<BuiltRow>& slot = slots_[taken_ % ahead_];
-        waiting_ = true;
-        built_.wait(lock, [&slot] { return slot.has_value(); });
-        waiting_ = false;
+        while (!slot) {
+            if (next_ < count_ && next_ < taken_ + ahead_) {
+                // Rather than wait for a worker, build the next row nobody has started.
+                const std::size_t ahead = next_++;
+                lock.unlock();
+                BuiltRow built = BuildCaught(ahead, 0);
+                lock.lock();
+                slots_[ahead % ahead_] = std::move(built);
+                continue;
+            }
+            waiting_ = true;
+            built_.wait(lock, [&slot] { return slot.has_value(); });
+            waiting_ = false;
+        }
         row = std::move(*slot);
         slot.reset();
         ++taken_;
-        // The workers are woken when half the window is free, not for every row taken, so
-        // that they go on in runs rather than one row at a time.
-        const bool room = next_ - taken_ == ahead_ / 2;
+        // Sleeping workers are woken when half the window is free, not for every row taken,
+        // so that they go on in runs rather than one row at a time.
+        const bool room = sleeping_ > 0 && next_ - taken_ <= ahead_ / 2;
         lock.unlock();
         if (room) {
             room_.notify_all();

@@ -31,16 +31,21 @@ struct BuiltRow {
 // Shows a held-back report as the reporter would have shown it at once.
 void ShowReport(const ReportDetails& details, const ErrorReporter& reporter);
 
-// Builds rows 0 to count - 1 on worker threads and hands them over in row order. Workers
-// run at most a few rows ahead of the row taken last, so memory is bounded by the rows in
-// flight, not by the run. When no thread can be started, each row is built as it is taken.
+// Builds rows 0 to count - 1 on `builders` threads and hands them over in row order: the
+// taking thread is one of them, building the next row nobody has started whenever the row
+// it waits for is not ready, so it rarely sleeps, and builders - 1 workers do the rest.
+// Builders run at most a few rows ahead of the row taken last, so memory is bounded by the
+// rows in flight, not by the run. When no worker can be started, each row is built as it
+// is taken.
 class RowPipeline {
   public:
-    static constexpr std::size_t kRowsAheadPerWorker = 8;
+    static constexpr std::size_t kRowsAheadPerBuilder = 8;
 
-    using Build = std::function<BuiltRow(std::size_t row)>;
+    // Builds one row; builder is 0 on the taking thread and 1 to builders - 1 on the
+    // workers, so that a builder can keep state of its own between rows.
+    using Build = std::function<BuiltRow(std::size_t row, std::size_t builder)>;
 
-    RowPipeline(std::size_t count, unsigned threads, Build build);
+    RowPipeline(std::size_t count, unsigned builders, Build build);
     // Stops the workers; rows not taken are dropped.
     ~RowPipeline();
     RowPipeline(const RowPipeline&) = delete;
@@ -50,7 +55,8 @@ class RowPipeline {
     BuiltRow Take();
 
   private:
-    void Work();
+    void Work(std::size_t builder);
+    BuiltRow BuildCaught(std::size_t row, std::size_t builder);
 
     const std::size_t count_;
     const Build build_;
@@ -64,6 +70,8 @@ class RowPipeline {
     std::size_t taken_ = 0;
     // Set while the taking thread waits for its row.
     bool waiting_ = false;
+    // Workers waiting for room in the window.
+    std::size_t sleeping_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,7 +25,7 @@ TEST(RowPipeline, HandsOverEveryRowInOrderWithinItsWindow) {
     constexpr unsigned kThreads = 4;
     std::atomic<std::size_t> taken{0};
     std::atomic<std::size_t> furthestAhead{0};
-    RowPipeline pipeline(kRows, kThreads, [&](std::size_t row) {
+    RowPipeline pipeline(kRows, kThreads, [&](std::size_t row, std::size_t) {
         std::size_t ahead = row - std::min(row, taken.load());
         for (std::size_t seen = furthestAhead.load();
              ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead);) {
@@ -39,11 +41,44 @@ TEST(RowPipeline, HandsOverEveryRowInOrderWithinItsWindow) {
         EXPECT_EQ(pipeline.Take().records, std::to_string(row));
         taken = row + 1;
     }
-    EXPECT_LE(furthestAhead.load(), RowPipeline::kRowsAheadPerWorker * kThreads);
+    EXPECT_LE(furthestAhead.load(), RowPipeline::kRowsAheadPerBuilder * kThreads);
+}
+
+// While the row it waits for is not ready, the taking thread builds later rows itself, as
+// builder 0; each worker builds as one builder of its own on one thread of its own.
+TEST(RowPipeline, TakingThreadBuildsWhileItsRowIsNotReady) {
+    constexpr std::size_t kRows = 60;
+    constexpr unsigned kBuilders = 3;
+    std::mutex mutex;
+    std::vector<std::size_t> builderOf(kRows, kBuilders);
+    std::vector<std::set<std::thread::id>> threadsOf(kBuilders);
+    RowPipeline pipeline(kRows, kBuilders, [&](std::size_t row, std::size_t builder) {
+        if (builder != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        builderOf.at(row) = builder;
+        threadsOf.at(builder).insert(std::this_thread::get_id());
+        BuiltRow built;
+        built.records = std::to_string(row);
+        return built;
+    });
+    for (std::size_t row = 0; row < kRows; ++row) {
+        EXPECT_EQ(pipeline.Take().records, std::to_string(row));
+    }
+    EXPECT_EQ(threadsOf[0], std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_GT(std::count(builderOf.begin(), builderOf.end(), 0U), 0);
+    std::set<std::thread::id> workers;
+    for (std::size_t builder = 1; builder < kBuilders; ++builder) {
+        EXPECT_LE(threadsOf[builder].size(), 1U);
+        workers.insert(threadsOf[builder].begin(), threadsOf[builder].end());
+    }
+    EXPECT_EQ(workers.count(std::this_thread::get_id()), 0U);
+    EXPECT_EQ(std::count(builderOf.begin(), builderOf.end(), kBuilders), 0);
 }
 
 TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
-    RowPipeline pipeline(50, 3, [](std::size_t row) -> BuiltRow {
+    RowPipeline pipeline(50, 3, [](std::size_t row, std::size_t) -> BuiltRow {
         if (row == 1) {
             throw Abandon();
         }
