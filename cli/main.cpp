@@ -178,6 +178,10 @@ std::string Identity(const std::string& path) {
     return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
 }
 
+// From this many paths in one folder on, the folder is listed once to tell its symbolic
+// links, rather than asking for the status of each path.
+constexpr std::size_t kListFrom = 32;
+
 // Identity for many paths in few folders: a folder is resolved once and held open, and a
 // file that is not a symbolic link is its folder's identity and its name.
 class Identities {
@@ -193,40 +197,125 @@ class Identities {
         }
     }
 
+    // Readies the folders that hold many of the paths: each is listed once for its links.
+    void Expect(const std::vector<std::string>& paths) {
+        std::map<std::string, std::size_t> counts;
+        for (const std::string& path : paths) {
+            const std::filesystem::path file(path);
+            if (Plain(file)) {
+                ++counts[file.parent_path().string()];
+            }
+        }
+        for (const auto& [path, count] : counts) {
+            Folder& folder = Hold(path);
+            if (count >= kListFrom && !folder.listed) {
+                ListLinks(folder, count);
+            }
+        }
+    }
+
     std::string Of(const std::string& path) {
         const std::filesystem::path file(path);
+        if (!Plain(file)) {
+            return Identity(path);
+        }
+        const Folder& folder = Hold(file.parent_path().string());
         const std::filesystem::path name = file.filename();
-        if (name.empty() || name == "." || name == ".." || !file.has_parent_path()) {
-            return Identity(path);
+        bool link = false;
+        if (folder.listed) {
+            link = folder.links.count(name.string()) != 0;
+        } else {
+            // The file's own entry, found by its bare name in the open folder.
+            const int handle = folder.handle;
+            struct stat status {};
+            link = ::fstatat(handle >= 0 ? handle : AT_FDCWD,
+                             handle >= 0 ? name.c_str() : path.c_str(), &status,
+                             AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(status.st_mode);
         }
-        const auto [folder, added] = folders_.try_emplace(file.parent_path().string());
-        if (added) {
-            folder->second.identity = Identity(folder->first);
-            folder->second.handle = ::open(folder->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        // The file's own entry, found by its bare name in the open folder.
-        const int handle = folder->second.handle;
-        struct stat status {};
-        if (::fstatat(handle >= 0 ? handle : AT_FDCWD, handle >= 0 ? name.c_str() : path.c_str(),
-                      &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(status.st_mode)) {
-            return Identity(path);
-        }
-        return (folder->second.identity / name).string();
+        return link ? Identity(path) : (folder.identity / name).string();
     }
 
   private:
     struct Folder {
         std::filesystem::path identity;
         int handle = -1;
+        // Listed: the names in it that are symbolic links.
+        bool listed = false;
+        std::set<std::string> links;
     };
+
+    // A path whose identity goes by its folder.
+    static bool Plain(const std::filesystem::path& file) {
+        const std::filesystem::path name = file.filename();
+        return !name.empty() && name != "." && name != ".." && file.has_parent_path();
+    }
+
+    Folder& Hold(const std::string& path) {
+        const auto [folder, added] = folders_.try_emplace(path);
+        if (added) {
+            folder->second.identity = Identity(folder->first);
+            folder->second.handle = ::open(folder->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return folder->second;
+    }
+
+    // Lists the folder's links, unless the folder is far larger than the paths asked about
+    // in it (an entry takes 16 bytes or more of a folder's size on common file systems) or
+    // its listing does not tell the kind of each entry; the paths are then asked about one
+    // by one.
+    static void ListLinks(Folder& folder, std::size_t paths) {
+        struct stat status {};
+        if (folder.handle < 0 || ::fstat(folder.handle, &status) != 0 ||
+            static_cast<std::size_t>(status.st_size) / 16 > paths * 16) {
+            return;
+        }
+        const int fd = ::openat(folder.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::set<std::string> links;
+        bool told = true;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) {
+                told = errno == 0;
+                break;
+            }
+            if (entry->d_type == DT_UNKNOWN) {
+                told = false;
+                break;
+            }
+            if (entry->d_type == DT_LNK) {
+                links.insert(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+        if (told) {
+            folder.listed = true;
+            folder.links = std::move(links);
+        }
+    }
+
     std::map<std::string, Folder> folders_;
 };
 
 std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
-    std::set<std::string> sources;
+    std::vector<std::string> paths;
+    paths.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        sources.insert(identities.Of(rows.PathAt(row)));
+        paths.push_back(rows.PathAt(row));
+    }
+    identities.Expect(paths);
+    std::set<std::string> sources;
+    for (const std::string& path : paths) {
+        sources.insert(identities.Of(path));
     }
     return sources;
 }
@@ -236,10 +325,16 @@ std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identit
 bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
     Identities identities;
     const std::set<std::string> sources = SourceIdentities(rows, identities);
+    std::vector<std::string> targets;
+    targets.reserve(rows.Count());
+    for (std::size_t row = 1; row <= rows.Count(); ++row) {
+        targets.push_back(PerFileTargetPath(rows.PathAt(row), place));
+    }
+    identities.Expect(targets);
     std::map<std::string, std::string> writers;
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         const std::string source = rows.PathAt(row);
-        const std::string target = PerFileTargetPath(source, place);
+        const std::string& target = targets[row - 1];
         const std::string identity = identities.Of(target);
         const auto [earlier, added] = writers.emplace(identity, source);
         if (!added) {

@@ -57,7 +57,12 @@ std::string ReadAll(int fd, std::size_t expectedSize, const std::string& path) {
         if (got == 0) {
             break;
         }
+        const std::size_t asked = bytes.size() - filled;
         filled += static_cast<std::size_t>(got);
+        // A file that ends where it was measured ends here: no read of nothing to prove it.
+        if (filled == expectedSize && static_cast<std::size_t>(got) < asked) {
+            break;
+        }
     }
     bytes.resize(filled);
     return bytes;
@@ -246,8 +251,10 @@ bool PieceReader::Fill() {
         return false;
     }
     bytes_.resize(kept + static_cast<std::size_t>(got));
+    const bool measuredEnd = static_cast<std::size_t>(got) == unread_ && unread_ < want;
     unread_ -= std::min(unread_, static_cast<std::size_t>(got));
-    atEnd_ = got == 0;
+    // A file that ends where it was measured ends with this read.
+    atEnd_ = got == 0 || measuredEnd;
     if (!decided_ && !bytes_.empty()) {
         decided_ = true;
         const auto first = static_cast<unsigned char>(bytes_[0]);

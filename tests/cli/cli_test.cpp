@@ -355,6 +355,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "tolvanex-convert: --beside has no folder for standard input; use --out\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+// A folder of many sources is listed once for its links rather than asked about file by
+// file; a source there that is a link to the combined target is still caught, and so is a
+// per-file target that is a link to a source.
+TEST_F(ConvertCommand, CatchesLinksAmongManySourcesAndTargets) {
+    for (int i = 0; i < 40; ++i) {
+        WriteBytes(folder_ / ("many/" + std::to_string(i) + ".vcf"), "FN:M\n");
+    }
+    WriteBytes(folder_ / "out/output.xml", "kept");
+    std::filesystem::create_symlink("../out/output.xml", folder_ / "many/link.vcf");
+    Result result = Convert(folder_.Path(), {"--out", "out", "many"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: out/output.xml: the combined document would write "
+              "over this source of the run; nothing converted\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+
+    std::filesystem::remove(folder_ / "many/link.vcf");
+    std::filesystem::create_symlink("../many/7.vcf", folder_ / "out/7.xml");
+    result = Convert(folder_.Path(), {"--each", "--out", "out", "many"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvanex-convert: out/7.xml: converting " + folder_ / "many/7.vcf" +
+                              " would write over this source of the run; nothing converted\n");
+    EXPECT_EQ(ReadBytes(folder_ / "many/7.vcf"), "FN:M\n");
+}
+
 TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     ASSERT_EQ(::mkfifo((folder_ / "out/pipe.vcf").c_str(), 0600), 0);
     WriteBytes(folder_ / "out/output.xml", "kept");
