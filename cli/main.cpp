@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "add_folder.h"
@@ -199,65 +201,91 @@ class Identities {
 
     // Readies the folders that hold many of the paths: each is listed once for its links.
     void Expect(const std::vector<std::string>& paths) {
-        std::map<std::string, std::size_t> counts;
+        std::map<std::string_view, std::size_t> counts;
+        std::string_view folder;
+        std::string_view name;
         for (const std::string& path : paths) {
-            const std::filesystem::path file(path);
-            if (Plain(file)) {
-                ++counts[file.parent_path().string()];
+            if (SplitPlain(path, folder, name)) {
+                ++counts[folder];
             }
         }
         for (const auto& [path, count] : counts) {
-            Folder& folder = Hold(path);
-            if (count >= kListFrom && !folder.listed) {
-                ListLinks(folder, count);
+            Folder& held = Hold(path);
+            if (count >= kListFrom && !held.listed) {
+                ListLinks(held, count);
             }
         }
     }
 
     std::string Of(const std::string& path) {
-        const std::filesystem::path file(path);
-        if (!Plain(file)) {
+        std::string_view folderPath;
+        std::string_view name;
+        if (!SplitPlain(path, folderPath, name)) {
             return Identity(path);
         }
-        const Folder& folder = Hold(file.parent_path().string());
-        const std::filesystem::path name = file.filename();
+        const Folder& folder = Hold(folderPath);
         bool link = false;
         if (folder.listed) {
-            link = folder.links.count(name.string()) != 0;
+            link = folder.links.count(name) != 0;
         } else {
             // The file's own entry, found by its bare name in the open folder.
             const int handle = folder.handle;
             struct stat status {};
-            link = ::fstatat(handle >= 0 ? handle : AT_FDCWD,
-                             handle >= 0 ? name.c_str() : path.c_str(), &status,
-                             AT_SYMLINK_NOFOLLOW) == 0 &&
-                   S_ISLNK(status.st_mode);
+            link =
+                ::fstatat(handle >= 0 ? handle : AT_FDCWD,
+                          handle >= 0 ? path.c_str() + (name.data() - path.data()) : path.c_str(),
+                          &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode);
         }
-        return link ? Identity(path) : (folder.identity / name).string();
+        if (link) {
+            return Identity(path);
+        }
+        std::string identity = folder.identity;
+        if (!identity.empty() && identity.back() != '/') {
+            identity += '/';
+        }
+        identity += name;
+        return identity;
     }
 
   private:
     struct Folder {
-        std::filesystem::path identity;
+        std::string identity;
         int handle = -1;
         // Listed: the names in it that are symbolic links.
         bool listed = false;
-        std::set<std::string> links;
+        std::set<std::string, std::less<>> links;
     };
 
-    // A path whose identity goes by its folder.
-    static bool Plain(const std::filesystem::path& file) {
-        const std::filesystem::path name = file.filename();
-        return !name.empty() && name != "." && name != ".." && file.has_parent_path();
+    // Splits a path whose identity goes by its folder, one with a name other than "." or
+    // ".." after a separator, into its folder and its name.
+    static bool SplitPlain(std::string_view path, std::string_view& folder,
+                           std::string_view& name) {
+        const std::size_t separator = path.rfind('/');
+        if (separator == std::string_view::npos) {
+            return false;
+        }
+        name = path.substr(separator + 1);
+        if (name.empty() || name == "." || name == "..") {
+            return false;
+        }
+        const std::size_t end = path.find_last_not_of('/', separator);
+        folder = end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+        return true;
     }
 
-    Folder& Hold(const std::string& path) {
-        const auto [folder, added] = folders_.try_emplace(path);
-        if (added) {
-            folder->second.identity = Identity(folder->first);
-            folder->second.handle = ::open(folder->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Folder& Hold(std::string_view path) {
+        // Paths come folder by folder: the folder of the path before is most often asked for.
+        if (last_ != folders_.end() && last_->first == path) {
+            return last_->second;
         }
-        return folder->second;
+        last_ = folders_.find(path);
+        if (last_ == folders_.end()) {
+            last_ = folders_.emplace(std::string(path), Folder()).first;
+            last_->second.identity = Identity(last_->first);
+            last_->second.handle = ::open(last_->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return last_->second;
     }
 
     // Lists the folder's links, unless the folder is far larger than the paths asked about
@@ -279,7 +307,7 @@ class Identities {
             ::close(fd);
             return;
         }
-        std::set<std::string> links;
+        std::set<std::string, std::less<>> links;
         bool told = true;
         for (;;) {
             errno = 0;
@@ -303,17 +331,18 @@ class Identities {
         }
     }
 
-    std::map<std::string, Folder> folders_;
+    std::map<std::string, Folder, std::less<>> folders_;
+    std::map<std::string, Folder, std::less<>>::iterator last_ = folders_.end();
 };
 
-std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
+std::unordered_set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
     std::vector<std::string> paths;
     paths.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         paths.push_back(rows.PathAt(row));
     }
     identities.Expect(paths);
-    std::set<std::string> sources;
+    std::unordered_set<std::string> sources;
     for (const std::string& path : paths) {
         sources.insert(identities.Of(path));
     }
@@ -324,7 +353,7 @@ std::set<std::string> SourceIdentities(const FileRows& rows, Identities& identit
 // source of the run, is refused before anything is written.
 bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
     Identities identities;
-    const std::set<std::string> sources = SourceIdentities(rows, identities);
+    const std::unordered_set<std::string> sources = SourceIdentities(rows, identities);
     std::vector<std::string> targets;
     targets.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
