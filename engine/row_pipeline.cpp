@@ -53,13 +53,23 @@ BuiltRow RowPipeline::BuildCaught(std::size_t row, std::size_t builder) {
     }
 }
 
+bool RowPipeline::MayStart() const {
+    return next_ < count_ && next_ < taken_ + ahead_ &&
+           (next_ == taken_ || recordBytes_ < kRecordBytesAhead);
+}
+
+void RowPipeline::Keep(std::size_t row, BuiltRow built) {
+    recordBytes_ += built.records.size();
+    slots_[row % ahead_] = std::move(built);
+}
+
 void RowPipeline::Work(std::size_t builder) {
     for (;;) {
         std::size_t row = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ++sleeping_;
-            room_.wait(lock, [this] { return stopping_ || next_ < taken_ + ahead_; });
+            room_.wait(lock, [this] { return stopping_ || next_ >= count_ || MayStart(); });
             --sleeping_;
             if (stopping_ || next_ >= count_) {
                 return;
@@ -70,7 +80,7 @@ void RowPipeline::Work(std::size_t builder) {
         bool wanted = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            slots_[row % ahead_] = std::move(built);
+            Keep(row, std::move(built));
             wanted = row == taken_ && waiting_;
         }
         if (wanted) {
@@ -87,13 +97,13 @@ BuiltRow RowPipeline::Take() {
         std::unique_lock<std::mutex> lock(mutex_);
         std::optional<BuiltRow>& slot = slots_[taken_ % ahead_];
         while (!slot) {
-            if (next_ < count_ && next_ < taken_ + ahead_) {
+            if (MayStart()) {
                 // Rather than wait for a worker, build the next row nobody has started.
                 const std::size_t ahead = next_++;
                 lock.unlock();
                 BuiltRow built = BuildCaught(ahead, 0);
                 lock.lock();
-                slots_[ahead % ahead_] = std::move(built);
+                Keep(ahead, std::move(built));
                 continue;
             }
             waiting_ = true;
@@ -102,10 +112,12 @@ BuiltRow RowPipeline::Take() {
         }
         row = std::move(*slot);
         slot.reset();
+        recordBytes_ -= row.records.size();
         ++taken_;
-        // Sleeping workers are woken when half the window is free, not for every row taken,
-        // so that they go on in runs rather than one row at a time.
-        const bool room = sleeping_ > 0 && next_ - taken_ <= ahead_ / 2;
+        // Sleeping workers are woken when half the window and half the budget are free, not
+        // for every row taken, so that they go on in runs rather than one row at a time.
+        const bool room =
+            sleeping_ > 0 && next_ - taken_ <= ahead_ / 2 && recordBytes_ <= kRecordBytesAhead / 2;
         lock.unlock();
         if (room) {
             room_.notify_all();

@@ -34,12 +34,15 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter);
 // Builds rows 0 to count - 1 on `builders` threads and hands them over in row order: the
 // taking thread is one of them, building the next row nobody has started whenever the row
 // it waits for is not ready, so it rarely sleeps, and builders - 1 workers do the rest.
-// Builders run at most a few rows ahead of the row taken last, so memory is bounded by the
-// rows in flight, not by the run. When no worker can be started, each row is built as it
-// is taken.
+// Builders start a row only within a window of rows after the row taken last, and while the
+// records built and not yet taken stay within a budget, so memory is bounded by the rows in
+// flight, not by the run; the row to be taken next is always started. A window of many
+// rows keeps the workers going while the taking thread builds a large row. When no worker
+// can be started, each row is built as it is taken.
 class RowPipeline {
   public:
-    static constexpr std::size_t kRowsAheadPerBuilder = 8;
+    static constexpr std::size_t kRowsAheadPerBuilder = 64;
+    static constexpr std::size_t kRecordBytesAhead = std::size_t{32} << 20;
 
     // Builds one row; builder is 0 on the taking thread and 1 to builders - 1 on the
     // workers, so that a builder can keep state of its own between rows.
@@ -57,6 +60,10 @@ class RowPipeline {
   private:
     void Work(std::size_t builder);
     BuiltRow BuildCaught(std::size_t row, std::size_t builder);
+    // Whether a builder may start row next_ now; the mutex is held.
+    bool MayStart() const;
+    // Puts a built row in its slot; the mutex is held.
+    void Keep(std::size_t row, BuiltRow built);
 
     const std::size_t count_;
     const Build build_;
@@ -68,6 +75,8 @@ class RowPipeline {
     std::vector<std::optional<BuiltRow>> slots_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
+    // The bytes of the records built and not yet taken.
+    std::size_t recordBytes_ = 0;
     // Set while the taking thread waits for its row.
     bool waiting_ = false;
     // Workers waiting for room in the window.

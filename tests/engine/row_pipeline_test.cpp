@@ -77,6 +77,44 @@ TEST(RowPipeline, TakingThreadBuildsWhileItsRowIsNotReady) {
     EXPECT_EQ(std::count(builderOf.begin(), builderOf.end(), kBuilders), 0);
 }
 
+// Rows with large records are started only while the records built and not taken stay
+// within the budget, however many rows the window holds; the row to be taken next is
+// always started, so a row larger than the budget passes too.
+TEST(RowPipeline, KeepsTheRecordsAheadWithinTheirBudget) {
+    constexpr std::size_t kRows = 24;
+    constexpr unsigned kBuilders = 3;
+    std::mutex mutex;
+    std::size_t built = 0;
+    std::size_t taken = 0;
+    std::size_t mostAhead = 0;
+    RowPipeline pipeline(kRows, kBuilders, [&](std::size_t row, std::size_t) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            mostAhead = std::max(mostAhead, built - taken);
+        }
+        BuiltRow result;
+        // Every fifth record alone is larger than the budget.
+        result.records.assign(
+            row % 5 == 0 ? RowPipeline::kRecordBytesAhead + 1 : RowPipeline::kRecordBytesAhead / 2,
+            static_cast<char>('a' + row % 26));
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++built;
+        return result;
+    });
+    for (std::size_t row = 0; row < kRows; ++row) {
+        // The taking thread is slow, so that the workers would run far ahead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const BuiltRow taking = pipeline.Take();
+        EXPECT_EQ(taking.records.front(), static_cast<char>('a' + row % 26));
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++taken;
+    }
+    // When a row starts, less than a budget's worth waits (at most one of these records),
+    // and a few more that builders finished in the meantime; without the budget, the
+    // workers would run the whole window ahead.
+    EXPECT_LE(mostAhead, 2 * kBuilders) << mostAhead;
+}
+
 TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
     RowPipeline pipeline(50, 3, [](std::size_t row, std::size_t) -> BuiltRow {
         if (row == 1) {
