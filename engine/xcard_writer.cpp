@@ -553,9 +553,11 @@ class ValueLeaves {
         leaves_.push_back(Leaf{name, part, {}});
     }
 
-    // A picture's data: URI is written from its parts, without a copy of the picture.
-    void AddJoined(std::string_view name, std::string start, std::string_view part) {
-        leaves_.push_back(Leaf{name, part, std::move(start)});
+    // A picture's data: URI is written from its parts, without a copy of the picture; a
+    // plain part (see IsPlainXmlText) is written without a second look.
+    void AddJoined(std::string_view name, std::string start, std::string_view part,
+                   bool plainPart) {
+        leaves_.push_back(Leaf{name, part, std::move(start), plainPart});
     }
 
     // The part unescaped.
@@ -580,7 +582,11 @@ class ValueLeaves {
         }
         AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
         AppendXmlText(out, leaf.text, XmlTextPlace::Content);
-        AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+        if (leaf.plainPart) {
+            out += leaf.part;
+        } else {
+            AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+        }
         AppendXmlEndTag(out, leaf.name);
     }
 
@@ -589,6 +595,7 @@ class ValueLeaves {
         std::string_view name;
         std::string_view part;
         std::string text;
+        bool plainPart = false;
     };
     std::vector<Leaf> leaves_;
 };
@@ -773,12 +780,15 @@ void AddDataUri(ValueLeaves& property, std::string_view name, const Parameters& 
         uri += SniffedMediaType(base64Text);
     }
     uri += ";base64,";
-    // A picture runs to many kilobytes, and its lines are already joined: most often it
-    // holds no blank at all, which four searches of the whole text show quickly, and it is
-    // written as it is.
+    // A picture runs to many kilobytes, and its lines are already joined: most often it is
+    // plain base64, which one look at the whole text shows, and it is written as it is.
+    if (IsPlainXmlText(base64Text)) {
+        property.AddJoined(name, std::move(uri), base64Text, true);
+        return;
+    }
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     if (std::string_view(" \t\r\n").find_first_of(base64Text) == std::string_view::npos) {
-        property.AddJoined(name, std::move(uri), base64Text);
+        property.AddJoined(name, std::move(uri), base64Text, false);
         return;
     }
     uri.reserve(uri.size() + base64Text.size());

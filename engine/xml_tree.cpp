@@ -122,6 +122,34 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
 
 }  // namespace
 
+bool IsPlainXmlText(std::string_view text) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A signed comparison with 0x21 finds the blanks, the control characters and the bytes
+    // with the high bit set at once.
+    const __m128i bang = _mm_set1_epi8(0x21);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, ampersand)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+        if (_mm_movemask_epi8(special) != 0) {
+            return false;
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte <= 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>') {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
     const ByteKinds& kinds = place == XmlTextPlace::Attribute ? kAttributeKinds : kContentKinds;
     // Bytes are copied in runs as long as they can be, valid UTF-8 sequences included; only a

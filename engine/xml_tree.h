@@ -43,6 +43,11 @@ inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
 // reader gets them back unchanged.
 void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place);
 
+// Whether text is written into element content as it is and holds no blank: printable
+// ASCII other than a space and markup, as a base64 picture most often is. Looked at 16 bytes
+// at a time.
+bool IsPlainXmlText(std::string_view text);
+
 // The helpers below run for every element of a document of a hundred megabytes or more, and
 // are small enough to be written where they are called.
 

@@ -87,6 +87,32 @@ TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
     }
 }
 
+// Text that is plain is written into content as it is; a blank, markup, a control character
+// or a byte from 0x80 on at any place, in and around the 16-byte steps, makes it not plain.
+TEST(XmlTree, PlainTextIsPrintableAsciiWithoutBlanksOrMarkup) {
+    const std::string base64 = "AZaz09+/=\"'!~\x7F";
+    EXPECT_TRUE(IsPlainXmlText(""));
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += base64[i % base64.size()];
+        }
+        EXPECT_TRUE(IsPlainXmlText(text)) << text;
+        std::string written;
+        AppendXmlText(written, text, XmlTextPlace::Content);
+        EXPECT_EQ(written, text);
+        for (const char special : {' ', '\t', '\n', '\r', '&', '<', '>', '\x01', '\x80', '\xFF'}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string marred = text;
+                marred[at] = special;
+                EXPECT_FALSE(IsPlainXmlText(marred))
+                    << "byte " << static_cast<int>(static_cast<unsigned char>(special)) << " at "
+                    << at << " of " << length;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     XmlTree, XmlTextSpecials,
     testing::Values(
