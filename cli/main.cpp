@@ -335,15 +335,20 @@ class Identities {
     std::map<std::string, Folder, std::less<>>::iterator last_ = folders_.end();
 };
 
-std::unordered_set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
+// The rows' paths, with their folders readied for telling their identities.
+std::vector<std::string> ExpectedSources(const FileRows& rows, Identities& identities) {
     std::vector<std::string> paths;
     paths.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         paths.push_back(rows.PathAt(row));
     }
     identities.Expect(paths);
+    return paths;
+}
+
+std::unordered_set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
     std::unordered_set<std::string> sources;
-    for (const std::string& path : paths) {
+    for (const std::string& path : ExpectedSources(rows, identities)) {
         sources.insert(identities.Of(path));
     }
     return sources;
@@ -384,11 +389,15 @@ bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& conso
 // A combined document that would replace one of its own sources is refused likewise.
 bool CheckCombinedTarget(const FileRows& rows, const std::string& target, Console& console) {
     Identities identities;
-    if (SourceIdentities(rows, identities).count(identities.Of(target)) != 0) {
-        console.Complain(console.Shown(target) +
-                         ": the combined document would write over this source of the run; "
-                         "nothing converted");
-        return false;
+    const std::vector<std::string> sources = ExpectedSources(rows, identities);
+    const std::string identity = identities.Of(target);
+    for (const std::string& source : sources) {
+        if (identities.Of(source) == identity) {
+            console.Complain(console.Shown(target) +
+                             ": the combined document would write over this source of the run; "
+                             "nothing converted");
+            return false;
+        }
     }
     return true;
 }

@@ -31,7 +31,7 @@ struct PendingSlot {
     std::atomic<int> state{kFree};
     char path[PATH_MAX];
 };
-PendingSlot pendingSlots[kPendingSlots];
+constinit PendingSlot pendingSlots[kPendingSlots];
 
 int ClaimPendingSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) {

@@ -37,11 +37,30 @@ class Descriptor {
     int fd_;
 };
 
-// Reads to the end of the file, which may have grown or shrunk since it was measured.
-std::string ReadAll(int fd, std::size_t expectedSize, const std::string& path) {
+// The storage of the last file read on this thread, kept for the next one: a fresh buffer
+// for every file would have its memory given back and touched anew, page by page.
+constexpr std::size_t kKeptBufferCapacity = std::size_t{2} << 20;
+thread_local std::string keptBuffer;
+
+std::string TakeKeptBuffer() {
+    std::string buffer;
+    buffer.swap(keptBuffer);
+    buffer.clear();
+    return buffer;
+}
+
+void KeepBuffer(std::string& buffer) {
+    if (buffer.capacity() <= kKeptBufferCapacity && buffer.capacity() > keptBuffer.capacity()) {
+        buffer.swap(keptBuffer);
+    }
+}
+
+// Reads to the end of the file, which may have grown or shrunk since it was measured, into
+// bytes.
+void ReadAll(int fd, std::size_t expectedSize, const std::string& path, std::string& bytes) {
     // One byte more than expected, so that reading a file that kept its size ends without
     // growing the buffer.
-    std::string bytes(expectedSize + 1, '\0');
+    bytes.assign(expectedSize + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -65,7 +84,6 @@ std::string ReadAll(int fd, std::size_t expectedSize, const std::string& path) {
         }
     }
     bytes.resize(filled);
-    return bytes;
 }
 
 std::u16string Utf16LittleEndian(std::string_view bytes) {
@@ -143,7 +161,9 @@ bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t&
 std::string ReadFileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
     const Descriptor file(OpenRegularFile(path, size, folder));
-    return ReadAll(file.get(), size, path);
+    std::string bytes;
+    ReadAll(file.get(), size, path, bytes);
+    return bytes;
 }
 
 SourceText ReadFileText(const std::string& path, HeldFolder* folder) {
@@ -162,7 +182,8 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
     const Descriptor file(OpenRegularFile(path, size, folder));
     if (size < kMapFrom) {
-        read_ = ReadAll(file.get(), size, path);
+        read_ = TakeKeptBuffer();
+        ReadAll(file.get(), size, path, read_);
         bytes_ = read_;
         return;
     }
@@ -181,6 +202,7 @@ FileBytes::~FileBytes() {
     if (mapping_ != nullptr) {
         ::munmap(mapping_, mappedSize_);
     }
+    KeepBuffer(read_);
 }
 
 void FileBytes::Walked(const char* done) {
@@ -210,10 +232,12 @@ void FileBytes::Walked(const char* done) {
 
 PieceReader::PieceReader(const std::string& path, HeldFolder* folder) : path_(path) {
     fd_ = OpenRegularFile(path, unread_, folder);
+    bytes_ = TakeKeptBuffer();
 }
 
 PieceReader::~PieceReader() {
     ::close(fd_);
+    KeepBuffer(bytes_);
 }
 
 bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piece) {
