@@ -248,6 +248,31 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
         });
 }
 
+// A document written ahead for a target that does not exist yet needs no more than its
+// link: measuring the target, refusing it or replacing it only concern a target that is
+// there. True when the row is done: linked, or its late failure reported. False when the
+// link did not happen (the name is taken, the place cannot be had): the row then goes the
+// whole way, which reports whatever fails.
+bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const ConversionHooks& hooks,
+                    ErrorTrap& trap) {
+    std::string target;
+    try {
+        target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+    } catch (const std::exception&) {
+        return false;
+    }
+    bool linked = false;
+    const bool fine = trap.Step(108, [&] {
+        FileIdentity written;
+        linked = built.staged.PublishNew(target, *hooks.targetFolder, written);
+        if (linked && hooks.writtenTargets != nullptr) {
+            hooks.writtenTargets->Add(written);
+        }
+    });
+    // A late failure is reported and leaves nothing under the target's name: the row is done.
+    return linked || !fine;
+}
+
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFFileToXML, ReportForm::Full, hooks.reporter);
     std::optional<BuiltRow> built;
@@ -258,6 +283,10 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     TargetEntry entry;
     SourceText source;
     std::string records;
+    if (built && built->built && hooks.targetFolder != nullptr &&
+        PublishedAhead(sourcePath, *built, hooks, trap)) {
+        return;
+    }
     // Each failure below ends the call: nothing is written, and an old target stays.
     if (!trap.Step(100, [&] {
             target = PerFileTargetPath(sourcePath, hooks.outputPlace());

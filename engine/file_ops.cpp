@@ -104,6 +104,25 @@ int LinkDescriptor(int fd, int folder, const std::string& name) {
     return sys::Current().linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
 }
 
+// Closes a file just linked under name in folder. close reports a late write failure on some
+// file systems: the file is then taken back, so that no document of doubtful content stays
+// under the target's name, and the failure is raised.
+void CloseLinked(int& fd, int folder, const std::string& name, const FileIdentity& written,
+                 const std::string& target) {
+    const int closed = sys::Current().close(fd);
+    fd = -1;
+    if (closed != 0) {
+        const int error = errno;
+        struct stat linked {};
+        if (sys::CurrentFolderCalls().fstatat(folder, name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            FileIdentity{linked.st_dev, linked.st_ino} == written) {
+            sys::Current().unlinkat(folder, name.c_str(), 0);
+        }
+        ThrowErrno(error, target);
+    }
+}
+
 // Gives the document the permission bits of the file it replaces. A file system that keeps
 // no permissions may refuse the change: the document is then written only when it grants no
 // one more than the old file did, so a private file never comes back readable by others.
@@ -188,10 +207,13 @@ StagedDocument::StagedDocument(std::string targetPath,
         for (const std::string_view piece : pieces) {
             document.append(piece);
         }
-        if (fd_ >= 0 && WriteAll(fd_, document) != 0) {
+        struct stat written {};
+        if (fd_ >= 0 &&
+            (WriteAll(fd_, document) != 0 || sys::CurrentFolderCalls().fstat(fd_, &written) != 0)) {
             sys::Current().close(fd_);
             fd_ = -1;
         }
+        identity_ = {written.st_dev, written.st_ino};
     } catch (const std::exception&) {
         // Out of memory: the writer writes the document itself.
         if (fd_ >= 0) {
@@ -208,7 +230,7 @@ StagedDocument::~StagedDocument() {
 }
 
 StagedDocument::StagedDocument(StagedDocument&& other) noexcept
-    : target_(std::move(other.target_)), fd_(other.fd_) {
+    : target_(std::move(other.target_)), fd_(other.fd_), identity_(other.identity_) {
     other.fd_ = -1;
 }
 
@@ -219,9 +241,25 @@ StagedDocument& StagedDocument::operator=(StagedDocument&& other) noexcept {
         }
         target_ = std::move(other.target_);
         fd_ = other.fd_;
+        identity_ = other.identity_;
         other.fd_ = -1;
     }
     return *this;
+}
+
+bool StagedDocument::PublishNew(const std::string& targetPath, HeldFolder& folder,
+                                FileIdentity& identity) {
+    if (!WaitsFor(targetPath)) {
+        return false;
+    }
+    std::string name;
+    const int in = folder.Reach(targetPath, name);
+    if (LinkDescriptor(fd_, in, name) != 0) {
+        return false;
+    }
+    identity = identity_;
+    CloseLinked(fd_, in, name, identity_, targetPath);
+    return true;
 }
 
 DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
@@ -400,20 +438,7 @@ bool DocumentWriter::PublishNewTarget(const FileIdentity& written) {
         }
         return false;
     }
-    // close reports a late write failure on some file systems: the file just linked is then
-    // taken back, so that no document of doubtful content stays under the target's name.
-    const int closed = sys::Current().close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        const int error = errno;
-        struct stat linked {};
-        if (sys::CurrentFolderCalls().fstatat(folder_, name_.c_str(), &linked,
-                                              AT_SYMLINK_NOFOLLOW) == 0 &&
-            FileIdentity{linked.st_dev, linked.st_ino} == written) {
-            sys::Current().unlinkat(folder_, name_.c_str(), 0);
-        }
-        ThrowErrno(error, target_);
-    }
+    CloseLinked(fd_, folder_, name_, written, target_);
     return true;
 }
 

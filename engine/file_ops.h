@@ -75,10 +75,19 @@ class StagedDocument {
     // Whether the whole document waits for targetPath.
     bool WaitsFor(const std::string& targetPath) const { return fd_ >= 0 && target_ == targetPath; }
 
+    // Links the document under targetPath, reached through the held folder, when nothing
+    // has that name: true, with the file's identity, once it is there. False, with the
+    // document kept, when it waits for another target or the link fails (the name is taken,
+    // the folder is gone): a DocumentWriter then measures the target and goes the whole way.
+    // Raises a Failure naming the target only when closing the linked file reports a late
+    // write failure; the file is then taken back.
+    bool PublishNew(const std::string& targetPath, HeldFolder& folder, FileIdentity& identity);
+
   private:
     friend class DocumentWriter;
     std::string target_;
     int fd_ = -1;
+    FileIdentity identity_;
 };
 
 // Writes a document into the file at targetPath, which nobody sees until Commit.

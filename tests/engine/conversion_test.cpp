@@ -5,14 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "card_reader.h"
 #include "error_locations.h"
+#include "folder_calls.h"
 #include "paths.h"
 #include "recording_hooks.h"
 #include "standard_record.h"
@@ -175,12 +180,18 @@ TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOld
                          location::kConvertVCFFileToXML, 108)}));
 }
 
-// Converts every row on two jobs, as a per-file run does.
+// Converts every row on two jobs, as a per-file run does; with written, into a target
+// folder held open and keeping what the run wrote, as a whole run does.
 void ConvertEachOnTwoJobs(
     const VectorRows& rows, RecordingHooks& recorder,
-    const std::function<void()>& afterStart = [] {}) {
+    const std::function<void()>& afterStart = [] {}, WrittenTargets* written = nullptr) {
     ConversionHooks hooks = recorder.Conversion();
     hooks.jobs = 2;
+    HeldFolder targetFolder;
+    if (written != nullptr) {
+        hooks.targetFolder = &targetFolder;
+        hooks.writtenTargets = written;
+    }
     const std::unique_ptr<RowPipeline> pipeline = PerFilePipeline(rows, rows.Count(), hooks);
     ASSERT_NE(pipeline, nullptr);
     hooks.pipeline = pipeline.get();
@@ -231,6 +242,80 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsFollowsAnOutputPlaceChangedDuringTheRun) 
               "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
     EXPECT_EQ(ReadBytes(folder / "second/b.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>B</FN>\r\n</contact>\r\n</xml>\r\n");
+}
+
+// A document written ahead for a new target is linked without measuring the target first,
+// and counts as written in this run: a later row with the same target is refused. An
+// existing target is replaced as without the head start.
+TEST(ConvertVCFFileToXML, OnSeveralJobsLinksNewTargetsAtOnceAndKeepsThemWritten) {
+    TempFolder folder;
+    WriteBytes(folder / "in/a.vcf", "FN:A\n");
+    WriteBytes(folder / "in/b.vcf", "FN:B\n");
+    WriteBytes(folder / "again/a.vcf", "FN:Again\n");
+    WriteBytes(folder / "out/b.xml", "old");
+    ::chmod((folder / "out/b.xml").c_str(), 0640);
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "out", false);
+    WrittenTargets written;
+    static std::mutex mutex;
+    static std::vector<std::string> measured;
+    measured.clear();
+    {
+        sys::ScopedFolderCalls restore;
+        sys::CurrentFolderCalls().fstatat = [](int dir, const char* name, struct stat* status,
+                                               int flags) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                measured.emplace_back(name);
+            }
+            return ::fstatat(dir, name, status, flags);
+        };
+        ConvertEachOnTwoJobs(
+            VectorRows({folder / "in/a.vcf", folder / "in/b.vcf", folder / "again/a.vcf"}),
+            recorder, [] {}, &written);
+    }
+    EXPECT_EQ(ReadBytes(folder / "out/a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder / "out/b.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>B</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(std::filesystem::status(folder / "out/b.xml").permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report(std::string(kAlreadyWrittenDescription) + ": " + folder / "out/a.xml",
+                         location::kConvertVCFFileToXML, 100)}));
+    // The new target was never looked up before its link; the existing one and the one
+    // that came again were.
+    EXPECT_EQ(std::count(measured.begin(), measured.end(), "b.xml"), 1) << measured.size();
+    EXPECT_EQ(std::count(measured.begin(), measured.end(), "a.xml"), 1) << measured.size();
+}
+
+// Closing a document just linked ahead may report a late write failure: the row reports it
+// once, naming the target, and takes the file back.
+TEST(ConvertVCFFileToXML, OnSeveralJobsALateFailureTakesBackTheLinkedDocument) {
+    TempFolder folder;
+    WriteBytes(folder / "in/a.vcf", "FN:A\n");
+    WriteBytes(folder / "in/b.vcf", "FN:B\n");
+    std::filesystem::create_directory(folder / "out");
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "out", false);
+    WrittenTargets written;
+    {
+        sys::ScopedCalls restore;
+        sys::Current().close = [](int fd) {
+            ::close(fd);
+            errno = EIO;
+            return -1;
+        };
+        ConvertEachOnTwoJobs(
+            VectorRows({folder / "in/a.vcf", folder / "in/b.vcf"}), recorder, [] {}, &written);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "out"));
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("Input/output error: " + folder / "out/a.xml",
+                                               location::kConvertVCFFileToXML, 108),
+                                        Report("Input/output error: " + folder / "out/b.xml",
+                                               location::kConvertVCFFileToXML, 108)}));
 }
 
 TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
