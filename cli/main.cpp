@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -365,19 +366,21 @@ bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& conso
         targets.push_back(PerFileTargetPath(rows.PathAt(row), place));
     }
     identities.Expect(targets);
-    std::map<std::string, std::string> writers;
+    // Each target's identity, with the row that writes it.
+    std::unordered_map<std::string, std::size_t> writers;
+    writers.reserve(targets.size());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        const std::string source = rows.PathAt(row);
         const std::string& target = targets[row - 1];
-        const std::string identity = identities.Of(target);
-        const auto [earlier, added] = writers.emplace(identity, source);
+        std::string identity = identities.Of(target);
+        const auto [earlier, added] = writers.try_emplace(std::move(identity), row);
+        const std::string source = rows.PathAt(row);
         if (!added) {
             console.Complain(console.Shown(target) + ": written from both " +
-                             console.Shown(earlier->second) + " and " + console.Shown(source) +
-                             "; nothing converted");
+                             console.Shown(rows.PathAt(earlier->second)) + " and " +
+                             console.Shown(source) + "; nothing converted");
             return false;
         }
-        if (sources.count(identity) != 0) {
+        if (sources.count(earlier->first) != 0) {
             console.Complain(console.Shown(target) + ": converting " + console.Shown(source) +
                              " would write over this source of the run; nothing converted");
             return false;
