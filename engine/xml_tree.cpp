@@ -89,29 +89,33 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
     }
 }
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes from bytes on that is below lowest, markup, or quote:
+// a signed comparison with lowest finds both the control characters and the bytes with the
+// high bit set.
+unsigned SpecialBytes(const char* bytes, char lowest, char quote) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(lowest)),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(quote))));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
 // How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
 std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place) {
     const std::size_t from = i;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a signed comparison with 0x20 finds both the control
-    // characters and the bytes with the high bit set.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i less = _mm_set1_epi8('<');
-    const __m128i greater = _mm_set1_epi8('>');
     // In content a quote is copied: the ampersand stands in for it.
-    const __m128i quote = _mm_set1_epi8(place == XmlTextPlace::Attribute ? '"' : '&');
-    while (i + 16 <= text.size()) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, ampersand)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
-                         _mm_cmpeq_epi8(bytes, quote)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const char quote = place == XmlTextPlace::Attribute ? '"' : '&';
+    for (; i + 16 <= text.size(); i += 16) {
+        const unsigned mask = SpecialBytes(text.data() + i, 0x20, quote);
         if (mask != 0) {
             return i - from + static_cast<std::size_t>(__builtin_ctz(mask));
         }
-        i += 16;
     }
 #endif
     while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
@@ -125,18 +129,9 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
 bool IsPlainXmlText(std::string_view text) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // A signed comparison with 0x21 finds the blanks, the control characters and the bytes
-    // with the high bit set at once.
-    const __m128i bang = _mm_set1_epi8(0x21);
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i less = _mm_set1_epi8('<');
-    const __m128i greater = _mm_set1_epi8('>');
+    // Below 0x21: the blanks too.
     for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmplt_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, ampersand)),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
-        if (_mm_movemask_epi8(special) != 0) {
+        if (SpecialBytes(text.data() + i, 0x21, '&') != 0) {
             return false;
         }
     }
