@@ -42,10 +42,10 @@ class Descriptor {
 constexpr std::size_t kKeptBufferCapacity = std::size_t{2} << 20;
 thread_local std::string keptBuffer;
 
+// The buffer comes with the bytes of the last file still in it.
 std::string TakeKeptBuffer() {
     std::string buffer;
     buffer.swap(keptBuffer);
-    buffer.clear();
     return buffer;
 }
 
@@ -56,17 +56,22 @@ void KeepBuffer(std::string& buffer) {
 }
 
 // Reads to the end of the file, which may have grown or shrunk since it was measured, into
-// bytes.
-void ReadAll(int fd, std::size_t expectedSize, const std::string& path, std::string& bytes) {
+// the front of buffer, and returns how many bytes it read. The buffer only grows: what it
+// held is written over, not cleared first, so that reading file after file into a kept
+// buffer does not clear its memory again for each of them.
+std::size_t ReadAll(int fd, std::size_t expectedSize, const std::string& path,
+                    std::string& buffer) {
     // One byte more than expected, so that reading a file that kept its size ends without
     // growing the buffer.
-    bytes.assign(expectedSize + 1, '\0');
+    if (buffer.size() <= expectedSize) {
+        buffer.resize(expectedSize + 1);
+    }
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 65536);
+        if (filled == buffer.size()) {
+            buffer.resize(buffer.size() + 65536);
         }
-        const ssize_t got = sys::Current().read(fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = sys::Current().read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -76,14 +81,14 @@ void ReadAll(int fd, std::size_t expectedSize, const std::string& path, std::str
         if (got == 0) {
             break;
         }
-        const std::size_t asked = bytes.size() - filled;
+        const std::size_t asked = buffer.size() - filled;
         filled += static_cast<std::size_t>(got);
         // A file that ends where it was measured ends here: no read of nothing to prove it.
         if (filled == expectedSize && static_cast<std::size_t>(got) < asked) {
             break;
         }
     }
-    bytes.resize(filled);
+    return filled;
 }
 
 std::u16string Utf16LittleEndian(std::string_view bytes) {
@@ -162,7 +167,7 @@ std::string ReadFileBytes(const std::string& path, HeldFolder* folder) {
     std::size_t size = 0;
     const Descriptor file(OpenRegularFile(path, size, folder));
     std::string bytes;
-    ReadAll(file.get(), size, path, bytes);
+    bytes.resize(ReadAll(file.get(), size, path, bytes));
     return bytes;
 }
 
@@ -183,8 +188,8 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
     const Descriptor file(OpenRegularFile(path, size, folder));
     if (size < kMapFrom) {
         read_ = TakeKeptBuffer();
-        ReadAll(file.get(), size, path, read_);
-        bytes_ = read_;
+        const std::size_t filled = ReadAll(file.get(), size, path, read_);
+        bytes_ = std::string_view(read_.data(), filled);
         return;
     }
     void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
@@ -233,6 +238,7 @@ void FileBytes::Walked(const char* done) {
 PieceReader::PieceReader(const std::string& path, HeldFolder* folder) : path_(path) {
     fd_ = OpenRegularFile(path, unread_, folder);
     bytes_ = TakeKeptBuffer();
+    bytes_.clear();
 }
 
 PieceReader::~PieceReader() {

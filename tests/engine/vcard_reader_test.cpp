@@ -116,6 +116,25 @@ std::string Utf16(std::u16string_view text) {
     return bytes;
 }
 
+// One thread reads file after file into the buffer it keeps: each reading gives its own file
+// and nothing of the one before, whichever was larger.
+TEST(FileBytes, GivesEachFileAloneOnAThreadThatReadALargerOne) {
+    TempFolder folder;
+    const std::string large = "NOTE:" + std::string(100000, 'n') + "\n";
+    WriteBytes(folder / "large.vcf", large);
+    WriteBytes(folder / "small.vcf", "FN:A\n");
+    WriteBytes(folder / "empty.vcf", "");
+    EXPECT_EQ(FileBytes(folder / "large.vcf").Bytes(), large);
+    EXPECT_EQ(FileBytes(folder / "small.vcf").Bytes(), "FN:A\n");
+    EXPECT_EQ(FileBytes(folder / "empty.vcf").Bytes(), "");
+    EXPECT_EQ(FileBytes(folder / "large.vcf").Bytes(), large);
+    std::string out;
+    PieceReader reader(folder / "small.vcf");
+    AppendContactElements(out, reader);
+    EXPECT_EQ(out, "\t<FN>A</FN>\r\n");
+    EXPECT_EQ(FileBytes(folder / "small.vcf").Bytes(), "FN:A\n");
+}
+
 // Files of several pieces, their lines and code units cut at every place a piece can end,
 // give the record of the file read whole.
 TEST(PieceReader, GivesTheRecordOfTheWholeFile) {
