@@ -56,9 +56,11 @@ void BM_XCardWriter(benchmark::State& state) {
     std::size_t documentBytes = 0;
     for (auto _ : state) {
         document.assign(tolvanex::kXCardDocumentStart);
+        tolvanex::XmlOut xml;
         for (const tolvanex::Card& card : cards) {
-            tolvanex::AppendXCard(document, card);
+            tolvanex::AppendXCard(xml, card);
         }
+        xml.MoveTo(document);
         document.append(tolvanex::kXCardDocumentEnd);
         documentBytes = document.size();
         benchmark::DoNotOptimize(document.data());

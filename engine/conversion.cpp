@@ -45,17 +45,27 @@ SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* 
 // One record per card, in the standard record or xCard.
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
                        const std::function<void(const char* done)>& walked = {}) {
-    const bool standard = format == OutputFormat::Standard;
+    if (format == OutputFormat::Standard) {
+        ReadCards(
+            bytes, Base64Values::Drop, [&out](Card&& card) { AppendStandardRecord(out, card); },
+            walked);
+        return;
+    }
+    // The cards of a file go to out together, so that out takes them with one copy and one
+    // allocation; a file of many large cards goes on in steps, so that they are never all
+    // held twice.
+    constexpr std::size_t kHandedOnFrom = std::size_t{1} << 20;
+    XmlOut xml;
     ReadCards(
-        bytes, standard ? Base64Values::Drop : Base64Values::Keep,
-        [&out, standard](Card&& card) {
-            if (standard) {
-                AppendStandardRecord(out, card);
-            } else {
-                AppendXCard(out, card);
+        bytes, Base64Values::Keep,
+        [&](Card&& card) {
+            AppendXCard(xml, card);
+            if (xml.Size() >= kHandedOnFrom) {
+                xml.MoveTo(out);
             }
         },
         walked);
+    xml.MoveTo(out);
 }
 
 // The records of one source: one for the whole file in the classic record, one per card

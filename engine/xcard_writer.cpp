@@ -481,25 +481,24 @@ void ReadParameters(const Property& property, const PropertyRule* rule, Paramete
     }
 }
 
-void AppendParameter(std::string& out, int depth, std::string_view name,
+void AppendParameter(XmlOut& out, int depth, std::string_view name,
                      const std::vector<std::string>& values, ValueType type) {
     if (values.empty()) {
         return;
     }
-    AppendXmlLeafParent(
-        out, depth, XmlTag{name}, values.size(), [&](std::string& to, std::size_t i) {
-            ValueType valueType = type;
-            if (name == "tz") {
-                valueType = LooksLikeUri(values[i]) ? ValueType::Uri : ValueType::Text;
-            }
-            AppendXmlLeaf(to, ValueTypeName(valueType), values[i]);
-        });
+    AppendXmlLeafParent(out, depth, XmlTag{name}, values.size(), [&](XmlOut& to, std::size_t i) {
+        ValueType valueType = type;
+        if (name == "tz") {
+            valueType = LooksLikeUri(values[i]) ? ValueType::Uri : ValueType::Text;
+        }
+        AppendXmlLeaf(to, ValueTypeName(valueType), values[i]);
+    });
 }
 
 // Appends the parameters element, indented from depth; there is at least one parameter.
-void AppendParameters(std::string& out, int depth, const Parameters& read, bool sortAsFirst) {
+void AppendParameters(XmlOut& out, int depth, const Parameters& read, bool sortAsFirst) {
     AppendXmlIndent(out, depth);
-    out += "<parameters>\n";
+    out.Append("<parameters>\n");
     AppendParameter(out, depth + 1, "language", read.language, ValueType::LanguageTag);
     if (sortAsFirst) {
         AppendParameter(out, depth + 1, "sort-as", read.sortAs, ValueType::Text);
@@ -507,7 +506,7 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
     AppendParameter(out, depth + 1, "altid", read.altid, ValueType::Text);
     AppendParameter(out, depth + 1, "pid", read.pid, ValueType::Text);
     if (read.pref) {
-        AppendXmlLeafParent(out, depth + 1, XmlTag{"pref"}, 1, [&](std::string& to, std::size_t) {
+        AppendXmlLeafParent(out, depth + 1, XmlTag{"pref"}, 1, [&](XmlOut& to, std::size_t) {
             AppendXmlLeaf(to, "integer", std::to_string(*read.pref));
         });
     }
@@ -529,13 +528,13 @@ void AppendParameters(std::string& out, int depth, const Parameters& read, bool 
         const NamedTag tag = NamedXmlTag(parameter->name, "x-parameter");
         const std::vector<std::string>& values = parameter->values;
         AppendXmlLeafParent(out, depth + 1, tag.Tag(), std::max<std::size_t>(values.size(), 1),
-                            [&](std::string& to, std::size_t i) {
+                            [&](XmlOut& to, std::size_t i) {
                                 AppendXmlLeaf(to, "unknown",
                                               values.empty() ? std::string_view() : values[i]);
                             });
     }
     AppendXmlIndent(out, depth);
-    out += "</parameters>\n";
+    out.Append("</parameters>\n");
 }
 
 // ---- Values ---------------------------------------------------------------------------------
@@ -574,7 +573,7 @@ class ValueLeaves {
     // Ready for another property; the memory is kept.
     void Clear() { leaves_.clear(); }
 
-    void AppendLeaf(std::string& out, std::size_t i) const {
+    void AppendLeaf(XmlOut& out, std::size_t i) const {
         const Leaf& leaf = leaves_[i];
         if (leaf.text.empty() || leaf.part.empty()) {
             AppendXmlLeaf(out, leaf.name, leaf.text.empty() ? leaf.part : leaf.text);
@@ -583,7 +582,7 @@ class ValueLeaves {
         AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
         AppendXmlText(out, leaf.text, XmlTextPlace::Content);
         if (leaf.plainPart) {
-            out += leaf.part;
+            out.Append(leaf.part);
         } else {
             AppendXmlText(out, leaf.part, XmlTextPlace::Content);
         }
@@ -817,7 +816,7 @@ struct PropertyRoom {
 };
 
 // Appends the property's element, indented from depth.
-void AppendProperty(std::string& out, int depth, const Property& property, const std::string* label,
+void AppendProperty(XmlOut& out, int depth, const Property& property, const std::string* label,
                     PropertyRoom& room) {
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
@@ -861,23 +860,23 @@ void AppendProperty(std::string& out, int depth, const Property& property, const
     if (!withParameters && value.size() <= 1) {
         // Without parameters, the one value stays on the line of its property.
         AppendXmlLeafParent(out, depth, element.Tag(), value.size(),
-                            [&](std::string& to, std::size_t i) { value.AppendLeaf(to, i); });
+                            [&](XmlOut& to, std::size_t i) { value.AppendLeaf(to, i); });
         return;
     }
     AppendXmlIndent(out, depth);
     AppendXmlStartTag(out, element.Tag(), TagForm::Open);
-    out += '\n';
+    out.Append('\n');
     if (withParameters) {
         AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         AppendXmlIndent(out, depth + 1);
         value.AppendLeaf(out, i);
-        out += '\n';
+        out.Append('\n');
     }
     AppendXmlIndent(out, depth);
     AppendXmlEndTag(out, element.name);
-    out += '\n';
+    out.Append('\n');
 }
 
 // The type words of an address or label, lower-case and sorted, PREF left out.
@@ -952,7 +951,7 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
 
 }  // namespace
 
-void AppendXCard(std::string& out, const Card& card) {
+void AppendXCard(XmlOut& xml, const Card& card) {
     const std::vector<Property>& properties = card.properties;
     std::vector<std::optional<std::string>> labels(properties.size());
     std::vector<bool> skipped(properties.size(), false);
@@ -961,17 +960,9 @@ void AppendXCard(std::string& out, const Card& card) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
     }
 
-    // Room for the card at once: the markup of a property line runs to about a hundred bytes,
-    // and its value is most often written as it is.
-    std::size_t estimate = 32;
-    for (const Property& property : properties) {
-        estimate += 128 + property.value.size();
-    }
-    out.reserve(out.size() + estimate);
-
-    const std::size_t start = out.size();
-    out += "  <vcard>\n";
-    const std::size_t childrenStart = out.size();
+    const std::size_t start = xml.Size();
+    xml.Append("  <vcard>\n");
+    const std::size_t childrenStart = xml.Size();
     std::vector<bool> written(properties.size(), false);
     thread_local PropertyRoom room;
     for (std::size_t i = 0; i < properties.size(); ++i) {
@@ -980,28 +971,34 @@ void AppendXCard(std::string& out, const Card& card) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(out, 2, property, labels[i] ? &*labels[i] : nullptr, room);
+            AppendProperty(xml, 2, property, labels[i] ? &*labels[i] : nullptr, room);
             continue;
         }
         // Every property of the group, in the place of the first of them.
-        AppendXmlIndent(out, 2);
-        AppendXmlStartTag(out, XmlTag{"group", "name", property.group}, TagForm::Open);
-        out += '\n';
+        AppendXmlIndent(xml, 2);
+        AppendXmlStartTag(xml, XmlTag{"group", "name", property.group}, TagForm::Open);
+        xml.Append('\n');
         for (std::size_t j = i; j < properties.size(); ++j) {
             if (!written[j] && !skipped[j] &&
                 EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
-                AppendProperty(out, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
+                AppendProperty(xml, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
                 written[j] = true;
             }
         }
-        out += "    </group>\n";
+        xml.Append("    </group>\n");
     }
-    if (out.size() == childrenStart) {
-        out.resize(start);
-        out += "  <vcard/>\n";
-        return;
+    if (xml.Size() == childrenStart) {
+        xml.CutTo(start);
+        xml.Append("  <vcard/>\n");
+    } else {
+        xml.Append("  </vcard>\n");
     }
-    out += "  </vcard>\n";
+}
+
+void AppendXCard(std::string& out, const Card& card) {
+    XmlOut xml;
+    AppendXCard(xml, card);
+    xml.MoveTo(out);
 }
 
 }  // namespace tolvanex

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "card.h"
+#include "xml_tree.h"
 
 namespace tolvanex {
 
@@ -13,6 +14,7 @@ inline constexpr std::string_view kXCardDocumentStart =
 inline constexpr std::string_view kXCardDocumentEnd = "</vcards>\n";
 
 // Appends one <vcard> element (RFC 6351) for the card.
+void AppendXCard(XmlOut& out, const Card& card);
 void AppendXCard(std::string& out, const Card& card);
 
 }  // namespace tolvanex

@@ -1,8 +1,12 @@
 #include "xml_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,7 +128,48 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
     return i - from;
 }
 
+// The buffer an XmlOut leaves to the next one on its thread, unless it grew past this.
+constexpr std::size_t kKeptXmlOutCapacity = std::size_t{2} << 20;
+
+struct KeptXmlOutBuffer {
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+};
+
+thread_local KeptXmlOutBuffer keptXmlOutBuffer;
+
 }  // namespace
+
+XmlOut::XmlOut()
+    : buffer_(std::move(keptXmlOutBuffer.buffer)),
+      capacity_(std::exchange(keptXmlOutBuffer.capacity, 0)),
+      at_(buffer_.get()),
+      end_(buffer_.get() + capacity_) {}
+
+XmlOut::~XmlOut() {
+    if (capacity_ <= kKeptXmlOutCapacity && capacity_ > keptXmlOutBuffer.capacity) {
+        keptXmlOutBuffer.buffer = std::move(buffer_);
+        keptXmlOutBuffer.capacity = capacity_;
+    }
+}
+
+void XmlOut::Grow(std::size_t more) {
+    const std::size_t size = Size();
+    const std::size_t capacity = std::max({capacity_ * 2, size + more, std::size_t{4096}});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size != 0) {
+        std::memcpy(grown.get(), buffer_.get(), size);
+    }
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+    at_ = buffer_.get() + size;
+    end_ = buffer_.get() + capacity;
+}
+
+void XmlOut::MoveTo(std::string& out) {
+    out.append(buffer_.get(), Size());
+    at_ = buffer_.get();
+}
 
 bool IsPlainXmlText(std::string_view text) {
     std::size_t i = 0;
@@ -145,7 +190,7 @@ bool IsPlainXmlText(std::string_view text) {
     return true;
 }
 
-void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) {
+void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
     const ByteKinds& kinds = place == XmlTextPlace::Attribute ? kAttributeKinds : kContentKinds;
     // Bytes are copied in runs as long as they can be, valid UTF-8 sequences included; only a
     // byte that is written otherwise ends a run.
@@ -172,19 +217,19 @@ void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place) 
                 continue;
             }
         }
-        out.append(text.data() + runStart, i - runStart);
+        out.Append(text.substr(runStart, i - runStart));
         if (kind == kOther) {
-            out += OtherByteText(byte, place);
+            out.Append(OtherByteText(byte, place));
             ++i;
         } else {
             // An invalid sequence loses its first byte only; U+FFFE and U+FFFF are replaced
             // whole.
-            out += kReplacementCharacter;
+            out.Append(kReplacementCharacter);
             i += length == 0 ? 1 : length;
         }
         runStart = i;
     }
-    out.append(text.data() + runStart, i - runStart);
+    out.Append(text.substr(runStart, i - runStart));
 }
 
 }  // namespace tolvanex

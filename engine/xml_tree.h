@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,52 @@ struct XmlTag {
     std::string_view name;
     std::string_view attributeName = {};
     std::string_view attributeValue = {};
+};
+
+// Where XML is put together in many small pieces before it goes to its document: a buffer
+// kept on this thread from one use to the next, which takes a piece with a copy into room it
+// has, without a string's bookkeeping for each piece. MoveTo hands the bytes on.
+class XmlOut {
+  public:
+    XmlOut();
+    ~XmlOut();
+    XmlOut(const XmlOut&) = delete;
+    XmlOut& operator=(const XmlOut&) = delete;
+
+    std::size_t Size() const { return static_cast<std::size_t>(at_ - buffer_.get()); }
+
+    // Drops what was written after the first size bytes.
+    void CutTo(std::size_t size) { at_ = buffer_.get() + size; }
+
+    void Append(char byte) {
+        if (at_ == end_) {
+            Grow(1);
+        }
+        *at_++ = byte;
+    }
+
+    void Append(std::string_view bytes) {
+        const std::size_t size = bytes.size();
+        if (static_cast<std::size_t>(end_ - at_) < size) {
+            Grow(size);
+        }
+        if (size != 0) {
+            std::memcpy(at_, bytes.data(), size);
+        }
+        at_ += size;
+    }
+
+    // Appends what was written to out and starts again with nothing.
+    void MoveTo(std::string& out);
+
+  private:
+    // Makes room for more bytes after those written.
+    void Grow(std::size_t more);
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
 // Whether the eight bytes from bytes on are all copied as they are into XML text: printable
@@ -41,7 +88,7 @@ inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
 // well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
 // TAB, LF and CR, U+FFFE and U+FFFF become U+FFFD; LF and CR are written as references so that a
 // reader gets them back unchanged.
-void AppendXmlText(std::string& out, std::string_view text, XmlTextPlace place);
+void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place);
 
 // Whether text is written into element content as it is and holds no blank: printable
 // ASCII other than a space and markup, as a base64 picture most often is. Looked at 16 bytes
@@ -52,38 +99,38 @@ bool IsPlainXmlText(std::string_view text);
 // are small enough to be written where they are called.
 
 // Appends two spaces per level of depth.
-inline void AppendXmlIndent(std::string& out, int depth) {
+inline void AppendXmlIndent(XmlOut& out, int depth) {
     static constexpr std::string_view kSpaces = "                                ";
     auto count = static_cast<std::size_t>(depth) * 2;
     for (; count > kSpaces.size(); count -= kSpaces.size()) {
-        out += kSpaces;
+        out.Append(kSpaces);
     }
-    out += kSpaces.substr(0, count);
+    out.Append(kSpaces.substr(0, count));
 }
 
 // Appends "<name attribute="value">", or "<name .../>" when empty.
-inline void AppendXmlStartTag(std::string& out, const XmlTag& tag, TagForm form) {
-    out += '<';
-    out += tag.name;
+inline void AppendXmlStartTag(XmlOut& out, const XmlTag& tag, TagForm form) {
+    out.Append('<');
+    out.Append(tag.name);
     if (!tag.attributeName.empty()) {
-        out += ' ';
-        out += tag.attributeName;
-        out += "=\"";
+        out.Append(' ');
+        out.Append(tag.attributeName);
+        out.Append("=\"");
         AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
-        out += '"';
+        out.Append('"');
     }
-    out += form == TagForm::Empty ? std::string_view("/>") : std::string_view(">");
+    out.Append(form == TagForm::Empty ? std::string_view("/>") : std::string_view(">"));
 }
 
 // Appends "</name>".
-inline void AppendXmlEndTag(std::string& out, std::string_view name) {
-    out += "</";
-    out += name;
-    out += '>';
+inline void AppendXmlEndTag(XmlOut& out, std::string_view name) {
+    out.Append("</");
+    out.Append(name);
+    out.Append('>');
 }
 
 // Appends an element that holds only text: "<name>text</name>", or "<name/>" without text.
-inline void AppendXmlLeaf(std::string& out, std::string_view name, std::string_view text) {
+inline void AppendXmlLeaf(XmlOut& out, std::string_view name, std::string_view text) {
     AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
     if (!text.empty()) {
         AppendXmlText(out, text, XmlTextPlace::Content);
@@ -96,27 +143,27 @@ inline void AppendXmlLeaf(std::string& out, std::string_view name, std::string_v
 // line when it has at most one child, and on one line per child otherwise, each line
 // ending in LF.
 template <typename AppendChild>
-void AppendXmlLeafParent(std::string& out, int depth, const XmlTag& tag, std::size_t count,
+void AppendXmlLeafParent(XmlOut& out, int depth, const XmlTag& tag, std::size_t count,
                          AppendChild appendChild) {
     AppendXmlIndent(out, depth);
     AppendXmlStartTag(out, tag, count == 0 ? TagForm::Empty : TagForm::Open);
     if (count == 0) {
-        out += '\n';
+        out.Append('\n');
         return;
     }
     if (count == 1) {
         appendChild(out, std::size_t{0});
     } else {
-        out += '\n';
+        out.Append('\n');
         for (std::size_t i = 0; i < count; ++i) {
             AppendXmlIndent(out, depth + 1);
             appendChild(out, i);
-            out += '\n';
+            out.Append('\n');
         }
         AppendXmlIndent(out, depth);
     }
     AppendXmlEndTag(out, tag.name);
-    out += '\n';
+    out.Append('\n');
 }
 
 }  // namespace tolvanex

@@ -10,12 +10,69 @@
 namespace tolvanex {
 namespace {
 
-std::string LeafParent(const XmlTag& tag, const std::vector<std::string>& texts) {
+// What write puts into an XmlOut, handed on to a string.
+template <typename Write>
+std::string Written(Write write) {
+    XmlOut xml;
+    write(xml);
     std::string out;
-    AppendXmlLeafParent(out, 1, tag, texts.size(), [&](std::string& to, std::size_t i) {
-        AppendXmlLeaf(to, "text", texts[i]);
-    });
+    xml.MoveTo(out);
     return out;
+}
+
+std::string Text(std::string_view text, XmlTextPlace place) {
+    return Written([&](XmlOut& xml) { AppendXmlText(xml, text, place); });
+}
+
+std::string LeafParent(const XmlTag& tag, const std::vector<std::string>& texts) {
+    return Written([&](XmlOut& xml) {
+        AppendXmlLeafParent(xml, 1, tag, texts.size(), [&](XmlOut& to, std::size_t i) {
+            AppendXmlLeaf(to, "text", texts[i]);
+        });
+    });
+}
+
+// Pieces of every length from none to past the buffer's first room, each copied whole into
+// its place, also where the buffer grows; a cut drops what followed it, and MoveTo appends
+// to what the string holds and starts the XmlOut again from nothing.
+TEST(XmlOut, TakesPiecesOfEveryLengthAndHandsThemOn) {
+    std::string alphabet;
+    for (int i = 0; i < 5000; ++i) {
+        alphabet += static_cast<char>('!' + i % 90);
+    }
+    XmlOut xml;
+    std::string expected;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t start = 0; start < 3; ++start) {
+            xml.Append(std::string_view(alphabet).substr(start, length));
+            expected += alphabet.substr(start, length);
+        }
+        xml.Append('|');
+        expected += '|';
+    }
+    xml.Append(alphabet);
+    expected += alphabet;
+    ASSERT_EQ(xml.Size(), expected.size());
+    xml.Append("dropped");
+    xml.CutTo(expected.size());
+    std::string out = "before:";
+    xml.MoveTo(out);
+    EXPECT_EQ(out, "before:" + expected);
+    EXPECT_EQ(xml.Size(), 0u);
+    xml.Append("again");
+    std::string next;
+    xml.MoveTo(next);
+    EXPECT_EQ(next, "again");
+}
+
+// A second XmlOut while one is in use on the same thread has a buffer of its own.
+TEST(XmlOut, TwoAtOnceOnOneThreadKeepTheirOwnBytes) {
+    const std::string outer = Written([](XmlOut& first) {
+        first.Append("outer ");
+        EXPECT_EQ(Written([](XmlOut& second) { second.Append("inner"); }), "inner");
+        first.Append("end");
+    });
+    EXPECT_EQ(outer, "outer end");
 }
 
 TEST(XmlTree, AnElementWithoutChildrenClosesItself) {
@@ -23,9 +80,7 @@ TEST(XmlTree, AnElementWithoutChildrenClosesItself) {
 }
 
 TEST(XmlTree, AnEmptyLeafClosesItself) {
-    std::string out;
-    AppendXmlLeaf(out, "unknown", "");
-    EXPECT_EQ(out, "<unknown/>");
+    EXPECT_EQ(Written([](XmlOut& xml) { AppendXmlLeaf(xml, "unknown", ""); }), "<unknown/>");
 }
 
 TEST(XmlTree, OneLeafChildStaysOnTheLineOfItsParent) {
@@ -47,9 +102,7 @@ TEST(XmlTree, AttributeValuesKeepQuotesTabsAndLineBreaks) {
 }
 
 TEST(XmlTree, TextKeepsQuotesAndTabs) {
-    std::string out;
-    AppendXmlText(out, "\"a\"\tb", XmlTextPlace::Content);
-    EXPECT_EQ(out, "\"a\"\tb");
+    EXPECT_EQ(Text("\"a\"\tb", XmlTextPlace::Content), "\"a\"\tb");
 }
 
 // A character that is not copied as it is, at every place of a long text: the text is
@@ -78,10 +131,9 @@ TEST_P(XmlTextSpecials, AreFoundAtEveryPlace) {
         for (std::size_t at = 0; at <= 40; ++at) {
             const std::string before(at, 'a');
             const std::string after(40 - at, 'b');
-            std::string out;
-            AppendXmlText(out, before + std::string(special.written) + after, place);
             EXPECT_EQ(
-                out, before + std::string(attribute ? special.inAttribute : special.inText) + after)
+                Text(before + std::string(special.written) + after, place),
+                before + std::string(attribute ? special.inAttribute : special.inText) + after)
                 << "at " << at << (attribute ? " in an attribute" : " in text");
         }
     }
@@ -98,9 +150,7 @@ TEST(XmlTree, PlainTextIsPrintableAsciiWithoutBlanksOrMarkup) {
             text += base64[i % base64.size()];
         }
         EXPECT_TRUE(IsPlainXmlText(text)) << text;
-        std::string written;
-        AppendXmlText(written, text, XmlTextPlace::Content);
-        EXPECT_EQ(written, text);
+        EXPECT_EQ(Text(text, XmlTextPlace::Content), text);
         for (const char special : {' ', '\t', '\n', '\r', '&', '<', '>', '\x01', '\x80', '\xFF'}) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string marred = text;
