@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -808,11 +809,80 @@ bool IsAgentUri(const Property& property, const Parameters& parameters) {
             (!parameters.value && LooksLikeUri(value) && !StartsWithIgnoringCase(value, "BEGIN:")));
 }
 
+bool HasParameter(const Property& property, std::string_view name) {
+    return std::any_of(property.parameters.begin(), property.parameters.end(),
+                       [&](const Parameter& p) { return EqualsIgnoreAsciiCase(p.name, name); });
+}
+
+// Whether the property's parameters say nothing to the writing of its name and value, so that
+// their element is the same wherever the same parameters stand with the same rule: no VALUE,
+// no label moved to it, no picture, no agent.
+bool ParametersStandAlone(const Property& property, const PropertyRule* rule,
+                          const std::string* label) {
+    return label == nullptr && !property.base64 && !(rule && rule->media) &&
+           !EqualsIgnoreAsciiCase(property.name, "AGENT") && !HasParameter(property, "VALUE");
+}
+
+// The parameters elements of properties whose parameters stand alone, each written once:
+// exports repeat a few sets of type words ("TYPE=CELL,VOICE") on most of their properties.
+// A set is known by the property's rule, the depth and the parameters as written.
+class ParameterElements {
+  public:
+    // The parameters element of the property, indented from depth, or nothing when it has no
+    // parameter to write; read is room for reading the parameters, left as it was or as
+    // ReadParameters leaves it.
+    const std::string& For(const Property& property, const PropertyRule* rule, int depth,
+                           Parameters& read) {
+        key_.assign(reinterpret_cast<const char*>(&rule), sizeof rule);
+        key_ += static_cast<char>(depth);
+        for (const Parameter& parameter : property.parameters) {
+            AddToKey(parameter.name);
+            AddToKey(parameter.values.size());
+            for (const std::string& value : parameter.values) {
+                AddToKey(value);
+            }
+        }
+        if (const auto found = elements_.find(key_); found != elements_.end()) {
+            return found->second;
+        }
+        ReadParameters(property, rule, read);
+        std::string element;
+        if (!read.Empty()) {
+            XmlOut xml;
+            AppendParameters(xml, depth, read, rule != nullptr && rule->name == "N");
+            xml.MoveTo(element);
+        }
+        // A file of ever new parameters does not make the table grow without end.
+        if (elements_.size() >= kMostElements) {
+            elements_.clear();
+        }
+        return elements_.emplace(key_, std::move(element)).first->second;
+    }
+
+  private:
+    static constexpr std::size_t kMostElements = 1024;
+
+    // Every text of the key follows its length, and the values of a parameter their count,
+    // so that no two sets of parameters have one key.
+    void AddToKey(std::size_t count) {
+        key_.append(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+
+    void AddToKey(std::string_view text) {
+        AddToKey(text.size());
+        key_ += text;
+    }
+
+    std::string key_;
+    std::unordered_map<std::string, std::string> elements_;
+};
+
 // What the writing of one property needs besides the output, handed on from property to
 // property and from card to card so that its memory is used again.
 struct PropertyRoom {
     Parameters parameters;
     ValueLeaves value;
+    ParameterElements parameterElements;
 };
 
 // Appends the property's element, indented from depth.
@@ -821,7 +891,14 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
-    ReadParameters(property, rule, parameters);
+    const std::string* parameterElement = nullptr;
+    if (ParametersStandAlone(property, rule, label)) {
+        parameterElement = &room.parameterElements.For(property, rule, depth + 1, parameters);
+        // Nothing below reads them.
+        parameters.Clear();
+    } else {
+        ReadParameters(property, rule, parameters);
+    }
     NamedTag element;
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
@@ -856,7 +933,8 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     if (!valueHonoured) {
         parameters.valueName = parameters.valueWritten;
     }
-    const bool withParameters = !parameters.Empty();
+    const bool withParameters =
+        parameterElement != nullptr ? !parameterElement->empty() : !parameters.Empty();
     if (!withParameters && value.size() <= 1) {
         // Without parameters, the one value stays on the line of its property.
         AppendXmlLeafParent(out, depth, element.Tag(), value.size(),
@@ -866,7 +944,9 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     AppendXmlIndent(out, depth);
     AppendXmlStartTag(out, element.Tag(), TagForm::Open);
     out.Append('\n');
-    if (withParameters) {
+    if (parameterElement != nullptr) {
+        out.Append(*parameterElement);
+    } else if (withParameters) {
         AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -904,11 +984,6 @@ bool HasOnlyTypeParameters(const Property& property) {
                                   EqualsIgnoreAsciiCase(p.name, "ENCODING") ||
                                   EqualsIgnoreAsciiCase(p.name, "CHARSET");
                        });
-}
-
-bool HasParameter(const Property& property, std::string_view name) {
-    return std::any_of(property.parameters.begin(), property.parameters.end(),
-                       [&](const Parameter& p) { return EqualsIgnoreAsciiCase(p.name, name); });
 }
 
 // vCard 4.0 has no LABEL property: a delivery label is the LABEL parameter of its address.

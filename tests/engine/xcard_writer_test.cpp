@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -554,6 +555,51 @@ INSTANTIATE_TEST_SUITE_P(
   </vcard>
 )"}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+// The card written the given number of times on a thread of its own, so that no property was
+// written before on that thread.
+std::string WrittenOnAFreshThread(const std::vector<Property>& properties, int times = 1) {
+    std::string out;
+    std::thread([&] {
+        for (int i = 0; i < times; ++i) {
+            AppendXCard(out, Card{properties});
+        }
+    }).join();
+    return out;
+}
+
+// A property's parameters are written as they are the first time their set is seen on the
+// thread: on another property, at another depth, on N (whose sort-as comes first), and after
+// more sets than are kept.
+TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
+    const std::vector<Parameter> workCells = {{"TYPE", {"WORK", "cell"}}, {"PREF", {"1"}}};
+    const std::vector<Parameter> sortAs = {{"SORT-AS", {"Doe", "J"}}, {"LANGUAGE", {"en"}}};
+    std::vector<Property> properties = {
+        Line("TEL", "1", workCells),
+        Line("EMAIL", "a@example.com", workCells),
+        Line("TEL", "2", workCells, "item1"),
+        Line("X-ABLABEL", "Other", workCells, "item2"),
+        Line("N", "Doe;J", sortAs),
+        Line("NICKNAME", "Jo", sortAs),
+        Line("TEL", "3", {{"type", {"work", "CELL"}}, {"pref", {"1"}}}),
+    };
+    for (int i = 0; i < 1100; ++i) {
+        const std::string number = std::to_string(i);
+        properties.push_back(Line("TEL", number, {{"TYPE", {number, "x"}}}));
+    }
+    properties.push_back(Line("TEL", "4", workCells));
+    properties.push_back(Line("TEL", "5", {{"TYPE", {"0", "x"}}}));
+    // Each property alone, without its <vcard> lines.
+    std::string elements;
+    for (const Property& property : properties) {
+        const std::string alone = WrittenOnAFreshThread({property});
+        elements += alone.substr(10, alone.size() - 10 - 11);
+    }
+    std::string card = "  <vcard>\n";
+    card += elements;
+    card += "  </vcard>\n";
+    EXPECT_EQ(WrittenOnAFreshThread(properties, 2), card + card);
+}
 
 }  // namespace
 }  // namespace tolvanex
