@@ -291,14 +291,19 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
 }
 
 std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
-    std::size_t i = 0;
-    while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
+    std::size_t i = AsciiPrefix(bytes);
+    while (i < bytes.size()) {
         std::int32_t step = 0;
         if (!NextIsWellFormed(bytes, i, step)) {
             length = static_cast<std::size_t>(step);
             return i;
         }
         i += static_cast<std::size_t>(step);
+        // Text in another script goes on character after character: a run of ASCII is
+        // looked for only where one starts.
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            i += AsciiPrefix(bytes.substr(i));
+        }
     }
     return std::string_view::npos;
 }
