@@ -825,25 +825,20 @@ bool ParametersStandAlone(const Property& property, const PropertyRule* rule,
 
 // The parameters elements of properties whose parameters stand alone, each written once:
 // exports repeat a few sets of type words ("TYPE=CELL,VOICE") on most of their properties.
-// A set is known by the property's rule, the depth and the parameters as written.
+// A set is known by the property's rule, the depth and the parameters as written; only short
+// sets are kept, so that the table stays small whatever the cards hold.
 class ParameterElements {
   public:
-    // The parameters element of the property, indented from depth, or nothing when it has no
-    // parameter to write; read is room for reading the parameters, left as it was or as
-    // ReadParameters leaves it.
-    const std::string& For(const Property& property, const PropertyRule* rule, int depth,
+    // The parameters element of the property, indented from depth (empty when it has no
+    // parameter to write), or nothing when its set is too long to be kept. read is room for
+    // reading the parameters, left as it was or as ReadParameters leaves it.
+    const std::string* For(const Property& property, const PropertyRule* rule, int depth,
                            Parameters& read) {
-        key_.assign(reinterpret_cast<const char*>(&rule), sizeof rule);
-        key_ += static_cast<char>(depth);
-        for (const Parameter& parameter : property.parameters) {
-            AddToKey(parameter.name);
-            AddToKey(parameter.values.size());
-            for (const std::string& value : parameter.values) {
-                AddToKey(value);
-            }
+        if (!MakeKey(property, rule, depth)) {
+            return nullptr;
         }
         if (const auto found = elements_.find(key_); found != elements_.end()) {
-            return found->second;
+            return &found->second;
         }
         ReadParameters(property, rule, read);
         std::string element;
@@ -856,14 +851,39 @@ class ParameterElements {
         if (elements_.size() >= kMostElements) {
             elements_.clear();
         }
-        return elements_.emplace(key_, std::move(element)).first->second;
+        return &elements_.emplace(key_, std::move(element)).first->second;
     }
 
   private:
     static constexpr std::size_t kMostElements = 1024;
+    static constexpr std::size_t kLongestKey = 256;
 
+    // Sets key_ to the key of the property's set; false when the set is too long to be kept.
     // Every text of the key follows its length, and the values of a parameter their count,
-    // so that no two sets of parameters have one key.
+    // so that no two sets have one key.
+    bool MakeKey(const Property& property, const PropertyRule* rule, int depth) {
+        std::size_t length = sizeof rule + 1;
+        for (const Parameter& parameter : property.parameters) {
+            length += 2 * sizeof(std::size_t) + parameter.name.size();
+            for (const std::string& value : parameter.values) {
+                length += sizeof(std::size_t) + value.size();
+            }
+        }
+        if (length > kLongestKey) {
+            return false;
+        }
+        key_.assign(reinterpret_cast<const char*>(&rule), sizeof rule);
+        key_ += static_cast<char>(depth);
+        for (const Parameter& parameter : property.parameters) {
+            AddToKey(parameter.name);
+            AddToKey(parameter.values.size());
+            for (const std::string& value : parameter.values) {
+                AddToKey(value);
+            }
+        }
+        return true;
+    }
+
     void AddToKey(std::size_t count) {
         key_.append(reinterpret_cast<const char*>(&count), sizeof count);
     }
@@ -891,9 +911,11 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
-    const std::string* parameterElement = nullptr;
-    if (ParametersStandAlone(property, rule, label)) {
-        parameterElement = &room.parameterElements.For(property, rule, depth + 1, parameters);
+    const std::string* parameterElement =
+        ParametersStandAlone(property, rule, label)
+            ? room.parameterElements.For(property, rule, depth + 1, parameters)
+            : nullptr;
+    if (parameterElement != nullptr) {
         // Nothing below reads them.
         parameters.Clear();
     } else {

@@ -569,8 +569,8 @@ std::string WrittenOnAFreshThread(const std::vector<Property>& properties, int t
 }
 
 // A property's parameters are written as they are the first time their set is seen on the
-// thread: on another property, at another depth, on N (whose sort-as comes first), and after
-// more sets than are kept.
+// thread: on another property, at another depth, on N (whose sort-as comes first), after
+// more sets than are kept, and when the set is too long to be kept.
 TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     const std::vector<Parameter> workCells = {{"TYPE", {"WORK", "cell"}}, {"PREF", {"1"}}};
     const std::vector<Parameter> sortAs = {{"SORT-AS", {"Doe", "J"}}, {"LANGUAGE", {"en"}}};
@@ -589,6 +589,9 @@ TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     }
     properties.push_back(Line("TEL", "4", workCells));
     properties.push_back(Line("TEL", "5", {{"TYPE", {"0", "x"}}}));
+    const std::vector<Parameter> longLabel = {{"LABEL", {std::string(300, 'l')}}};
+    properties.push_back(Line("EMAIL", "b@example.com", longLabel));
+    properties.push_back(Line("EMAIL", "c@example.com", longLabel));
     // Each property alone, without its <vcard> lines.
     std::string elements;
     for (const Property& property : properties) {
