@@ -1013,7 +1013,7 @@ bool HasOnlyTypeParameters(const Property& property) {
 // with the same type words, that has no label yet; labels is indexed like the properties,
 // and a LABEL that found its address is marked as written there.
 void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::string>>& labels,
-                           std::vector<bool>& movedAway) {
+                           std::vector<char>& movedAway) {
     const std::vector<Property>& properties = card.properties;
     for (std::size_t l = 0; l < properties.size(); ++l) {
         const Property& label = properties[l];
@@ -1046,12 +1046,34 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     }
 }
 
+// What the writing of one card needs for each of its properties, handed on from card to card
+// so that its memory is used again.
+struct CardRoom {
+    std::vector<std::optional<std::string>> labels;  // a LABEL moved to the address
+    std::vector<char> skipped;                       // not written in its own place
+    std::vector<char> written;
+
+    // Ready for a card of count properties; what a card of very many left is given back.
+    void Prepare(std::size_t count) {
+        constexpr std::size_t kKeptProperties = 4096;
+        if (labels.capacity() > kKeptProperties && count <= kKeptProperties) {
+            *this = CardRoom();
+        }
+        labels.assign(count, std::nullopt);
+        skipped.assign(count, false);
+        written.assign(count, false);
+    }
+};
+
 }  // namespace
 
 void AppendXCard(XmlOut& xml, const Card& card) {
     const std::vector<Property>& properties = card.properties;
-    std::vector<std::optional<std::string>> labels(properties.size());
-    std::vector<bool> skipped(properties.size(), false);
+    thread_local CardRoom cardRoom;
+    cardRoom.Prepare(properties.size());
+    std::vector<std::optional<std::string>>& labels = cardRoom.labels;
+    std::vector<char>& skipped = cardRoom.skipped;
+    std::vector<char>& written = cardRoom.written;
     MoveLabelsToAddresses(card, labels, skipped);
     for (std::size_t i = 0; i < properties.size(); ++i) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
@@ -1060,7 +1082,6 @@ void AppendXCard(XmlOut& xml, const Card& card) {
     const std::size_t start = xml.Size();
     xml.Append("  <vcard>\n");
     const std::size_t childrenStart = xml.Size();
-    std::vector<bool> written(properties.size(), false);
     thread_local PropertyRoom room;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (written[i] || skipped[i]) {

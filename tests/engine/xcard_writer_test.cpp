@@ -556,12 +556,12 @@ INSTANTIATE_TEST_SUITE_P(
 )"}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
-// The card written the given number of times on a thread of its own, so that no property was
-// written before on that thread.
-std::string WrittenOnAFreshThread(const std::vector<Property>& properties, int times = 1) {
+// The cards written one after the other on a thread of their own, so that no card was written
+// before them on that thread.
+std::string WrittenOnAFreshThread(const std::vector<std::vector<Property>>& cards) {
     std::string out;
     std::thread([&] {
-        for (int i = 0; i < times; ++i) {
+        for (const std::vector<Property>& properties : cards) {
             AppendXCard(out, Card{properties});
         }
     }).join();
@@ -595,13 +595,23 @@ TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     // Each property alone, without its <vcard> lines.
     std::string elements;
     for (const Property& property : properties) {
-        const std::string alone = WrittenOnAFreshThread({property});
+        const std::string alone = WrittenOnAFreshThread({{property}});
         elements += alone.substr(10, alone.size() - 10 - 11);
     }
     std::string card = "  <vcard>\n";
     card += elements;
     card += "  </vcard>\n";
-    EXPECT_EQ(WrittenOnAFreshThread(properties, 2), card + card);
+    EXPECT_EQ(WrittenOnAFreshThread({properties, properties}), card + card);
+}
+
+// A card of very many properties leaves nothing of its own to the cards after it: their
+// labels move to their addresses as on a thread that wrote nothing before.
+TEST(XCardWriter, WritesACardAfterOneOfVeryManyPropertiesAsAlone) {
+    const std::vector<Property> many(5000, Line("LABEL", "Nowhere", {{"TYPE", {"WORK"}}}));
+    const std::vector<Property> address = {Line("ADR", ";;Work St;Town", {{"TYPE", {"WORK"}}}),
+                                           Line("LABEL", "Work St\\nTown", {{"TYPE", {"WORK"}}})};
+    EXPECT_EQ(WrittenOnAFreshThread({many, address}),
+              WrittenOnAFreshThread({many}) + WrittenOnAFreshThread({address}));
 }
 
 }  // namespace
