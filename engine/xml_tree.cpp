@@ -110,7 +110,8 @@ unsigned SpecialBytes(const char* bytes, char lowest, char quote) {
 #endif
 
 // How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
-std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place) {
+std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place,
+                          const ByteKinds& kinds) {
     const std::size_t from = i;
 #if defined(__SSE2__)
     // In content a quote is copied: the ampersand stands in for it.
@@ -124,6 +125,10 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
 #endif
     while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
         i += 8;
+    }
+    // The last few bytes of a short text, or of a run, one at a time.
+    while (i < text.size() && kinds[static_cast<unsigned char>(text[i])] == kCopied) {
+        ++i;
     }
     return i - from;
 }
@@ -203,7 +208,7 @@ void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
             // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
             // skip it in long steps.
             ++i;
-            i += PlainAsciiRun(text, i, place);
+            i += PlainAsciiRun(text, i, place, kinds);
             continue;
         }
         std::size_t length = 0;
