@@ -21,6 +21,9 @@ namespace {
 
 // Records are gathered up to this size before they go to the disk in one write.
 constexpr std::size_t kBufferSize = 256 * 1024;
+// Records from this size on go to the disk as they are, after those gathered before them:
+// a write call costs less than copying them into the buffer.
+constexpr std::size_t kWrittenAsTheyAreFrom = 64 * 1024;
 
 // Named temporary files that a write under way has made, for RemovePendingTemporaryFile.
 // A slot is filled before it is marked ready, so a signal handler reading it sees a whole
@@ -346,12 +349,13 @@ DocumentWriter::~DocumentWriter() {
 }
 
 void DocumentWriter::Append(std::string_view bytes) {
+    if (bytes.size() >= kWrittenAsTheyAreFrom) {
+        Flush();
+        WriteOut(bytes);
+        return;
+    }
     if (buffer_.size() + bytes.size() > kBufferSize) {
         Flush();
-        if (bytes.size() >= kBufferSize) {
-            WriteOut(bytes);
-            return;
-        }
     }
     buffer_.append(bytes);
 }
