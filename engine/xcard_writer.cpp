@@ -856,17 +856,18 @@ class ParameterElements {
 
   private:
     static constexpr std::size_t kMostElements = 1024;
-    static constexpr std::size_t kLongestKey = 256;
+    static constexpr std::size_t kLongestKey = 255;
 
     // Sets key_ to the key of the property's set; false when the set is too long to be kept.
     // Every text of the key follows its length, and the values of a parameter their count,
-    // so that no two sets have one key.
+    // each in one byte (a key that is kept is shorter than 256 bytes), so that no two sets
+    // have one key.
     bool MakeKey(const Property& property, const PropertyRule* rule, int depth) {
         std::size_t length = sizeof rule + 1;
         for (const Parameter& parameter : property.parameters) {
-            length += 2 * sizeof(std::size_t) + parameter.name.size();
+            length += 2 + parameter.name.size();
             for (const std::string& value : parameter.values) {
-                length += sizeof(std::size_t) + value.size();
+                length += 1 + value.size();
             }
         }
         if (length > kLongestKey) {
@@ -884,9 +885,7 @@ class ParameterElements {
         return true;
     }
 
-    void AddToKey(std::size_t count) {
-        key_.append(reinterpret_cast<const char*>(&count), sizeof count);
-    }
+    void AddToKey(std::size_t count) { key_ += static_cast<char>(count); }
 
     void AddToKey(std::string_view text) {
         AddToKey(text.size());
