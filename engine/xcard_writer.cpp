@@ -496,8 +496,10 @@ void AppendParameter(XmlOut& out, int depth, std::string_view name,
     });
 }
 
-// Appends the parameters element, indented from depth; there is at least one parameter.
-void AppendParameters(XmlOut& out, int depth, const Parameters& read, bool sortAsFirst) {
+// Appends the parameters element of a property with the given rule, indented from depth;
+// there is at least one parameter. N's sort-as comes first, as its components do.
+void AppendParameters(XmlOut& out, int depth, const Parameters& read, const PropertyRule* rule) {
+    const bool sortAsFirst = rule != nullptr && rule->name == "N";
     AppendXmlIndent(out, depth);
     out.Append("<parameters>\n");
     AppendParameter(out, depth + 1, "language", read.language, ValueType::LanguageTag);
@@ -844,7 +846,7 @@ class ParameterElements {
         std::string element;
         if (!read.Empty()) {
             XmlOut xml;
-            AppendParameters(xml, depth, read, rule != nullptr && rule->name == "N");
+            AppendParameters(xml, depth, read, rule);
             xml.MoveTo(element);
         }
         // A file of ever new parameters does not make the table grow without end.
@@ -861,7 +863,8 @@ class ParameterElements {
     // Sets key_ to the key of the property's set; false when the set is too long to be kept.
     // Every text of the key follows its length, and the values of a parameter their count,
     // each in one byte (a key that is kept is shorter than 256 bytes), so that no two sets
-    // have one key.
+    // have one key. The set is measured before the key is made, so that a long one is not
+    // copied for nothing.
     bool MakeKey(const Property& property, const PropertyRule* rule, int depth) {
         std::size_t length = sizeof rule + 1;
         for (const Parameter& parameter : property.parameters) {
@@ -915,7 +918,8 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
             ? room.parameterElements.For(property, rule, depth + 1, parameters)
             : nullptr;
     if (parameterElement != nullptr) {
-        // Nothing below reads them.
+        // A set that stands alone holds nothing that the name and value read below (VALUE, a
+        // media type, a label): they are read as empty.
         parameters.Clear();
     } else {
         ReadParameters(property, rule, parameters);
@@ -968,7 +972,7 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     if (parameterElement != nullptr) {
         out.Append(*parameterElement);
     } else if (withParameters) {
-        AppendParameters(out, depth + 1, parameters, rule && rule->name == "N");
+        AppendParameters(out, depth + 1, parameters, rule);
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         AppendXmlIndent(out, depth + 1);
