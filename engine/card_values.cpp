@@ -26,11 +26,10 @@ bool HasTypeWord(const Property& property, std::string_view word) {
     return false;
 }
 
-std::vector<std::string_view> SplitComponents(std::string_view value) {
-    std::vector<std::string_view> components;
+void SplitComponents(std::string_view value, std::vector<std::string_view>& components) {
+    components.clear();
     ForEachComponent(
         value, [&components](std::string_view component) { components.push_back(component); });
-    return components;
 }
 
 std::string Unescape(std::string_view text) {

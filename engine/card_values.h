@@ -32,10 +32,10 @@ std::string_view LastParameterValue(const Property& property, std::string_view n
 // trimmed: "X-WORKISH" is not "WORK".
 bool HasTypeWord(const Property& property, std::string_view word);
 
-// Cuts a structured value (N, ADR) at every semicolon that is not escaped. A backslash
-// pair is one unit, so "a\\;b" is cut after the pair. An empty value gives one empty
-// component.
-std::vector<std::string_view> SplitComponents(std::string_view value);
+// Cuts a structured value (N, ADR) at every semicolon that is not escaped, into components,
+// which it replaces (and whose room it keeps). A backslash pair is one unit, so "a\\;b" is
+// cut after the pair. An empty value gives one empty component.
+void SplitComponents(std::string_view value, std::vector<std::string_view>& components);
 
 // Calls onPart with every part of text cut at every separator that is not escaped, with the
 // pairing rule of SplitComponents.

@@ -699,7 +699,14 @@ void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::st
     // Exports often end the value with more separators than it has components
     // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
     // any other text there stays in the last component, so that nothing is lost.
-    std::vector<std::string_view> parts = SplitComponents(value);
+    // The components are cut into room that the thread keeps, since names and addresses come
+    // on most cards; the room that a value of very many components took is given back here.
+    constexpr std::size_t kKeptParts = 64;
+    thread_local std::vector<std::string_view> parts;
+    if (parts.capacity() > kKeptParts) {
+        parts = std::vector<std::string_view>();
+    }
+    SplitComponents(value, parts);
     while (parts.size() > names.size() && parts.back().empty()) {
         parts.pop_back();
     }
@@ -836,6 +843,11 @@ class ParameterElements {
     // reading the parameters, left as it was or as ReadParameters leaves it.
     const std::string* For(const Property& property, const PropertyRule* rule, int depth,
                            Parameters& read) {
+        // Most properties of a card have no parameter at all: nothing to look up.
+        if (property.parameters.empty()) {
+            static const std::string kNone;
+            return &kNone;
+        }
         if (!MakeKey(property, rule, depth)) {
             return nullptr;
         }

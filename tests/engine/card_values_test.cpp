@@ -22,7 +22,8 @@ void PrintTo(const SplitCase& c, std::ostream* out) {
 class SplitComponentsTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitComponentsTest, CutsAtUnescapedSemicolons) {
-    const std::vector<std::string_view> pieces = SplitComponents(GetParam().value);
+    std::vector<std::string_view> pieces = {"left from before"};
+    SplitComponents(GetParam().value, pieces);
     EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), GetParam().components);
 }
 

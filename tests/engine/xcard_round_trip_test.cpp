@@ -192,7 +192,9 @@ bool FoundIn(const std::vector<std::string>& texts, std::string_view wanted) {
 // unescaped: every one of them must come back in some form.
 std::vector<std::pair<std::string, std::string>> ValueAtoms(std::string_view value) {
     std::vector<std::pair<std::string, std::string>> atoms;
-    for (const std::string_view component : SplitComponents(value)) {
+    std::vector<std::string_view> components;
+    SplitComponents(value, components);
+    for (const std::string_view component : components) {
         std::size_t start = 0;
         for (std::size_t i = 0; i <= component.size(); ++i) {
             if (i < component.size() && component[i] == '\\') {
