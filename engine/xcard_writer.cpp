@@ -694,19 +694,19 @@ ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     return rule.type;
 }
 
-void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::string_view value) {
+// Adds a name's or address's components; parts is room for cutting the value.
+void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::string_view value,
+                        std::vector<std::string_view>& parts) {
     const std::span<const std::string_view> names = rule.components;
-    // Exports often end the value with more separators than it has components
-    // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
-    // any other text there stays in the last component, so that nothing is lost.
-    // The components are cut into room that the thread keeps, since names and addresses come
-    // on most cards; the room that a value of very many components took is given back here.
+    // The room that a value of very many components took is given back.
     constexpr std::size_t kKeptParts = 64;
-    thread_local std::vector<std::string_view> parts;
     if (parts.capacity() > kKeptParts) {
         parts = std::vector<std::string_view>();
     }
     SplitComponents(value, parts);
+    // Exports often end the value with more separators than it has components
+    // ("N:Doe;John;;;;"): empty components past the last one say nothing and are dropped;
+    // any other text there stays in the last component, so that nothing is lost.
     while (parts.size() > names.size() && parts.back().empty()) {
         parts.pop_back();
     }
@@ -732,13 +732,14 @@ void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::st
 
 // Adds the value of a known property; false when a VALUE parameter chose a type that the
 // property does not take or that the value does not fit, so that the parameter is kept.
-bool AddKnownValue(ValueLeaves& property, const PropertyRule& rule, const Parameters& parameters,
-                   std::string_view value) {
+// parts is room for cutting a structured value.
+bool AddKnownValue(ValueLeaves& property, std::vector<std::string_view>& parts,
+                   const PropertyRule& rule, const Parameters& parameters, std::string_view value) {
     const std::optional<ValueType> chosen = parameters.value;
     switch (rule.shape) {
         case Shape::Components:
         case Shape::Pair:
-            AddStructuredValue(property, rule, value);
+            AddStructuredValue(property, rule, value, parts);
             return !chosen || chosen == rule.type;
         case Shape::CommaList:
         case Shape::SemicolonList:
@@ -916,6 +917,7 @@ class ParameterElements {
 struct PropertyRoom {
     Parameters parameters;
     ValueLeaves value;
+    std::vector<std::string_view> components;  // of a name or address
     ParameterElements parameterElements;
 };
 
@@ -962,7 +964,7 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     if (property.base64) {
         AddDataUri(value, rule ? "uri" : "unknown", parameters, property.value);
     } else if (rule) {
-        valueHonoured = AddKnownValue(value, *rule, parameters, property.value);
+        valueHonoured = AddKnownValue(value, room.components, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
         valueHonoured = !parameters.value;
         value.AddPart("unknown", property.value);
