@@ -180,7 +180,12 @@ class FolderScan {
                 return false;
             }
         }
-        return !IsTooLongToOpen(folder.path);
+        if (IsTooLongToOpen(folder.path)) {
+            PassOnFolderError(hooks_, folder, ENAMETOOLONG);
+            folder.leftOut = true;
+            return false;
+        }
+        return true;
     }
 
     // Returns true when the folder was removed from the list. Only std::exception failures
@@ -258,9 +263,9 @@ class FolderScan {
         }
         for (const ListedSubFolder& subFolder : listing.subFolders) {
             Yield();
-            // IsBadFolderName also refuses "?". No check on the name's length: a listed
-            // name holds at most 255 bytes, well below the path limit.
-            if (IsBadFolderName(subFolder.name) || !seen_.insert(subFolder.id).second) {
+            // Every name the system gives is taken, whatever its bytes ("what?", a line feed,
+            // Latin-1): on Linux each of them names a folder that holds files.
+            if (!seen_.insert(subFolder.id).second) {
                 continue;
             }
             found.emplace_back(folder.path + subFolder.name + kNativeSeparator, subFolder);

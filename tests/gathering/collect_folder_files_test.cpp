@@ -1,7 +1,11 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,21 +77,25 @@ TEST(CollectFolderFiles, AddsMatchingFilesFolderByFolderSkippingTildeAndArchiveH
     }
 }
 
-TEST(CollectFolderFiles, AFolderTooLongToScanStillHasItsFilesListed) {
+// Names that Windows would not allow are ordinary on Linux, and so are deep trees: every
+// file is taken.
+TEST(CollectFolderFiles, TakesEveryFileWhateverItsFoldersNamesAndDepth) {
     TempFolder tree;
-    // T/<b...>/ is 260 characters: the scan keeps it in its list but does not open it, so
-    // its files are not among those the scan saw.
-    const std::size_t inT = tree.Path().size() + std::string("/T/").size();
-    ASSERT_LE(inT, 250u) << "the temporary folder's path is too long for this test";
-    const std::string closed(260 - inT - 1, 'b');
-    for (const std::string& name :
-         Names{"T/a.vcf", "T/" + closed + "/b.vcf", "T/" + closed + "/c.txt"}) {
+    std::string deep = "T";
+    for (int level = 0; level < 300; ++level) {
+        deep += "/d";
+    }
+    for (const std::string& name : Names{"T/what?/a.vcf", "T/latin\xe9/b.vcf", "T/new\nline/c.vcf",
+                                         "T/\x7f/e.vcf", deep + "/f.vcf"}) {
         WriteBytes(tree / name, "x");
     }
     Names added;
     CollectFolderFiles(tree / "T", "*.vcf", ScanHooks{.reporter = testing::FailingReporter()},
                        [&](std::string path) { added.push_back(std::move(path)); });
-    EXPECT_EQ(added, (Names{tree / "T/a.vcf", tree / ("T/" + closed + "/b.vcf")}));
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added,
+              (Names{tree / (deep + "/f.vcf"), tree / "T/latin\xe9/b.vcf",
+                     tree / "T/new\nline/c.vcf", tree / "T/what?/a.vcf", tree / "T/\x7f/e.vcf"}));
 }
 
 // As a file system that leaves every entry's type to a look of its own.
@@ -124,23 +132,53 @@ TEST(CollectFolderFiles, ListingsWithoutEntryTypesGiveTheSameFiles) {
     }
 }
 
-std::string refusedFolder;
-
-DIR* RefusingOpendir(const char* path) {
-    if (refusedFolder == path) {
-        errno = EACCES;
-        return nullptr;
+// Makes `levels` folders of the name, each inside the one before, below the folder, with a
+// file a.vcf in each, and returns the handle of the deepest: a path beyond PATH_MAX can be
+// made only step by step.
+int MakeChain(const std::string& folder, const std::string& name, int levels) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels; ++level) {
+        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ::close(::openat(fd, "a.vcf", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     }
-    return ::opendir(path);
+    return fd;
 }
 
-TEST(CollectFolderFiles, AFolderTooLongToScanThatCannotBeListedIsPassedOn) {
+// Removes what MakeChain made, from the deepest folder up.
+void RemoveChain(int deepest, const std::string& name, int levels) {
+    int fd = deepest;
+    for (int level = 0; level < levels; ++level) {
+        ::unlinkat(fd, "a.vcf", 0);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+}
+
+// Only a folder whose path the system cannot open is left out, and it is reported by name.
+TEST(CollectFolderFiles, ReportsTheFolderThatPassesTheSystemsPathLimit) {
     TempFolder tree;
-    const std::size_t inT = tree.Path().size() + std::string("/T/").size();
-    ASSERT_LE(inT, 250u) << "the temporary folder's path is too long for this test";
-    const std::string closed = "T/" + std::string(260 - inT - 1, 'b');
     WriteBytes(tree / "T/a.vcf", "x");
-    WriteBytes(tree / (closed + "/b.vcf"), "x");
+    const std::string name(250, 'n');
+    constexpr int kLevels = 20;
+    const int deepest = MakeChain(tree / "T", name, kLevels);
+    Names expected{tree / "T/a.vcf"};
+    std::string folder = tree / "T/";
+    std::string tooLong;
+    for (int level = 0; level < kLevels && tooLong.empty(); ++level) {
+        folder += name + "/";
+        if (folder.size() >= PATH_MAX) {
+            tooLong = folder.substr(0, folder.size() - 1);
+        } else {
+            expected.push_back(folder + "a.vcf");
+        }
+    }
+    ASSERT_FALSE(tooLong.empty());
     Names added;
     Names folderErrors;
     ScanHooks hooks;
@@ -148,13 +186,11 @@ TEST(CollectFolderFiles, AFolderTooLongToScanThatCannotBeListedIsPassedOn) {
     hooks.folderError = [&](const std::string& folder, const std::string& description) {
         folderErrors.push_back(folder + ": " + description);
     };
-    const sys::ScopedFolderCalls restore;
-    sys::CurrentFolderCalls().opendir = RefusingOpendir;
-    refusedFolder = tree / closed + "/";
     CollectFolderFiles(tree / "T", "*.vcf", hooks,
                        [&](std::string path) { added.push_back(std::move(path)); });
-    EXPECT_EQ(added, Names{tree / "T/a.vcf"});
-    EXPECT_EQ(folderErrors, Names{tree / closed + ": Permission denied"});
+    RemoveChain(deepest, name, kLevels);
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(folderErrors, Names{tooLong + ": File name too long"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "folder_names.h"
 
+#include <climits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,57 +8,15 @@
 namespace tolvanex {
 namespace {
 
-TEST(IsBadFolderName, RefusesInvalidUtf8QuestionMarksAndControls) {
-    struct Case {
-        const char* name;
-        bool bad;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"Plain name (1)", false},
-        {"Ünïcødé", false},
-        {"日本語", false},
-        {"smile \xf0\x9f\x98\x80", false},
-        {"nbsp\xc2\xa0", false},
-        {"euro \xe2\x82\xac", false},
-        {"what?", true},
-        {"tab\tx", true},
-        {"\x1f", true},
-        {"del\x7f", true},
-        {"c1 \xc2\x80", true},
-        {"c1 \xc2\x9f", true},
-        {"latin1 \xff", true},
-        {"lone \x80", true},
-        {"cut \xc3", true},
-        {"cut \xe6\x97", true},
-        {"overlong \xc0\xaf", true},
-        {"overlong \xe0\x80\xaf", true},
-        {"surrogate \xed\xa0\x80", true},
-        {"beyond \xf4\x90\x80\x80", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBadFolderName(c.name), c.bad) << c.name;
-    }
-}
-
-TEST(IsTooLongToOpen, CountsCharactersNotBytes) {
+// The system's own limit, in bytes: a folder path below it is opened, however deep.
+TEST(IsTooLongToOpen, ThePathsThatTheSystemCannotOpen) {
+    EXPECT_FALSE(IsTooLongToOpen(std::string(PATH_MAX - 1, 'a')));
+    EXPECT_TRUE(IsTooLongToOpen(std::string(PATH_MAX, 'a')));
     std::string umlauts;
-    for (int i = 0; i < 259; ++i) {
+    for (int i = 0; i < 300; ++i) {
         umlauts += "Ü";
     }
-    struct Case {
-        std::string folder;
-        bool tooLong;
-    };
-    const Case cases[] = {
-        {std::string(259, 'a'), false},
-        {std::string(260, 'a'), true},
-        {umlauts, false},
-        {umlauts + "a", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsTooLongToOpen(c.folder), c.tooLong) << c.folder.size() << " bytes";
-    }
+    EXPECT_FALSE(IsTooLongToOpen(umlauts));
 }
 
 TEST(IsRootFolder, OnlyTheRootItself) {

@@ -165,28 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"R/"},
                                  Depth::WholeTree,
                                  {"R/"}},
-                      LayoutCase{"BadNamesAreLeftOut",
-                                 {"Data/bad\xff/in", "Data/q?x/in", "Data/tab\tx", "Data/\xc2\x85x",
-                                  "Data/del\x7f", "Data/Ünïcødé/in", "Data/日本", "Data/zz"},
-                                 {},
-                                 {},
-                                 {"Data/"},
-                                 Depth::WholeTree,
-                                 {"Data/", "Data/zz/", "Data/Ünïcødé/", "Data/日本/",
-                                  "Data/Ünïcødé/in/"}}),
+                      LayoutCase{
+                          "EveryNameIsTaken",
+                          {"Data/bad\xff/in", "Data/q?x/in", "Data/tab\tx", "Data/\xc2\x85x",
+                           "Data/del\x7f", "Data/Ünïcødé/in", "Data/日本", "Data/zz"},
+                          {},
+                          {},
+                          {"Data/"},
+                          Depth::WholeTree,
+                          {"Data/", "Data/bad\xff/", "Data/del\x7f/", "Data/q?x/", "Data/tab\tx/",
+                           "Data/zz/", "Data/\xc2\x85x/", "Data/Ünïcødé/", "Data/日本/",
+                           "Data/bad\xff/in/", "Data/q?x/in/", "Data/Ünïcødé/in/"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
-
-TEST_F(FolderScanTest, OpensNoFolderWhosePathReaches260Characters) {
-    // Deep/<a...>/ is exactly 259 characters and is opened; Deep/<b...>/ is 260 and is not.
-    const std::size_t deep = tree_.Path().size() + std::string("/Deep/").size();
-    ASSERT_LE(deep, 250u) << "the temporary folder's path is too long for this test";
-    const std::string opened(259 - deep - 1, 'a');
-    const std::string closed(260 - deep - 1, 'b');
-    MakeFolders({"Deep/" + opened + "/c/d", "Deep/" + closed + "/e"});
-    EXPECT_EQ(
-        Scan({"Deep/"}, Depth::WholeTree),
-        (Names{"Deep/", "Deep/" + opened + "/", "Deep/" + closed + "/", "Deep/" + opened + "/c/"}));
-}
 
 std::string refusedPath;
 int refusal = 0;
