@@ -97,6 +97,11 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
             AppendCardRecords(row.records, source->Bytes(), format,
                               [&source](const char* done) { source->Walked(done); });
         });
+        if (row.read && source->Shrank()) {
+            // What was built from it may hold zeros for its lost end.
+            row = BuiltRow();
+            trap.Step(readLine, [&] { throw Failure(kShrankDescription, path); });
+        }
         return row;
     }
     // The classic record needs no more than a line at a time, so the source is read in

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <mutex>
 
 #include "error_trap.h"
 #include "file_ops.h"
+#include "folder_calls.h"
 #include "system_calls.h"
 
 namespace tolvanex {
@@ -114,7 +118,7 @@ int OpenRegularFile(const std::string& path, std::size_t& size, HeldFolder* fold
     }
     Descriptor file(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (sys::CurrentFolderCalls().fstat(fd, &info) != 0) {
         ThrowErrno(errno, path);
     }
     if (S_ISDIR(info.st_mode)) {
@@ -129,6 +133,74 @@ int OpenRegularFile(const std::string& path, std::size_t& size, HeldFolder* fold
 
 // From this size on a file is mapped rather than read.
 constexpr std::size_t kMapFrom = std::size_t{16} << 20;
+
+// The mapped files being read, for the handler of SIGBUS: a file that shrinks under its
+// mapping faults where its end was. The handler puts zeros in place of the rest of the
+// mapping and marks the file, which is then reported as a failed read; a fault anywhere else
+// goes to the handler that was there before. A slot is filled before it is marked ready.
+enum MappedSlotState : int { kFree, kClaimed, kReady };
+struct MappedSlot {
+    std::atomic<int> state{kFree};
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> size{0};
+    std::atomic<bool> shrank{false};
+};
+constexpr int kMappedSlots = 64;
+constinit MappedSlot mappedSlots[kMappedSlots];
+struct sigaction previousBusAction {};
+std::uintptr_t pageSize = 4096;
+
+extern "C" void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappedSlot& slot : mappedSlots) {
+        const std::uintptr_t start = slot.start.load();
+        const std::uintptr_t end = start + slot.size.load();
+        if (slot.state.load() != kReady || address < start || address >= end) {
+            continue;
+        }
+        const std::uintptr_t page = address & ~(pageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            slot.shrank.store(true);
+            return;
+        }
+    }
+    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0) {
+        previousBusAction.sa_sigaction(signal, info, context);
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+    } else {
+        // The fault comes again when the handler returns, and ends the program as it would have.
+        ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    }
+}
+
+void HandleBusErrors() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+int ClaimMappedSlot(const void* start, std::size_t size) {
+    HandleBusErrors();
+    for (int slot = 0; slot < kMappedSlots; ++slot) {
+        int expected = kFree;
+        if (mappedSlots[slot].state.compare_exchange_strong(expected, kClaimed)) {
+            mappedSlots[slot].start.store(reinterpret_cast<std::uintptr_t>(start));
+            mappedSlots[slot].size.store(size);
+            mappedSlots[slot].shrank.store(false);
+            mappedSlots[slot].state.store(kReady);
+            return slot;
+        }
+    }
+    return -1;
+}
 
 // How much a piece reader reads at a time.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
@@ -196,6 +268,14 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
     if (mapping == MAP_FAILED) {
         ThrowErrno(errno, path);
     }
+    slot_ = ClaimMappedSlot(mapping, size);
+    if (slot_ < 0) {
+        // Every slot is taken by a mapping of another thread: read whole instead.
+        ::munmap(mapping, size);
+        read_ = TakeKeptBuffer();
+        bytes_ = std::string_view(read_.data(), ReadAll(file.get(), size, path, read_));
+        return;
+    }
     // Walked once from front to back.
     ::madvise(mapping, size, MADV_SEQUENTIAL);
     mapping_ = mapping;
@@ -205,9 +285,14 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
 
 FileBytes::~FileBytes() {
     if (mapping_ != nullptr) {
+        mappedSlots[slot_].state.store(kFree);
         ::munmap(mapping_, mappedSize_);
     }
     KeepBuffer(read_);
+}
+
+bool FileBytes::Shrank() const {
+    return mapping_ != nullptr && mappedSlots[slot_].shrank.load();
 }
 
 void FileBytes::Walked(const char* done) {

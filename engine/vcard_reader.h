@@ -26,9 +26,13 @@ std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr)
 // odd last byte is ignored); any other file is taken in the code page.
 SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr);
 
+// What a mapped file that shrank while it was read is reported as.
+inline constexpr char kShrankDescription[] = "The file shrank while it was read";
+
 // A file's bytes for a reading that needs them all at hand: a large file is mapped into
 // memory read-only, so that the pages already walked can be given back; a smaller one is
-// read whole. Fails as ReadFileBytes does.
+// read whole. Fails as ReadFileBytes does. A mapped file that shrinks while it is read
+// reads as zeros past its new end instead of ending the program; Shrank tells of it.
 class FileBytes {
   public:
     // With a held folder, the file is reached through it.
@@ -39,6 +43,9 @@ class FileBytes {
 
     std::string_view Bytes() const { return bytes_; }
 
+    // Whether the file shrank while its bytes were looked at: they are not its bytes then.
+    bool Shrank() const;
+
     // Gives back the memory of the bytes before done, a point inside Bytes(), for a walk
     // from front to back; a point before the last one starts a new walk. Bytes given back
     // read as before if they are looked at again; only whole pages of a mapped file are
@@ -48,6 +55,7 @@ class FileBytes {
   private:
     std::string read_;
     void* mapping_ = nullptr;
+    int slot_ = -1;
     std::size_t mappedSize_ = 0;
     std::size_t released_ = 0;
     std::string_view bytes_;

@@ -23,6 +23,7 @@
 #include "standard_record.h"
 #include "system_calls.h"
 #include "temp_folder.h"
+#include "vcard_reader.h"
 #include "xcard_writer.h"
 
 namespace tolvanex {
@@ -357,6 +358,37 @@ TEST(ConvertVCFToSingleXML, AFailedRowContributesNoRecord) {
             Report("Is a directory: " + folder / "dir.vcf", location::kConvertVCFToSingleXML, 112),
             Report("No such file or directory: " + folder / "missing.vcf",
                    location::kConvertVCFToSingleXML, 112)}));
+}
+
+// A large source is read through a mapping; one that shrinks before it is read whole is
+// reported as a failed read and contributes no record, whatever the reading.
+TEST(ConvertVCFToSingleXML, ASourceThatShrinksIsReportedAsAFailedRead) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "BEGIN:VCARD\nFN:A\nEND:VCARD\n");
+    WriteBytes(folder / "shrunk.vcf", "BEGIN:VCARD\nFN:Shrunk\nEND:VCARD\n");
+    const VectorRows rows({folder / "shrunk.vcf", folder / "a.vcf"});
+    // The file is measured as it was before it shrank.
+    sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().fstat = [](int fd, struct stat* status) {
+        const int result = ::fstat(fd, status);
+        if (result == 0 && S_ISREG(status->st_mode) && status->st_size == 32) {
+            status->st_size = std::size_t{20} << 20;
+        }
+        return result;
+    };
+    for (const OutputFormat format : {OutputFormat::Standard, OutputFormat::XCard}) {
+        RecordingHooks recorder;
+        ConversionHooks hooks = recorder.Conversion();
+        hooks.format = format;
+        ConvertVCFToSingleXML(folder / "output.xml", rows, hooks);
+        EXPECT_EQ(recorder.reports,
+                  std::vector<std::string>{
+                      Report(std::string(kShrankDescription) + ": " + folder / "shrunk.vcf",
+                             location::kConvertVCFToSingleXML, 112)});
+        const std::string document = ReadBytes(folder / "output.xml");
+        EXPECT_NE(document.find(">A<"), std::string::npos) << document;
+        EXPECT_EQ(document.find("Shrunk"), std::string::npos) << document;
+    }
 }
 
 // A target that cannot be written is reported once, before any source is read, and an

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,31 @@ TEST(FileBytes, GivesEachFileAloneOnAThreadThatReadALargerOne) {
     AppendContactElements(out, reader);
     EXPECT_EQ(out, "\t<FN>A</FN>\r\n");
     EXPECT_EQ(FileBytes(folder / "small.vcf").Bytes(), "FN:A\n");
+}
+
+// A large file is mapped; cut short while it is read, it reads as zeros past its new end
+// and tells that it shrank, where it used to end the program with SIGBUS.
+TEST(FileBytes, AMappedFileThatShrinksIsToldAndEndsNothing) {
+    TempFolder folder;
+    const std::string card = "BEGIN:VCARD\nFN:" + std::string(1000, 'n') + "\nEND:VCARD\n";
+    std::string bytes;
+    while (bytes.size() < (std::size_t{20} << 20)) {
+        bytes += card;
+    }
+    WriteBytes(folder / "big.vcf", bytes);
+    FileBytes whole(folder / "big.vcf");
+    EXPECT_TRUE(whole.Bytes() == bytes);
+    EXPECT_FALSE(whole.Shrank());
+
+    FileBytes cut(folder / "big.vcf");
+    ASSERT_EQ(::truncate((folder / "big.vcf").c_str(), 4096), 0);
+    const std::string_view seen = cut.Bytes();
+    EXPECT_EQ(seen.size(), bytes.size());
+    EXPECT_EQ(seen.substr(0, 4096), std::string_view(bytes).substr(0, 4096));
+    EXPECT_EQ(std::count(seen.begin() + 8192, seen.end(), '\0'),
+              static_cast<std::ptrdiff_t>(seen.size() - 8192));
+    EXPECT_TRUE(cut.Shrank());
+    EXPECT_FALSE(whole.Shrank());
 }
 
 // Files of several pieces, their lines and code units cut at every place a piece can end,
