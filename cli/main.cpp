@@ -58,6 +58,10 @@ void RemoveScratch() {
 }
 
 extern "C" void OnStopSignal(int signal) {
+    // A target rewritten in place is finished first; the signal then comes again.
+    if (HoldStopSignal(signal)) {
+        return;
+    }
     RemovePendingTemporaryFile();
     RemoveScratch();
     ::_exit(128 + signal);
@@ -67,10 +71,12 @@ void HandleStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : kStopSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 class Scratch {

@@ -1,6 +1,7 @@
 #include "file_ops.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -32,9 +34,43 @@ constexpr int kPendingSlots = 64;
 enum SlotState : int { kFree, kClaimed, kReady };
 struct PendingSlot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 constinit PendingSlot pendingSlots[kPendingSlots];
+
+// In-place rewrites under way, and a stop signal held until they are whole.
+std::atomic<int> rewritesUnderWay{0};
+std::atomic<int> heldStopSignal{0};
+
+// Blocks the stop signals on this thread and marks a rewrite under way, so that a handler on
+// another thread holds its signal; at the end the signals take effect.
+class StopSignalsHeld {
+  public:
+    StopSignalsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int signal : kStopSignals) {
+            sigaddset(&stops, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+        ++rewritesUnderWay;
+    }
+    ~StopSignalsHeld() {
+        --rewritesUnderWay;
+        // A signal sent to this thread meanwhile is delivered here.
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        if (rewritesUnderWay.load() == 0) {
+            if (const int signal = heldStopSignal.exchange(0); signal != 0) {
+                ::raise(signal);
+            }
+        }
+    }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+  private:
+    sigset_t saved_;
+};
 
 int ClaimPendingSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) {
@@ -301,18 +337,24 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
         }
         if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without unnamed files.
+            // Each name is marked for removal before the file exists, so that a program
+            // ended at any moment removes what it made.
             for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
                 namedTemporary_ = TemporaryName(target_);
+                pendingSlot_ = ClaimPendingSlot(namedTemporary_);
                 fd_ =
                     sys::Current().open(namedTemporary_.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-                if (fd_ < 0 && errno != EEXIST) {
-                    break;
+                if (fd_ < 0) {
+                    const int error = errno;
+                    ReleasePendingSlot(pendingSlot_);
+                    errno = error;
+                    if (error != EEXIST) {
+                        break;
+                    }
                 }
             }
-            if (fd_ >= 0) {
-                pendingSlot_ = ClaimPendingSlot(namedTemporary_);
-            } else {
+            if (fd_ < 0) {
                 namedTemporary_.clear();
             }
         }
@@ -326,9 +368,15 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
             // The document is staged in an anonymous memory-backed file and copied over the
             // target at Commit, so the target keeps its old content while the document is
             // written; only a failure during that last copy can leave it partly rewritten.
+            // A file with other names is never rewritten in place: one of them may be a
+            // source, or a file that nobody meant to change.
             inPlaceFd_ = sys::Current().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-            if (inPlaceFd_ < 0) {
+            struct stat opened {};
+            if (inPlaceFd_ < 0 || sys::CurrentFolderCalls().fstat(inPlaceFd_, &opened) != 0) {
                 ThrowErrno(errno, target_);
+            }
+            if (opened.st_nlink > 1) {
+                throw Failure(kOtherNamesDescription, target_);
             }
             fd_ = sys::Current().memfd_create("tolvanex-document", MFD_CLOEXEC);
             if (fd_ < 0) {
@@ -393,10 +441,15 @@ FileIdentity DocumentWriter::Commit() {
     int error = 0;
     for (int attempt = 0; namedTemporary_.empty() && attempt < kNameAttempts; ++attempt) {
         const std::string name = TemporaryName(target_);
+        pendingSlot_ = ClaimPendingSlot(name);
         if (LinkDescriptor(fd_, AT_FDCWD, name) == 0) {
             namedTemporary_ = name;
-            pendingSlot_ = ClaimPendingSlot(namedTemporary_);
-        } else if (errno != EEXIST) {
+            continue;
+        }
+        const int failure = errno;
+        ReleasePendingSlot(pendingSlot_);
+        errno = failure;
+        if (failure != EEXIST) {
             break;
         }
     }
@@ -461,6 +514,8 @@ void DocumentWriter::TakeOver(const struct stat& existing) {
 
 FileIdentity DocumentWriter::CommitInPlace() {
     const off_t size = sys::Current().lseek(fd_, 0, SEEK_CUR);
+    // Nothing but SIGKILL or a power loss may leave the target half rewritten.
+    const StopSignalsHeld held;
     // Written over the old content from its start, then cut to length: the target never
     // stands empty.
     std::string chunk(kBufferSize, '\0');
@@ -505,6 +560,11 @@ void DocumentWriter::Abandon() noexcept {
         namedTemporary_.clear();
     }
     ReleasePendingSlot(pendingSlot_);
+}
+
+bool HoldStopSignal(int signal) noexcept {
+    heldStopSignal.store(signal);
+    return rewritesUnderWay.load() != 0;
 }
 
 void RemovePendingTemporaryFile() noexcept {

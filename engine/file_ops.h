@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -9,6 +10,10 @@
 #include <string_view>
 
 namespace tolvanex {
+
+// Why a target whose folder takes no new file is not rewritten in place.
+inline constexpr char kOtherNamesDescription[] =
+    "The folder takes no new file, and the file has other names (hard links)";
 
 // What a writer does with an existing target that has no write bit at all.
 enum class ReadOnlyTarget { Refuse, Replace };
@@ -146,6 +151,15 @@ class DocumentWriter {
     int pendingSlot_ = -1;
     std::string buffer_;
 };
+
+// The signals that end the program once it has removed its temporary files.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM};
+
+// For the handler of a stop signal, before it ends the program: true when a target is being
+// rewritten in place at this moment, on another thread. The handler then returns, and the
+// signal is raised again once the target is whole (the rewriting thread blocks the stop
+// signals itself). Safe to call from a signal handler.
+bool HoldStopSignal(int signal) noexcept;
 
 // Removes every named temporary file that a write under way has made. Safe to call from a
 // signal handler; a write interrupted this way must not go on.

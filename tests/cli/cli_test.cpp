@@ -468,12 +468,12 @@ TEST_P(StopSignals, RemoveTheTemporaryFilesAndExitWithTheSignalsStatus) {
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopSignals,
-                         ::testing::Values(StopCase{"Interrupt", SIGINT, 130},
-                                           StopCase{"Terminate", SIGTERM, 143}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopSignals,
+    ::testing::Values(StopCase{"Interrupt", SIGINT, 130}, StopCase{"Terminate", SIGTERM, 143},
+                      StopCase{"HangUp", SIGHUP, 129}, StopCase{"BrokenPipe", SIGPIPE, 141},
+                      StopCase{"Alarm", SIGALRM, 142}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(ConvertCommand, ShowsProgressOnlyOnATerminalThatCanRedrawALine) {
     const std::string redrawn = ConvertOnTerminal(folder_.Path(), {"--out=out", "cards"}, "xterm");

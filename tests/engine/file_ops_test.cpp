@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -469,6 +470,8 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
     TempFolder folder;
     WriteBytes(folder / "mine.xml", std::string(1000, 'o'));
     WriteBytes(folder / "readonly.xml", "old");
+    WriteBytes(folder / "source.vcf", "FN:Kept\n");
+    std::filesystem::create_hard_link(folder / "source.vcf", folder / "linked.xml");
     ::chmod((folder / "readonly.xml").c_str(), 0444);
     struct stat before {};
     ::stat((folder / "mine.xml").c_str(), &before);
@@ -488,6 +491,8 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
     const Case refusals[] = {
         {folder / "new.xml", "Permission denied: " + folder / "new.xml"},
         {folder / "readonly.xml", "Permission denied: " + folder / "readonly.xml"},
+        // A second name of a source: written through it, the source would be lost.
+        {folder / "linked.xml", std::string(kOtherNamesDescription) + ": " + folder / "linked.xml"},
     };
     for (const Case& c : refusals) {
         EXPECT_EQ(FailureOf([&] {
@@ -506,7 +511,9 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
               "No space left on device: " + folder / "mine.xml");
     EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new");
     EXPECT_EQ(ReadBytes(folder / "readonly.xml"), "old");
-    EXPECT_EQ(EntriesIn(folder.Path()), (Names{"mine.xml", "readonly.xml"}));
+    EXPECT_EQ(ReadBytes(folder / "source.vcf"), "FN:Kept\n");
+    EXPECT_EQ(EntriesIn(folder.Path()),
+              (Names{"linked.xml", "mine.xml", "readonly.xml", "source.vcf"}));
 }
 
 // Lets the child write two pieces of its document, then ends it with the signal.
@@ -557,21 +564,79 @@ TEST(DocumentWriter, AProgramKilledInTheMiddleOfAWriteLeavesNoTemporary) {
     EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
-TEST(DocumentWriter, AnInterruptedProgramRemovesItsNamedTemporary) {
-    TempFolder folder;
-    WriteBytes(folder / "out.xml", "old");
-    const int status = WriteLargeDocumentInChild(folder / "out.xml", [] {
-        sys::Current().open = OpenWithoutUnnamedFiles;
-        sys::Current().write = WriteThenSignal<SIGTERM>;
-        std::signal(SIGTERM, [](int) {
-            RemovePendingTemporaryFile();
-            ::_exit(128 + SIGTERM);
-        });
+// A file system without unnamed files, where the program is stopped just as its named
+// temporary comes into being.
+int OpenNamedThenSignal(const char* path, int flags, mode_t mode) {
+    const int fd = OpenWithoutUnnamedFiles(path, flags, mode);
+    if ((flags & O_CREAT) != 0) {
+        ::kill(::getpid(), SIGTERM);
+    }
+    return fd;
+}
+
+// The stop signal's handler as the programs install it.
+void HandleTerminate() {
+    std::signal(SIGTERM, [](int signal) {
+        if (HoldStopSignal(signal)) {
+            return;
+        }
+        RemovePendingTemporaryFile();
+        ::_exit(128 + signal);
     });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
-    EXPECT_EQ(ReadBytes(folder / "out.xml"), "old");
-    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
+TEST(DocumentWriter, AnInterruptedProgramRemovesItsNamedTemporary) {
+    using Prepare = void (*)();
+    const Prepare cases[] = {
+        [] {
+            sys::Current().open = OpenWithoutUnnamedFiles;
+            sys::Current().write = WriteThenSignal<SIGTERM>;
+            HandleTerminate();
+        },
+        [] {
+            sys::Current().open = OpenNamedThenSignal;
+            HandleTerminate();
+        },
+    };
+    for (const Prepare prepare : cases) {
+        TempFolder folder;
+        WriteBytes(folder / "out.xml", "old");
+        const int status = WriteLargeDocumentInChild(folder / "out.xml", prepare);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 143);
+        EXPECT_EQ(ReadBytes(folder / "out.xml"), "old");
+        EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+    }
+}
+
+// A target rewritten in place is never left half old, half new: a stop signal that comes
+// during the copy takes effect once the target is whole, whether it reaches the copying
+// thread or another one.
+TEST(DocumentWriter, AStopSignalWaitsUntilAnInPlaceRewriteIsWhole) {
+    for (const bool otherThread : {false, true}) {
+        TempFolder folder;
+        const std::string target = folder / "mine.xml";
+        WriteBytes(target, std::string(std::size_t{3} << 20, 'o'));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            HandleTerminate();
+            if (otherThread) {
+                std::thread([] { ::pause(); }).detach();
+            }
+            sys::Current().open = OpenInFolderThatTakesNoNewFile;
+            sys::Current().write = WriteThenSignal<SIGTERM>;
+            try {
+                WriteDocument(target, std::string(std::size_t{1} << 20, 'n'));
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << otherThread;
+        EXPECT_EQ(WEXITSTATUS(status), 143) << otherThread;
+        EXPECT_TRUE(ReadBytes(target) == std::string(std::size_t{1} << 20, 'n')) << otherThread;
+    }
 }
 
 }  // namespace
