@@ -341,6 +341,21 @@ std::optional<std::size_t> FindValueColon(std::string_view line, std::size_t& fr
     return std::nullopt;
 }
 
+// The colon that ends the parameters of a line whose last quote is never closed: that quote
+// is a stray character ("TEL;X-A=\"unterminated:555"), and the first colon after it ends
+// them. Quotes before it pair up as they do in any line.
+std::optional<std::size_t> FindColonAfterStrayQuote(std::string_view line) {
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = line.find(':', from);
+        const std::size_t quote = line.find('"', from);
+        if (colon == std::string_view::npos || colon < quote) {
+            return colon == std::string_view::npos ? std::nullopt : std::optional(colon);
+        }
+        const std::size_t closing = line.find('"', quote + 1);
+        from = (closing == std::string_view::npos ? quote : closing) + 1;
+    }
+}
+
 enum class Boundary { None, Begin, End };
 
 // "BEGIN:VCARD" and "END:VCARD" in any ASCII case, after an optional group, with spaces and
@@ -751,6 +766,12 @@ class Unfolder {
             }
             lines_.Advance();
         }
+        if (!line.header && quoted) {
+            if (const std::optional<std::size_t> colon = FindColonAfterStrayQuote(line.text)) {
+                ParseHeader(line.text, *colon, encoding_, header_);
+                line.header = &header_;
+            }
+        }
         return true;
     }
 
@@ -946,11 +967,42 @@ class CardAssembler {
     std::vector<std::vector<Property>>& spareLists_;
 };
 
+// A UTF-32 file's text as UTF-8, its byte-order mark included, for the reading of UTF-8
+// files; nullopt for a file without a UTF-32 mark. A unit that is no character becomes
+// U+FFFD, and bytes after the last whole unit are dropped.
+std::optional<std::string> Utf32AsUtf8(std::string_view bytes) {
+    const bool little = bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4));
+    if (!little && !bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return std::nullopt;
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        UChar32 unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[at + (little ? 3 - i : i)]);
+            unit = static_cast<UChar32>(static_cast<std::uint32_t>(unit) << 8 | byte);
+        }
+        if (unit < 0 || unit > 0x10FFFF || U_IS_SURROGATE(unit)) {
+            unit = 0xFFFD;
+        }
+        char encoded[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(encoded, length, unit);
+        text.append(encoded, static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
 }  // namespace
 
 void ReadCards(std::string_view fileBytes, Base64Values base64,
                const std::function<void(Card&& card)>& onCard,
                const std::function<void(const char* done)>& walked) {
+    if (const std::optional<std::string> utf8 = Utf32AsUtf8(fileBytes)) {
+        ReadCards(*utf8, base64, onCard);
+        return;
+    }
     const StorageLease storage;
     const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
     Unfolder unfolder(fileBytes, encoding, base64, *storage);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <ostream>
 #include <string>
@@ -107,6 +108,19 @@ TEST(CardReader, ParametersKeepTheirNamesAndSplitValues) {
     EXPECT_EQ(tel.parameters[3].values, std::vector<std::string>{"quoted-printable"});
 }
 
+// A quote that is never closed is a stray character: the property is kept, its value after
+// the first colon that follows the quote; a closed quote still hides a colon.
+TEST(CardReader, AStrayQuoteKeepsItsProperty) {
+    const std::vector<Card> cards = Read(
+        "BEGIN:VCARD\r\nTEL;X-A=\"unterminated:555\r\nEMAIL;X-Q=a\"b:x@y\r\n"
+        "item1\".TEL:777\r\nNOTE;X-B=\"a:b\";X-C=\"c:d\r\n e\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1U);
+    EXPECT_EQ(
+        Describe(cards[0]),
+        (std::vector<std::string>{"|TEL|X-A=unterminated,;|555|text", "|EMAIL|X-Q=ab,;|x@y|text",
+                                  "item1\"|TEL||777|text", "|NOTE|X-B=a:b,;X-C=c,;|de|text"}));
+}
+
 struct Base64Case {
     const char* name;
     Base64Values base64;
@@ -151,6 +165,23 @@ std::string Utf16(std::u16string_view text, std::endian order) {
     return bytes;
 }
 
+// The bytes of text in UTF-32, with the byte-order mark.
+std::string Utf32(std::u32string_view text, std::endian order) {
+    std::string bytes = order == std::endian::little ? std::string("\xFF\xFE\0\0", 4)
+                                                     : std::string("\0\0\xFE\xFF", 4);
+    for (const char32_t unit : text) {
+        std::string unitBytes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            unitBytes += static_cast<char>(unit >> shift & 0xFF);
+        }
+        if (order == std::endian::big) {
+            std::reverse(unitBytes.begin(), unitBytes.end());
+        }
+        bytes += unitBytes;
+    }
+    return bytes;
+}
+
 struct LineCase {
     const char* name;
     std::string bytes;
@@ -176,6 +207,9 @@ TEST_P(LineTest, ValueIsReadWhole) {
 constexpr std::u16string_view kMixedUtf16 =
     u"BEGIN:VCARD\r\nNOTE:abcdefgh\u00E9ijk\U0001F600lmnopqr\xD800stuv\u4E2Dw\r\n"
     u" xyz01234567\r\n\t89\r\n \r\n \u00E9\r\nEND:VCARD\r\n";
+constexpr std::u32string_view kMixedUtf32 =
+    U"BEGIN:VCARD\r\nNOTE:abcdefgh\u00E9ijk\U0001F600lmnopqr\xD800stuv\u4E2Dw\r\n"
+    U" xyz01234567\r\n\t89\r\n \r\n \u00E9\r\nEND:VCARD\r\n";
 const std::string kMixedValue =
     "abcdefgh\xC3\xA9ijk\xF0\x9F\x98\x80lmnopqr\xEF\xBF\xBDstuv\xE4\xB8\xADwxyz0123456789"
     "\xC3\xA9";
@@ -185,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"Utf16Le", Utf16(kMixedUtf16, std::endian::little), kMixedValue},
         LineCase{"Utf16Be", Utf16(kMixedUtf16, std::endian::big), kMixedValue},
+        LineCase{"Utf32Le", Utf32(kMixedUtf32, std::endian::little), kMixedValue},
+        LineCase{"Utf32Be", Utf32(kMixedUtf32, std::endian::big), kMixedValue},
         LineCase{"Utf16FoldedBase64",
                  Utf16(u"BEGIN:VCARD\nNOTE;ENCODING=b:AAAAAAAAAAA\n BBBBBBBBB\n CC=\nEND:VCARD",
                        std::endian::little),
