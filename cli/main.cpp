@@ -364,9 +364,12 @@ int Run(const Options& options) {
     ConversionRun run;
     const RunOutcome outcome = run.Start(rows, hooks);
     console.ClearProgress();
-    if (outcome == RunOutcome::EmptyList || outcome == RunOutcome::MissingFolder ||
-        outcome == RunOutcome::UnwritableFolder) {
+    if (outcome == RunOutcome::EmptyList) {
         console.Complain(refusal);
+        return kExitRefused;
+    }
+    if (outcome == RunOutcome::MissingFolder || outcome == RunOutcome::UnwritableFolder) {
+        console.Complain(console.Shown(place.chosenFolder) + ": " + refusal);
         return kExitRefused;
     }
     return console.Reported() ? kExitReported : 0;

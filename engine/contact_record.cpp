@@ -123,24 +123,40 @@ void AppendAsciiText(std::string& out, char c, bool dropCarriageReturns) {
     }
 }
 
-// The code-page bytes that need more than a copy: "&", "<", ">", CR and the forbidden C0
-// controls.
+// The code-page bytes that need more than a copy: "&", "<", ">", CR, the forbidden C0
+// controls, and the lead byte of U+FFFE and U+FFFF in a UTF-8 source.
 constexpr auto kSpecialBytes = [] {
     std::array<bool, 256> special{};
     for (int c = 0; c < 0x20; ++c) {
         special[c] = c != '\t' && c != '\n';
     }
     special['&'] = special['<'] = special['>'] = true;
+    special[0xEF] = true;
     return special;
 }();
+
+// U+FFFE or U+FFFF in UTF-8 at text[at], whose first byte is 0xEF.
+bool IsUtf8NonCharacterAt(std::string_view text, std::size_t at) {
+    return at + 2 < text.size() && text[at + 1] == '\xBF' &&
+           (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
+}
 
 void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (kSpecialBytes[static_cast<unsigned char>(text[i])]) {
-            out.append(text.substr(runStart, i - runStart));
+        if (!kSpecialBytes[static_cast<unsigned char>(text[i])]) {
+            continue;
+        }
+        out.append(text.substr(runStart, i - runStart));
+        if (text[i] != '\xEF') {
             AppendAsciiText(out, text[i], dropCarriageReturns);
             runStart = i + 1;
+        } else if (IsUtf8NonCharacterAt(text, i)) {
+            out.append(kReplacementCharacter);
+            i += 2;
+            runStart = i + 1;
+        } else {
+            runStart = i;
         }
     }
     out.append(text.substr(runStart));
@@ -327,11 +343,15 @@ void AppendElements(std::string& out, View<Char> text) {
 // Every piece ends at a line end, so a piece holds whole lines and the walk goes on from
 // piece to piece with one writer, its numbering kept.
 template <typename Char>
-void AppendPieces(std::string& out, PieceReader& reader, View<Char> first) {
+void AppendPieces(std::string& out, PieceReader& reader, View<Char> first,
+                  const std::function<void(std::string&)>& spill) {
     RecordWriter<Char> writer(out);
     std::variant<std::string_view, std::u16string_view> piece = first;
     do {
         WalkLines(writer, std::get<View<Char>>(piece));
+        if (spill) {
+            spill(out);
+        }
     } while (reader.Next(piece));
 }
 
@@ -346,15 +366,16 @@ void AppendContactElements(std::string& out, const SourceText& text) {
         text);
 }
 
-void AppendContactElements(std::string& out, PieceReader& reader) {
+void AppendContactElements(std::string& out, PieceReader& reader,
+                           const std::function<void(std::string& out)>& spill) {
     std::variant<std::string_view, std::u16string_view> first;
     if (!reader.Next(first)) {
         return;
     }
     std::visit(
-        [&out, &reader](auto piece) {
+        [&](auto piece) {
             using Char = typename decltype(piece)::value_type;
-            AppendPieces(out, reader, View<Char>(piece));
+            AppendPieces(out, reader, View<Char>(piece), spill);
         },
         first);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ std::string BuildContactElements(std::u16string_view utf16Text);
 void AppendContactElements(std::string& out, const SourceText& text);
 
 // The same for a source read in pieces; stops early, with what it has appended, when a read
-// fails (the reader keeps the failure).
-void AppendContactElements(std::string& out, PieceReader& reader);
+// fails (the reader keeps the failure). After each piece, a spill (when set) may take what
+// out holds and empty it.
+void AppendContactElements(std::string& out, PieceReader& reader,
+                           const std::function<void(std::string& out)>& spill = {});
 
 }  // namespace tolvanex

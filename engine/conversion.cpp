@@ -1,5 +1,8 @@
 #include "conversion.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -8,6 +11,7 @@
 #include "card_reader.h"
 #include "contact_record.h"
 #include "error_locations.h"
+#include "folder_calls.h"
 #include "paths.h"
 #include "standard_record.h"
 #include "vcard_reader.h"
@@ -33,21 +37,26 @@ DocumentFrame FrameOf(OutputFormat format) {
     return {"<xml>\r\n", "</xml>\r\n"};
 }
 
-// The classic record takes the decoded text; the standard reading takes the raw bytes,
-// held as the text's code-page alternative.
-SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
-    if (format == OutputFormat::Classic) {
-        return ReadFileText(path, folder);
-    }
-    return ReadFileBytes(path, folder);
-}
+// A row's records grow in its string until they reach this size; a spill then hands them on
+// to the document, so that the records of a large source are never held whole.
+constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
+
+// Takes the records built so far and empties the string, or leaves them while they are
+// small; may raise the document's write failure, which ends the building.
+using Spill = std::function<void(std::string& records)>;
 
 // One record per card, in the standard record or xCard.
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
-                       const std::function<void(const char* done)>& walked = {}) {
+                       const std::function<void(const char* done)>& walked, const Spill& spill) {
     if (format == OutputFormat::Standard) {
         ReadCards(
-            bytes, Base64Values::Drop, [&out](Card&& card) { AppendStandardRecord(out, card); },
+            bytes, Base64Values::Drop,
+            [&](Card&& card) {
+                AppendStandardRecord(out, card);
+                if (spill) {
+                    spill(out);
+                }
+            },
             walked);
         return;
     }
@@ -62,63 +71,81 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
             AppendXCard(xml, card);
             if (xml.Size() >= kHandedOnFrom) {
                 xml.MoveTo(out);
+                if (spill) {
+                    spill(out);
+                }
             }
         },
         walked);
     xml.MoveTo(out);
 }
 
-// The records of one source: one for the whole file in the classic record, one per card
-// otherwise.
-void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
-    if (format == OutputFormat::Classic) {
-        out.append("<contact>\r\n");
-        AppendContactElements(out, source);
-        out.append("</contact>\r\n");
-        return;
+// A source opened for building its records. The classic record needs no more than a line at
+// a time, so the source is read in pieces; the other readings have its bytes at hand (a
+// large file mapped, the pages of the cards already read given back). Either way memory does
+// not grow with the file.
+class OpenSource {
+  public:
+    // Fails as the source's read does; with a held folder, the source is reached through it.
+    OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
+        if (format == OutputFormat::Classic) {
+            pieces_.emplace(path, folder);
+        } else {
+            bytes_.emplace(path, folder);
+        }
     }
-    AppendCardRecords(out, std::get<std::string>(source), format);
-}
+
+    // The records of the source: one for the whole file in the classic record, one per card
+    // otherwise.
+    void AppendRecords(std::string& out, OutputFormat format, const Spill& spill) {
+        if (pieces_) {
+            out.append("<contact>\r\n");
+            AppendContactElements(out, *pieces_, spill);
+            out.append("</contact>\r\n");
+            return;
+        }
+        AppendCardRecords(
+            out, bytes_->Bytes(), format, [this](const char* done) { bytes_->Walked(done); },
+            spill);
+    }
+
+    // Whether a read failed while the records were built: they are not the source's then.
+    bool ReadFailed() const {
+        return pieces_ ? pieces_->ReadFailure() != nullptr : bytes_->Shrank();
+    }
+
+    // Raises the read failure.
+    [[noreturn]] void RaiseReadFailure(const std::string& path) const {
+        if (pieces_) {
+            std::rethrow_exception(pieces_->ReadFailure());
+        }
+        // What was built from it may hold zeros for its lost end.
+        throw Failure(kShrankDescription, path);
+    }
+
+  private:
+    std::optional<PieceReader> pieces_;
+    std::optional<FileBytes> bytes_;
+};
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
-// source is reached through it.
+// source is reached through it; with a spill, the records are handed on as they grow.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine, HeldFolder* folder = nullptr) {
+                  int readLine, int buildLine, HeldFolder* folder = nullptr,
+                  const Spill& spill = {}) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
     ErrorTrap trap(location, ReportForm::Full, held);
-    if (format != OutputFormat::Classic) {
-        // A large file is mapped, and the pages of the cards already read are given back.
-        std::optional<FileBytes> source;
-        row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
-        row.built = row.read && trap.Step(buildLine, [&] {
-            AppendCardRecords(row.records, source->Bytes(), format,
-                              [&source](const char* done) { source->Walked(done); });
-        });
-        if (row.read && source->Shrank()) {
-            // What was built from it may hold zeros for its lost end.
-            row = BuiltRow();
-            trap.Step(readLine, [&] { throw Failure(kShrankDescription, path); });
-        }
-        return row;
-    }
-    // The classic record needs no more than a line at a time, so the source is read in
-    // pieces: memory does not grow with the file.
-    std::optional<PieceReader> reader;
-    if (!trap.Step(readLine, [&] { reader.emplace(path, folder); })) {
-        return row;
-    }
-    row.read = true;
-    row.built = trap.Step(buildLine, [&] {
-        row.records.append("<contact>\r\n");
-        AppendContactElements(row.records, *reader);
-        row.records.append("</contact>\r\n");
-    });
-    if (reader->ReadFailure()) {
+    trap.Concerning(path);
+    std::optional<OpenSource> source;
+    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder); });
+    row.built = row.read &&
+                trap.Step(buildLine, [&] { source->AppendRecords(row.records, format, spill); });
+    if (row.read && source->ReadFailed()) {
         row = BuiltRow();
-        trap.Step(readLine, [&] { std::rethrow_exception(reader->ReadFailure()); });
+        trap.Step(readLine, [&] { source->RaiseReadFailure(path); });
     }
     return row;
 }
@@ -129,9 +156,34 @@ void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorRepor
     }
 }
 
+// A spill into a document: the records go to it once they reach kSpillFrom. A failed write
+// is kept in failure, for the caller to report as the write's, and ends the building.
+Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception_ptr& failure) {
+    return [&document, &failure](std::string& records) {
+        if (records.size() < kSpillFrom) {
+            return;
+        }
+        try {
+            document().Append(records);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+        records.clear();
+    };
+}
+
+// Commits a per-file document and keeps it among the run's written targets.
+void Publish(DocumentWriter& writer, const std::string& target, const ConversionHooks& hooks) {
+    const FileIdentity written = writer.Commit();
+    if (hooks.writtenTargets != nullptr) {
+        hooks.writtenTargets->Add(written, target);
+    }
+}
+
 // Writes a per-file document whose records are built.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, StagedDocument* staged = nullptr) {
+                   const ConversionHooks& hooks, StagedDocument* staged) {
     const DocumentFrame frame = FrameOf(hooks.format);
     // A document written ahead for this target is whole already.
     const bool whole = staged != nullptr && staged->WaitsFor(target);
@@ -142,10 +194,7 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
         writer.Append(records);
         writer.Append(frame.end);
     }
-    const FileIdentity written = writer.Commit();
-    if (hooks.writtenTargets != nullptr) {
-        hooks.writtenTargets->Add(written);
-    }
+    Publish(writer, target, hooks);
 }
 
 // The rows' paths, taken once for the workers; a row that cannot be read gives an empty
@@ -183,7 +232,7 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
 
 void RefuseWrittenTarget(const std::string& target, const TargetEntry& entry,
                          const WrittenTargets* written) {
-    if (written != nullptr && entry.exists && written->Contains(entry.Identity())) {
+    if (written != nullptr && entry.exists && written->Contains(entry.Identity(), target)) {
         throw Failure(kAlreadyWrittenDescription, target);
     }
 }
@@ -193,6 +242,29 @@ std::string InFolder(const std::string& folder, std::string_view fileName) {
 }
 
 }  // namespace
+
+WrittenTargets::Entry WrittenTargets::EntryOf(const FileIdentity& file,
+                                              const std::string& targetPath) const {
+    const std::string folder = GetFolderPath(targetPath);
+    if (folder != folder_ || folder_.empty()) {
+        struct stat status {};
+        folder_ = folder;
+        folderIdentity_ = sys::CurrentFolderCalls().fstatat(
+                              AT_FDCWD, folder.empty() ? "." : folder.c_str(), &status, 0) == 0
+                              ? FileIdentity{status.st_dev, status.st_ino}
+                              : FileIdentity{};
+    }
+    return {file.device, file.inode, folderIdentity_.device, folderIdentity_.inode,
+            GetFileName(targetPath)};
+}
+
+bool WrittenTargets::Contains(const FileIdentity& file, const std::string& targetPath) const {
+    return files_.count(EntryOf(file, targetPath)) != 0;
+}
+
+void WrittenTargets::Add(const FileIdentity& file, const std::string& targetPath) {
+    files_.insert(EntryOf(file, targetPath));
+}
 
 std::string ProcessingText(const std::string& sourcePath) {
     return "Processing: " + GetFileName(sourcePath);
@@ -277,27 +349,28 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
         return false;
     }
     bool linked = false;
+    trap.Concerning(target);
     const bool fine = trap.Step(108, [&] {
         FileIdentity written;
         linked = built.staged.PublishNew(target, *hooks.targetFolder, written);
         if (linked && hooks.writtenTargets != nullptr) {
-            hooks.writtenTargets->Add(written);
+            hooks.writtenTargets->Add(written, target);
         }
     });
+    trap.Concerning(sourcePath);
     // A late failure is reported and leaves nothing under the target's name: the row is done.
     return linked || !fine;
 }
 
 void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFFileToXML, ReportForm::Full, hooks.reporter);
+    trap.Concerning(sourcePath);
     std::optional<BuiltRow> built;
     if (hooks.pipeline != nullptr) {
         built = hooks.pipeline->Take();
     }
     std::string target;
     TargetEntry entry;
-    SourceText source;
-    std::string records;
     if (built && built->built && hooks.targetFolder != nullptr &&
         PublishedAhead(sourcePath, *built, hooks, trap)) {
         return;
@@ -322,31 +395,69 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
+        trap.Concerning(target);
         trap.Step(108,
                   [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
         return;
     }
-    // The source is read before the target is written, so a source that is its own target
-    // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102,
-                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
+    // The document stays a temporary file until it is whole, so a source that is its own
+    // target (a.xml converted into its own folder) is read whole before it is replaced.
+    std::optional<OpenSource> source;
+    if (!trap.Step(102, [&] { source.emplace(sourcePath, hooks.format, hooks.sourceFolder); })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
-    if (!trap.Step(106, [&] {
-            AppendRecords(records, source, hooks.format);
-            source = SourceText();
-        })) {
+    const DocumentFrame frame = FrameOf(hooks.format);
+    // Opened when the first records are ready: a source that cannot be built writes nothing.
+    std::optional<DocumentWriter> writer;
+    const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
+        if (!writer) {
+            // The new file replaces the old target in one step, a read-only one too.
+            writer.emplace(target, ReadOnlyTarget::Replace, entry);
+            writer->Append(frame.start);
+        }
+        return *writer;
+    };
+    std::exception_ptr writeFailure;
+    std::exception_ptr buildFailure;
+    std::string records;
+    try {
+        source->AppendRecords(records, hooks.format, SpillInto(document, writeFailure));
+    } catch (const std::exception&) {
+        buildFailure = std::current_exception();
+    }
+    trap.Concerning(target);
+    if (writeFailure) {
+        trap.Step(108, [&] { std::rethrow_exception(writeFailure); });
         return;
     }
-    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
+    trap.Concerning(sourcePath);
+    if (source->ReadFailed()) {
+        trap.Step(102, [&] { source->RaiseReadFailure(sourcePath); });
+        return;
+    }
+    if (buildFailure) {
+        trap.Step(106, [&] { std::rethrow_exception(buildFailure); });
+        return;
+    }
+    source.reset();
+    trap.Concerning(target);
+    trap.Step(108, [&] {
+        document().Append(records);
+        writer->Append(frame.end);
+        Publish(*writer, target, hooks);
+    });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
+    trap.Concerning(targetPath);
     const DocumentFrame frame = FrameOf(hooks.format);
     std::optional<DocumentWriter> writer;
+    const std::function<DocumentWriter&()> document = [&writer]() -> DocumentWriter& {
+        return *writer;
+    };
     // A target that cannot be written ends the call before any source is read.
     if (!trap.Step(100, [&] {
             writer.emplace(targetPath, ReadOnlyTarget::Refuse);
@@ -376,17 +487,26 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         }
         trap.Step(108, [&] { hooks.progressText(ProcessingText(sourcePath)); });
         trap.Step(110, [&] { hooks.yield(); });
-        // A row that cannot be read or built contributes no record; a record is appended
-        // only when it is whole, so the document stays well-formed.
+        // A row that cannot be read or built contributes no record: what it handed on is cut
+        // away again, so the document stays well-formed.
+        const std::uint64_t recordStart = writer->Size();
+        std::exception_ptr appendFailure;
         const BuiltRow built =
             pipeline ? pipeline->Take()
                      : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
-                                114, hooks.sourceFolder);
+                                114, hooks.sourceFolder, SpillInto(document, appendFailure));
+        // A failed append has abandoned the document: the old target stays as it was.
+        if (appendFailure) {
+            trap.Step(116, [&] { std::rethrow_exception(appendFailure); });
+            return;
+        }
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
+            if (!trap.Step(116, [&] { writer->CutBack(recordStart); })) {
+                return;
+            }
             continue;
         }
-        // A failed append has abandoned the document: the old target stays as it was.
         if (!trap.Step(116, [&] { writer->Append(built.records); })) {
             return;
         }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "error_trap.h"
@@ -27,16 +28,22 @@ enum class OutputFormat { Classic, Standard, XCard };
 
 // The files that a per-file run has written. A later row whose target is one of them (a.vcf
 // and a.VCF both give a.xml; a.xml itself, converted beside itself, is its own target) is
-// refused, so that the first row's file stays.
+// refused, so that the first row's file stays. A file is matched by its identity and by its
+// entry (its folder's identity and its name): another program may free a file this run
+// wrote, and its inode number come back as a file of another name.
 class WrittenTargets {
   public:
-    bool Contains(const FileIdentity& file) const {
-        return files_.count({file.device, file.inode}) != 0;
-    }
-    void Add(const FileIdentity& file) { files_.insert({file.device, file.inode}); }
+    bool Contains(const FileIdentity& file, const std::string& targetPath) const;
+    void Add(const FileIdentity& file, const std::string& targetPath);
 
   private:
-    std::set<std::pair<dev_t, ino_t>> files_;
+    using Entry = std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>;
+    Entry EntryOf(const FileIdentity& file, const std::string& targetPath) const;
+
+    std::set<Entry> files_;
+    // The folder asked about last, and its identity.
+    mutable std::string folder_;
+    mutable FileIdentity folderIdentity_;
 };
 
 inline constexpr char kAlreadyWrittenDescription[] = "Already written in this run";

@@ -9,6 +9,7 @@ namespace {
 struct Described {
     std::string description;
     std::string path;
+    bool outOfMemory = false;
 };
 
 // The description of the exception being handled, and the file it concerns.
@@ -22,7 +23,7 @@ Described DescribeCurrentException() {
         // platform's plain wording.
         return {error.code().message(), {}};
     } catch (const std::bad_alloc&) {
-        return {"Out of memory", {}};
+        return {"Out of memory", {}, true};
     } catch (const std::exception& error) {
         return {error.what(), {}};
     }
@@ -58,7 +59,10 @@ ErrorTrap::ErrorTrap(std::string_view location, ReportForm form, const ErrorRepo
 }
 
 void ErrorTrap::Report(int line) const {
-    const Described described = DescribeCurrentException();
+    Described described = DescribeCurrentException();
+    if (described.outOfMemory) {
+        described.path = concerning_;
+    }
     if (reporter_.showDetails) {
         reporter_.showDetails({described.description, described.path, location_, line});
         return;

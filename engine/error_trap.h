@@ -66,6 +66,10 @@ class ErrorTrap {
   public:
     ErrorTrap(std::string_view location, ReportForm form, const ErrorReporter& reporter);
 
+    // The file that the steps from now on concern: running out of memory, which names no
+    // file of its own, is reported as concerning it.
+    void Concerning(std::string path) { concerning_ = std::move(path); }
+
     // Returns true when the step ran to its end.
     template <typename StepBody>
     bool Step(int line, StepBody&& body) {
@@ -84,6 +88,7 @@ class ErrorTrap {
     std::string_view location_;
     ReportForm form_;
     const ErrorReporter& reporter_;
+    std::string concerning_;
 };
 
 }  // namespace tolvanex

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -419,6 +420,23 @@ void DocumentWriter::WriteOut(std::string_view bytes) {
         Abandon();
         ThrowErrno(error, target_);
     }
+    written_ += bytes.size();
+}
+
+void DocumentWriter::CutBack(std::uint64_t size) {
+    if (size >= written_) {
+        buffer_.resize(std::min<std::uint64_t>(buffer_.size(), size - written_));
+        return;
+    }
+    buffer_.clear();
+    const auto offset = static_cast<off_t>(size);
+    if (fd_ < 0 || sys::Current().ftruncate(fd_, offset) != 0 ||
+        sys::Current().lseek(fd_, offset, SEEK_SET) != offset) {
+        const int error = fd_ < 0 ? EBADF : errno;
+        Abandon();
+        ThrowErrno(error, target_);
+    }
+    written_ = size;
 }
 
 FileIdentity DocumentWriter::Commit() {

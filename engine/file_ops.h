@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -127,6 +128,13 @@ class DocumentWriter {
 
     void Append(std::string_view bytes);
 
+    // How many bytes have been appended: a point to cut the document back to.
+    std::uint64_t Size() const { return written_ + buffer_.size(); }
+
+    // Drops what was appended since the document had the size; nobody has seen it, as the
+    // document is published only by Commit.
+    void CutBack(std::uint64_t size);
+
     // Publishes the document under the target's name and returns the file it now names.
     FileIdentity Commit();
 
@@ -150,6 +158,8 @@ class DocumentWriter {
     std::string namedTemporary_;
     int pendingSlot_ = -1;
     std::string buffer_;
+    // The bytes written to fd_ so far.
+    std::uint64_t written_ = 0;
 };
 
 // The signals that end the program once it has removed its temporary files.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +40,8 @@ struct Setting {
     // Sent once ready() is true, then the command is awaited.
     int signal = 0;
     std::function<bool()> ready;
+    // Run as this user (and group) instead of root, when set.
+    uid_t user = 0;
 };
 
 Setting WithInput(std::string input, std::vector<std::string> environment = {}) {
@@ -86,6 +89,10 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(input[0], 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
+            ::_exit(127);
+        }
+        if (setting.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(setting.user) != 0 ||
+                                  ::setuid(setting.user) != 0)) {
             ::_exit(127);
         }
         ::close(input[1]);
@@ -378,6 +385,19 @@ TEST_F(ConvertCommand, CatchesLinksAmongManySourcesAndTargets) {
     EXPECT_EQ(result.err, "tolvanex-convert: out/7.xml: converting " + folder_ / "many/7.vcf" +
                               " would write over this source of the run; nothing converted\n");
     EXPECT_EQ(ReadBytes(folder_ / "many/7.vcf"), "FN:M\n");
+}
+
+// A folder that the user may not write is named with the refusal.
+TEST_F(ConvertCommand, NamesTheFolderItMayNotWrite) {
+    std::filesystem::create_directory(folder_ / "ro");
+    ::chmod((folder_ / "ro").c_str(), 0555);
+    Setting setting;
+    setting.user = 65534;
+    const Result result = Convert(folder_.Path(), {"--each", "--out", "ro", "cards"}, setting);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: ro: Folder is not writable. Please select another folder.\n");
+    EXPECT_EQ(Contents("ro"), std::vector<std::string>{});
 }
 
 TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {

@@ -153,6 +153,12 @@ TEST(ContactRecord, CharactersThatXmlForbidsAreWrittenAsTheReplacementCharacter)
          Line("FN", "a&#65533;&#65533;&#65533;\x7F\t\x81z")},
         {"code page note keeps its CR", SourceText{std::string("NOTE:x\x02\x0B\r\n")},
          Line("NOTE", "x&#65533;&#65533;\r")},
+        // U+FFFE and U+FFFF as UTF-8; U+FFFD and U+FFFC stay as they are, and so does a cut
+        // sequence.
+        {"utf8 non-characters",
+         SourceText{std::string("FN:a\xEF\xBF\xBE\xEF\xBF\xBF"
+                                "b\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBF\n")},
+         Line("FN", "a&#65533;&#65533;b\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBF")},
         {"utf16 controls and non-characters",
          SourceText{std::u16string(u"FN:a\uFFFEb\uFFFF\u0001\u001F\t\uFFFD\r\n")},
          Line("FN", "a&#65533;b&#65533;&#65533;&#65533;\t&#65533;")},

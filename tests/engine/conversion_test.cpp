@@ -391,6 +391,50 @@ TEST(ConvertVCFToSingleXML, ASourceThatShrinksIsReportedAsAFailedRead) {
     }
 }
 
+// A large source's records go to the document as they are built; when its read fails part
+// way, what it handed on is cut away again: the combined document holds the other records
+// whole, and the per-file target stays as it was.
+TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "c.vcf", "FN:C\n");
+    std::string big;
+    while (big.size() < (std::size_t{4} << 20)) {
+        big += "NOTE:" + std::string(70, 'n') + "\n";
+    }
+    WriteBytes(folder / "big.vcf", big);
+    WriteBytes(folder / "big.xml", "old");
+    sys::ScopedCalls restore;
+    sys::Current().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+        if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
+            errno = EIO;
+            return -1;
+        }
+        return ::read(fd, buffer, size);
+    };
+    RecordingHooks recorder;
+    recorder.place = Place(false, "", true);
+    ConvertVCFToSingleXML(folder / "output.xml",
+                          VectorRows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"}),
+                          recorder.Conversion());
+    EXPECT_EQ(ReadBytes(folder / "output.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
+              "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n");
+    ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
+    EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
+    const std::string failure = "Input/output error: " + folder / "big.vcf";
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report(failure, location::kConvertVCFToSingleXML, 112),
+                                        Report(failure, location::kConvertVCFFileToXML, 102)}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"a.vcf", "big.vcf", "big.xml", "c.vcf", "output.xml"}));
+}
+
 // A target that cannot be written is reported once, before any source is read, and an
 // old target stays as it was.
 TEST(ConvertVCFToSingleXML, AFailedWriteKeepsTheOldFile) {
@@ -468,8 +512,8 @@ constexpr bool kAddressLimitWorks = false;  // the sanitizer reserves far more t
 constexpr bool kAddressLimitWorks = true;
 #endif
 
-// A record that cannot be built for want of memory is dropped whole: the per-file
-// conversion writes nothing and the combined one keeps the other records. The child that
+// A record that cannot be built for want of memory is dropped whole and its source named: the
+// per-file conversion writes nothing and the combined one keeps the other records. The child that
 // converts has its address space limited so that the big source can be read but not built.
 TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
     if (!kAddressLimitWorks) {
@@ -503,9 +547,11 @@ TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadBytes(folder / "reports.txt"),
-              Report("Out of memory", location::kConvertVCFFileToXML, 106) + "\n" +
-                  Report("Out of memory", location::kConvertVCFToSingleXML, 114) + "\n");
+    EXPECT_EQ(
+        ReadBytes(folder / "reports.txt"),
+        Report("Out of memory: " + folder / "big.vcf", location::kConvertVCFFileToXML, 106) + "\n" +
+            Report("Out of memory: " + folder / "big.vcf", location::kConvertVCFToSingleXML, 114) +
+            "\n");
     EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
     EXPECT_EQ(ReadBytes(folder / "output.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
@@ -601,6 +647,22 @@ TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
                                            location::kConvertVCFFileToXML, 100),
                                     Report("Already written in this run: " + folder / "alias/a.xml",
                                            location::kConvertVCFFileToXML, 100)}));
+}
+
+// Another run may free a file this run wrote, and its inode number come back under another
+// name: only the same file under the same entry, by whatever path, was written.
+TEST(WrittenTargets, MatchesAFileByItsIdentityAndItsEntry) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_directory_symlink(folder / "out", folder / "alias");
+    WrittenTargets written;
+    const FileIdentity file{5, 77};
+    written.Add(file, folder / "out/a.xml");
+    EXPECT_TRUE(written.Contains(file, folder / "out/a.xml"));
+    EXPECT_TRUE(written.Contains(file, folder / "alias/a.xml"));
+    EXPECT_FALSE(written.Contains(file, folder / "out/b.xml"));
+    EXPECT_FALSE(written.Contains(file, folder / "a.xml"));
+    EXPECT_FALSE(written.Contains(FileIdentity{5, 78}, folder / "out/a.xml"));
 }
 
 TEST(ConvertVCFToSingleXML, RowsAddedDuringTheWalkLowerTheShareButAreNotConverted) {

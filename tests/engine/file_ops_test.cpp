@@ -516,6 +516,24 @@ TEST(WriteTextFile, RewritesTheTargetInPlaceWhenItsFolderTakesNoNewFile) {
               (Names{"linked.xml", "mine.xml", "readonly.xml", "source.vcf"}));
 }
 
+// A document is cut back to an earlier size, whether what follows it is still gathered or
+// on the disk already.
+TEST(DocumentWriter, CutsTheDocumentBackToAnEarlierSize) {
+    TempFolder folder;
+    DocumentWriter writer(folder / "out.xml", ReadOnlyTarget::Refuse);
+    writer.Append("<xml>");
+    const std::uint64_t start = writer.Size();
+    EXPECT_EQ(start, 5U);
+    writer.Append("<gathered/>");
+    writer.CutBack(start);
+    writer.Append(std::string(std::size_t{1} << 20, 'w'));
+    EXPECT_EQ(writer.Size(), start + (std::size_t{1} << 20));
+    writer.CutBack(start);
+    writer.Append("</xml>");
+    writer.Commit();
+    EXPECT_EQ(ReadBytes(folder / "out.xml"), "<xml></xml>");
+}
+
 // Lets the child write two pieces of its document, then ends it with the signal.
 template <int Signal>
 ssize_t WriteThenSignal(int fd, const void* buffer, size_t size) {
