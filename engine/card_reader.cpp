@@ -894,8 +894,10 @@ class CardAssembler {
         if (!spareLists_.empty()) {
             pending.card.properties = std::move(spareLists_.back());
             spareLists_.pop_back();
-        } else {
-            // Room for the properties of a usual card, so that it is not moved as it grows.
+        } else if (open_.empty()) {
+            // Room for the properties of a usual card, so that it is not moved as it grows. A
+            // nested card waits for its parent with the others nested in it, as many as the
+            // file holds: it takes only the room it needs.
             pending.card.properties.reserve(kUsualPropertyCount);
         }
         if (!open_.empty()) {
