@@ -35,11 +35,12 @@ DocumentFrame FrameOf(OutputFormat format) {
 
 // The classic record takes the decoded text; the standard reading takes the raw bytes,
 // held as the text's code-page alternative.
-SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
+SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder,
+                      SourceKinds kinds) {
     if (format == OutputFormat::Classic) {
-        return ReadFileText(path, folder);
+        return ReadFileText(path, folder, kinds);
     }
-    return ReadFileBytes(path, folder);
+    return ReadFileBytes(path, folder, kinds);
 }
 
 // One record per card, in the standard record or xCard.
@@ -83,8 +84,9 @@ void AppendRecords(std::string& out, const SourceText& source, OutputFormat form
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
 // source is reached through it.
-BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine, HeldFolder* folder = nullptr) {
+BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kinds,
+                  std::string_view location, int readLine, int buildLine,
+                  HeldFolder* folder = nullptr) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
@@ -92,7 +94,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     if (format != OutputFormat::Classic) {
         // A large file is mapped, and the pages of the cards already read are given back.
         std::optional<FileBytes> source;
-        row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
+        row.read = trap.Step(readLine, [&] { source.emplace(path, folder, kinds); });
         row.built = row.read && trap.Step(buildLine, [&] {
             AppendCardRecords(row.records, source->Bytes(), format,
                               [&source](const char* done) { source->Walked(done); });
@@ -102,7 +104,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     // The classic record needs no more than a line at a time, so the source is read in
     // pieces: memory does not grow with the file.
     std::optional<PieceReader> reader;
-    if (!trap.Step(readLine, [&] { reader.emplace(path, folder); })) {
+    if (!trap.Step(readLine, [&] { reader.emplace(path, folder, kinds); })) {
         return row;
     }
     row.read = true;
@@ -163,16 +165,17 @@ std::shared_ptr<HeldFolder[]> HeldFolders(unsigned builders) {
 }
 
 std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
-                                         unsigned jobs, std::string_view location, int readLine,
-                                         int buildLine) {
+                                         SourceKinds kinds, unsigned jobs,
+                                         std::string_view location, int readLine, int buildLine) {
     const std::size_t count = paths.size();
     return std::make_unique<RowPipeline>(
         count, jobs,
-        [paths = std::move(paths), format, location, readLine, buildLine,
+        [paths = std::move(paths), format, kinds, location, readLine, buildLine,
          folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folder of its last source open; rows come folder by
             // folder.
-            return BuildRow(paths[row], format, location, readLine, buildLine, &folders[builder]);
+            return BuildRow(paths[row], format, kinds, location, readLine, buildLine,
+                            &folders[builder]);
         });
 }
 
@@ -240,14 +243,15 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     }
     std::vector<std::string> paths = PathsOf(rows, lastRow);
     const OutputFormat format = hooks.format;
+    const SourceKinds kinds = hooks.sources;
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
-        [paths = std::move(paths), format, place, sourceFolders = HeldFolders(hooks.jobs),
+        [paths = std::move(paths), format, kinds, place, sourceFolders = HeldFolders(hooks.jobs),
          targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
-            BuiltRow built = BuildRow(paths[row], format, location::kConvertVCFFileToXML, 102, 106,
-                                      &sourceFolders[builder]);
+            BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
+                                      102, 106, &sourceFolders[builder]);
             if (built.built && place) {
                 const DocumentFrame frame = FrameOf(format);
                 built.staged = StagedDocument(PerFileTargetPath(paths[row], *place),
@@ -323,8 +327,9 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     // The source is read before the target is written, so a source that is its own target
     // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102,
-                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
+    if (!trap.Step(102, [&] {
+            source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder, hooks.sources);
+        })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
@@ -337,16 +342,16 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
 }
 
-void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
-                           const ConversionHooks& hooks) {
+namespace {
+
+// Writes the combined document into the writer that open makes; see ConvertVCFToSingleXML.
+void WriteCombined(const std::function<void(std::optional<DocumentWriter>& writer)>& open,
+                   const FileRows& rows, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
     const DocumentFrame frame = FrameOf(hooks.format);
     std::optional<DocumentWriter> writer;
     // A target that cannot be written ends the call before any source is read.
-    if (!trap.Step(100, [&] {
-            writer.emplace(targetPath, ReadOnlyTarget::Refuse);
-            writer->Append(frame.start);
-        })) {
+    if (!trap.Step(100, [&] { open(writer); })) {
         return;
     }
     std::size_t rowCount = 0;
@@ -354,10 +359,13 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
     trap.Step(102, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
-            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
+            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.sources, hooks.jobs,
                                    location::kConvertVCFToSingleXML, 112, 114);
         }
     });
+    // The document starts with its first record: a run in which no row gives one writes
+    // nothing, and the old target stays.
+    bool started = false;
     for (std::size_t row = 1; row <= rowCount; ++row) {
         // Each row starts with nothing, so a failed step never carries an earlier row's file
         // into this row's record.
@@ -375,21 +383,47 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         // only when it is whole, so the document stays well-formed.
         const BuiltRow built =
             pipeline ? pipeline->Take()
-                     : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
-                                114, hooks.sourceFolder);
+                     : BuildRow(sourcePath, hooks.format, hooks.sources,
+                                location::kConvertVCFToSingleXML, 112, 114, hooks.sourceFolder);
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             continue;
         }
         // A failed append has abandoned the document: the old target stays as it was.
-        if (!trap.Step(116, [&] { writer->Append(built.records); })) {
+        if (!trap.Step(116, [&] {
+                if (!started) {
+                    writer->Append(frame.start);
+                    started = true;
+                }
+                writer->Append(built.records);
+            })) {
             return;
         }
+    }
+    if (!started) {
+        return;
     }
     trap.Step(118, [&] {
         writer->Append(frame.end);
         writer->Commit();
     });
+}
+
+}  // namespace
+
+void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
+                           const ConversionHooks& hooks) {
+    WriteCombined(
+        [&](std::optional<DocumentWriter>& writer) {
+            writer.emplace(targetPath, ReadOnlyTarget::Refuse, hooks.targetName);
+        },
+        rows, hooks);
+}
+
+void ConvertVCFToStream(int descriptor, const std::string& name, const FileRows& rows,
+                        const ConversionHooks& hooks) {
+    WriteCombined([&](std::optional<DocumentWriter>& writer) { writer.emplace(name, descriptor); },
+                  rows, hooks);
 }
 
 }  // namespace tolvanex
