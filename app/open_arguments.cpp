@@ -40,6 +40,14 @@ const QtOption* FindQtOption(std::string_view argument, std::string_view& name) 
     return nullptr;
 }
 
+// An option's name between two texts. (Appended rather than added with +, which GCC 12
+// mistakes for an overlapping copy.)
+std::string AroundName(std::string_view before, std::string_view name, std::string_view after) {
+    std::string text(before);
+    text.append(name).append(after);
+    return text;
+}
+
 }  // namespace
 
 WindowArguments ParseWindowArguments(int argc, const char* const* argv) {
@@ -60,26 +68,26 @@ WindowArguments ParseWindowArguments(int argc, const char* const* argv) {
             arguments.action = WindowArguments::Action::Version;
             return arguments;
         } else if ((qt = FindQtOption(argument, name)) != nullptr) {
-            // Taken apart for Qt, which reads some of its options only as "-name VALUE".
             const std::size_t equals = argument.find('=');
-            arguments.qtOptions.push_back("-" + std::string(name));
-            if (qt->takesValue && equals != std::string_view::npos) {
-                arguments.qtOptions.emplace_back(argument.substr(equals + 1));
-            } else if (qt->takesValue && i + 1 < argc) {
-                arguments.qtOptions.emplace_back(argv[++i]);
-            } else if (qt->takesValue || equals != std::string_view::npos) {
+            const bool joined = equals != std::string_view::npos;
+            if (qt->takesValue ? !joined && i + 1 >= argc : joined) {
                 arguments.action = WindowArguments::Action::Error;
                 arguments.paths = {std::string(argument)};
-                arguments.problem =
-                    qt->takesValue
-                        ? "option '-" + std::string(name) + "' requires an argument"
-                        : "option '-" + std::string(name) + "' doesn't allow an argument";
+                arguments.problem = AroundName(
+                    "option '-", name,
+                    qt->takesValue ? "' requires an argument" : "' doesn't allow an argument");
                 return arguments;
+            }
+            // Taken apart for Qt, which reads some of its options only as "-name VALUE".
+            arguments.qtOptions.push_back(AroundName("-", name, ""));
+            if (qt->takesValue) {
+                arguments.qtOptions.emplace_back(joined ? argument.substr(equals + 1)
+                                                        : std::string_view(argv[++i]));
             }
         } else {
             arguments.action = WindowArguments::Action::Error;
             arguments.paths = {std::string(argument)};
-            arguments.problem = "unrecognized option '" + std::string(argument) + "'";
+            arguments.problem = AroundName("unrecognized option '", argument, "'");
             return arguments;
         }
     }

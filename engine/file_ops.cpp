@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -171,24 +170,15 @@ TargetEntry MeasureTarget(const std::string& targetPath, TargetName naming) {
         // What the path leads to, asked of the system, which also follows the links under
         // /proc/self/fd that name no path (a pipe, a socket).
         struct stat followed {};
-        if (::stat(targetPath.c_str(), &followed) == 0) {
-            if (!S_ISREG(followed.st_mode)) {
-                // A folder is refused as it is; anything else is written through.
-                entry.exists = true;
-                entry.status = followed;
-                entry.writeThrough = !S_ISDIR(followed.st_mode);
-                return entry;
-            }
-            char* real = ::realpath(targetPath.c_str(), nullptr);
-            if (real == nullptr) {
-                ThrowErrno(errno, targetPath);
-            }
-            entry.name = real;
-            std::free(real);
-        } else if (errno == ENOENT) {
-            // A new file, or a link that points to one yet to be made.
-            entry.name = FinalTarget(targetPath);
+        if (::stat(targetPath.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+            // A folder is refused as it is; anything else is written through.
+            entry.exists = true;
+            entry.status = followed;
+            entry.writeThrough = !S_ISDIR(followed.st_mode);
+            return entry;
         }
+        // A regular file, a new one, or a link to either: the file at the end of its links.
+        entry.name = FinalTarget(targetPath);
     }
     entry.exists = !entry.name.empty() &&
                    sys::CurrentFolderCalls().lstat(entry.name.c_str(), &entry.status) == 0;

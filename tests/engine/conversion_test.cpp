@@ -492,6 +492,15 @@ TEST(ConvertVCFToSingleXML, ATypedTargetIsFollowedAndADeviceOrFifoWrittenThrough
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_TRUE(recorder.reports.empty());
 
+    // Links that lead round in a circle lead nowhere.
+    std::filesystem::create_symlink("round2.xml", folder / "round1.xml");
+    std::filesystem::create_symlink("round1.xml", folder / "round2.xml");
+    ConvertVCFToSingleXML(folder / "round1.xml", rows, typed);
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report(
+                                    "Too many levels of symbolic links: " + folder / "round1.xml",
+                                    location::kConvertVCFToSingleXML, 100)}));
+    recorder.reports.clear();
+
     // Made by the program, the same names are replaced, never written through.
     ConvertVCFToSingleXML(folder / "fifo", rows, recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "fifo"), document);
