@@ -22,10 +22,12 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: tolvanex-convert [OPTION]... PATH...\n"
+    "  or:  tolvanex-convert [OPTION]... --files0-from=F\n"
     "Convert vCard files to XML.\n"
     "\n"
     "Each PATH that is a folder contributes every file of its tree whose name ends in .EXT;\n"
-    "any other PATH is converted as given; '-' reads one vCard source from standard input.\n"
+    "any other PATH is converted as given, a FIFO or a device read as a stream; '-' reads\n"
+    "one vCard source from standard input.\n"
     "\n"
     "  -c, --combined       write one output.xml with one record per file (the default)\n"
     "  -e, --each           write one XML file per vCard file, named after it\n"
@@ -53,11 +55,9 @@ constexpr char kHelp[] =
     "by SIGINT or SIGTERM.\n"
     "\n"
     "Examples:\n"
-    "  tolvanex-convert -o all.xml ~/cards       combine a folder tree into all.xml\n"
+    "  tolvanex-convert -o all.xml ~/Contacts\n"
     "  find ~ -name '*.vcf' -print0 | tolvanex-convert --files0-from=- -o all.xml\n"
-    "                                            combine a long list of files\n"
     "  tolvanex-convert -o - - < a.vcf | gzip > a.xml.gz\n"
-    "                                            from standard input to standard output\n"
     "\n"
     "Full documentation: man tolvanex-convert\n";
 

@@ -662,9 +662,10 @@ TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     EXPECT_EQ(result.out.rfind("Usage: tolvanex-convert [OPTION]... PATH...\n", 0), 0u);
     for (const char* line :
          {"  -c, --combined ", "  -e, --each ", "  -d, --out=FOLDER ", "  -b, --beside ",
-          "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --standard ", "      --xcard ",
-          "  -j, --jobs=N ", "  -q, --quiet ", "  -v, --verbose ", "  -h, --help ",
-          "  -V, --version "}) {
+          "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --files0-from=F ",
+          "  find ~ -name '*.vcf' -print0 | tolvanex-convert --files0-from=- -o all.xml\n",
+          "      --standard ", "      --xcard ", "  -j, --jobs=N ", "  -q, --quiet ",
+          "  -v, --verbose ", "  -h, --help ", "  -V, --version "}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line;
     }
     result = Convert(folder_.Path(), {"-V"});
