@@ -116,10 +116,11 @@ int OpenSource(const std::string& path, std::size_t& size, bool& stream, HeldFol
         O_RDONLY | O_CLOEXEC | O_NOCTTY | (kinds == SourceKinds::Files ? O_NONBLOCK : 0);
     std::string name;
     const int in = folder != nullptr ? folder->Reach(path, name) : AT_FDCWD;
+    // Standard input is read from where it stands, as a stream, whatever it is: opened anew
+    // by its name, a socket would refuse, and a file would be read from its start.
+    const bool standardInput = kinds == SourceKinds::Streams && path == kStandardInputPath;
     int fd = -1;
-    if (kinds == SourceKinds::Streams && path == kStandardInputPath) {
-        // The descriptor itself: opened anew by its name, a socket would refuse, and a file
-        // would be read from its start rather than from where standard input stands.
+    if (standardInput) {
         fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     } else {
         fd = in == AT_FDCWD ? sys::Current().open(path.c_str(), flags, 0)
@@ -136,7 +137,7 @@ int OpenSource(const std::string& path, std::size_t& size, bool& stream, HeldFol
     if (S_ISDIR(info.st_mode)) {
         ThrowErrno(EISDIR, path);
     }
-    stream = !S_ISREG(info.st_mode);
+    stream = standardInput || !S_ISREG(info.st_mode);
     if (stream && kinds == SourceKinds::Files) {
         throw Failure("Not a regular file", path);
     }
