@@ -567,8 +567,9 @@ TEST_F(ConvertCommand, ReadsFifosAndDevicesAsStreamsAndRefusesWhatCannotBeRead) 
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
 
-// The text of --help and --version that cannot be written is a failure.
-TEST_F(ConvertCommand, HelpAndVersionReportAWriteError) {
+// Standard output that cannot be written is a failure: for --help and --version, and for
+// the document of -o -.
+TEST_F(ConvertCommand, ReportsAWriteErrorOnStandardOutput) {
     ASSERT_EQ(::mknod((folder_ / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
     Setting setting;
     setting.output = folder_ / "full";
@@ -577,6 +578,9 @@ TEST_F(ConvertCommand, HelpAndVersionReportAWriteError) {
         EXPECT_EQ(result.status, 1) << option;
         EXPECT_EQ(result.err, "tolvanex-convert: write error: No space left on device\n") << option;
     }
+    const Result result = Convert(folder_.Path(), {"-o", "-", "cards/b.vcf"}, setting);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvanex-convert: standard output: No space left on device\n");
 }
 
 struct StopCase {
