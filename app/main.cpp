@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <csignal>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "form1.h"
 #include "open_arguments.h"
@@ -23,15 +25,21 @@ int main(int argc, char** argv) {
             std::cout << "tolvanex " << TOLVANEX_VERSION << '\n';
             return 0;
         case tolvanex::WindowArguments::Action::Error:
-            std::cerr << "tolvanex: unrecognized option '" << arguments.paths.front() << "'\n"
-                      << tolvanex::kWindowHint;
+            std::cerr << "tolvanex: " << arguments.problem << '\n' << tolvanex::kWindowHint;
             return 2;
         case tolvanex::WindowArguments::Action::Open:
             break;
     }
-    // The paths are the program's own arguments; Qt gets none of them.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication application(qtArgc, argv);
+    // The paths are the program's own arguments; Qt gets its own options only.
+    std::vector<std::string> qtArguments{argc > 0 ? argv[0] : "tolvanex"};
+    qtArguments.insert(qtArguments.end(), arguments.qtOptions.begin(), arguments.qtOptions.end());
+    std::vector<char*> qtArgv;
+    for (std::string& argument : qtArguments) {
+        qtArgv.push_back(argument.data());
+    }
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
+    QApplication application(qtArgc, qtArgv.data());
 
     tolvanex::QtDialogs dialogs;
     tolvanex::SettingsStore settings(tolvanex::SettingsStore::DefaultFilePath());

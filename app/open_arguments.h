@@ -13,10 +13,16 @@ struct WindowArguments {
     Action action = Action::Open;
     // The files and folders to add to the list, in order, as given.
     std::vector<std::string> paths;
+    // Qt's own options with their values ("-style", "Fusion"), in order, for QApplication.
+    std::vector<std::string> qtOptions;
+    // With Error: what is wrong, as "tolvanex: " and this report it.
+    std::string problem;
 };
 
-// Reads "tolvanex [--help | --version] [--] [PATH...]". Every argument that is not one of
-// these options is a path, and so is everything after "--"; any other option is an error.
+// Reads "tolvanex [--help | -V | --version] [QT-OPTION]... [--] [PATH...]". Qt's own options
+// ("-style NAME", "-style=NAME", "-platform NAME", "-reverse", ...; with one dash or two)
+// are kept for Qt; every other argument that is not an option is a path, and so is
+// everything after "--"; any other option is an error.
 WindowArguments ParseWindowArguments(int argc, const char* const* argv);
 
 inline constexpr char kWindowHelp[] =
@@ -27,7 +33,11 @@ inline constexpr char kWindowHelp[] =
     "tree, as when it is dropped on the list.\n"
     "\n"
     "  -h, --help       show this text and exit\n"
-    "      --version    show the version and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "\n"
+    "Qt's own options are taken too, such as -style NAME, -platform NAME[:OPTIONS],\n"
+    "-platformtheme NAME, -stylesheet FILE, -reverse, -display DISPLAY and -geometry\n"
+    "GEOMETRY (see qt6options(7) where it is installed).\n"
     "\n"
     "Full documentation: man tolvanex\n";
 

@@ -8,7 +8,7 @@ require_tools() {
     local tool
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null; then
-            echo "$(basename "$0"): $tool is missing (scripts/setup installs it)" >&2
+            echo "$(basename "$0"): $tool is missing (scripts/setup --with bench installs it)" >&2
             exit 2
         fi
     done

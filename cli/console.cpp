@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <chrono>
 #include <iostream>
 
 #include "conversion_run.h"
@@ -24,14 +25,6 @@ std::string Printable(std::string_view text) {
         }
     }
     return shown;
-}
-
-std::string_view ProcedureName(std::string_view location) {
-    while (!location.empty() && location.back() == ' ') {
-        location.remove_suffix(1);
-    }
-    const std::size_t dot = location.rfind('.');
-    return dot == std::string_view::npos ? location : location.substr(dot + 1);
 }
 
 Console::Console(bool showProgress, bool verbose, std::string stdinSource)
@@ -66,8 +59,7 @@ void Console::Report(const ReportDetails& details) {
         if (!details.path.empty()) {
             std::cerr << Shown(details.path) << ": ";
         }
-        std::cerr << description << " (" << ProcedureName(details.location) << ", line "
-                  << details.line << ")\n";
+        std::cerr << description << '\n';
     }
     std::cerr << std::flush;
     reported_ = true;
@@ -86,12 +78,22 @@ void Console::Fail(const std::string& text) {
 }
 
 void Console::SetPercent(int percent) {
+    // Shown with the text of the file it belongs to, which comes next; a run that ends sets
+    // 0 before it clears the line, which is never shown.
     percent_ = percent;
-    ShowProgress();
 }
 
 void Console::SetText(const std::string& text) {
     text_ = text == kIdleProgressText ? std::string() : Printable(text);
+    if (text_.empty()) {
+        ClearProgress();
+        return;
+    }
+    // The last file is always shown; the others only as often as a reader can follow.
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && percent_ < 100 && now - drawn_ < kRedrawEvery) {
+        return;
+    }
     ShowProgress();
 }
 
@@ -109,6 +111,7 @@ void Console::ShowProgress() {
     }
     std::cerr << '\r' << text_ << "  " << percent_ << "%\x1b[K" << std::flush;
     shown_ = true;
+    drawn_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace tolvanex::cli

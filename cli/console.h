@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,26 +12,26 @@ namespace tolvanex::cli {
 // so that a file name cannot steer the terminal.
 std::string Printable(std::string_view text);
 
-// The procedure named by an error location: its last dotted part ("ConvertVCFFileToXML").
-std::string_view ProcedureName(std::string_view location);
-
 // Standard error: one line per failure, and on a terminal a progress line that the next
 // message replaces.
 class Console {
   public:
     // showProgress: a terminal that can redraw a line, and progress not turned off.
     // verbose: a failure is described by the window's full report text.
-    // stdinSource: the file that holds standard input's copy, shown as "-".
+    // stdinSource: the row that reads standard input, shown as "-".
     Console(bool showProgress, bool verbose, std::string stdinSource);
 
-    // One failure: "tolvanex-convert: PATH: DESCRIPTION (PROCEDURE, line N)", or the full
-    // report text when verbose.
+    // One failure: "tolvanex-convert: PATH: DESCRIPTION", or the full report text, with
+    // the procedure and its step, when verbose.
     void Report(const ReportDetails& details);
     // A refusal or a problem of the command line itself: "tolvanex-convert: TEXT".
     void Complain(const std::string& text);
     // A failure that the run goes on after: worded like a complaint, counted like a report.
     void Fail(const std::string& text);
 
+    // The progress line shows the text of the file under way and its percentage; it is
+    // redrawn at most every kRedrawEvery, and always for the last file.
+    static constexpr std::chrono::milliseconds kRedrawEvery{100};
     void SetPercent(int percent);
     void SetText(const std::string& text);
     void ClearProgress();
@@ -49,6 +50,7 @@ class Console {
     bool reported_ = false;
     int percent_ = 0;
     std::string text_;
+    std::chrono::steady_clock::time_point drawn_;
 };
 
 }  // namespace tolvanex::cli

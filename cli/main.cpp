@@ -1,7 +1,6 @@
 // tolvanex-convert: converts vCard files to XML from the command line.
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -39,31 +37,12 @@ constexpr char kCopyright[] =
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
 
-// A private folder for the copy of standard input and for a document bound for standard
-// output. Its paths sit in fixed buffers so that the signal handler can remove them.
-char gScratchFolder[PATH_MAX];
-char gStdinCopy[PATH_MAX];
-char gScratchDocument[PATH_MAX];
-
-void RemoveScratch() {
-    if (gStdinCopy[0] != '\0') {
-        ::unlink(gStdinCopy);
-    }
-    if (gScratchDocument[0] != '\0') {
-        ::unlink(gScratchDocument);
-    }
-    if (gScratchFolder[0] != '\0') {
-        ::rmdir(gScratchFolder);
-    }
-}
-
 extern "C" void OnStopSignal(int signal) {
     // A target rewritten in place is finished first; the signal then comes again.
     if (HoldStopSignal(signal)) {
         return;
     }
     RemovePendingTemporaryFile();
-    RemoveScratch();
     ::_exit(128 + signal);
 }
 
@@ -79,86 +58,38 @@ void HandleStopSignals() {
     }
 }
 
-class Scratch {
-  public:
-    Scratch() = default;
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { RemoveScratch(); }
-
-    // Creates the folder on first use; returns the path of the name inside it.
-    std::string Place(const char* name, char (&slot)[PATH_MAX]) {
-        if (gScratchFolder[0] == '\0') {
-            const char* tmp = std::getenv("TMPDIR");
-            std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                                  "/tolvanex-convert.XXXXXX";
-            if (pattern.size() + 16 >= PATH_MAX) {
-                ThrowErrno(ENAMETOOLONG, pattern);
-            }
-            if (::mkdtemp(pattern.data()) == nullptr) {
-                ThrowErrno(errno, pattern);
-            }
-            std::strcpy(gScratchFolder, pattern.c_str());
-        }
-        const std::string path = std::string(gScratchFolder) + "/" + name;
-        std::strcpy(slot, path.c_str());
-        return path;
-    }
-};
-
-// Copies standard input into a new file; raises a Failure naming what failed.
-void CopyStandardInput(const std::string& path) {
-    const int copy = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (copy < 0) {
-        ThrowErrno(errno, path);
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(copy);
-            ThrowErrno(error, "standard input");
-        }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(copy, buffer + written, static_cast<size_t>(got - written));
-            if (put < 0 && errno != EINTR) {
-                const int error = errno;
-                ::close(copy);
-                ThrowErrno(error, path);
-            }
-            written += put > 0 ? put : 0;
-        }
-    }
-    if (::close(copy) != 0) {
-        ThrowErrno(errno, path);
-    }
-}
-
-// A PATH must name something that can be examined, and a folder must be readable.
+// A PATH must name something that can be read: a folder that can be listed, a file or a
+// device that opens for reading. A FIFO is not opened here, which would let its writer go on
+// before the run reads it; it is checked for the permission to read it.
 bool CheckPath(const std::string& path, Console& console) {
     if (path.empty()) {
         console.Complain("an empty PATH names no file");
         return false;
     }
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        console.Complain(console.Shown(path) + ": " + std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
+    int error = ::stat(path.c_str(), &status) != 0 ? errno : 0;
+    if (error == 0 && S_ISDIR(status.st_mode)) {
         DIR* folder = ::opendir(path.c_str());
         if (folder == nullptr) {
-            console.Complain(console.Shown(path) + ": " + std::strerror(errno));
-            return false;
+            error = errno;
+        } else {
+            ::closedir(folder);
         }
-        ::closedir(folder);
+    } else if (error == 0 && S_ISFIFO(status.st_mode)) {
+        if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+            error = errno;
+        }
+    } else if (error == 0) {
+        const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0) {
+            error = errno;
+        } else {
+            ::close(file);
+        }
+    }
+    if (error != 0) {
+        console.Complain(console.Shown(path) + ": " + std::strerror(error));
+        return false;
     }
     return true;
 }
@@ -201,37 +132,23 @@ bool TargetsPass(const TargetCheck& check, Console& console) {
     return false;
 }
 
-// Sends the finished document to standard output.
-bool SendToStandardOutput(const std::string& document, Console& console) {
-    std::ifstream file(document, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    std::cout << file.rdbuf();
+// The status after --help or --version: a text that could not be written all is a failure.
+int Printed() {
     if (!std::cout.flush()) {
-        console.Complain(std::string("standard output: ") + std::strerror(errno));
-        return false;
+        std::cerr << kProgram << ": write error: " << std::strerror(errno) << '\n';
+        return kExitReported;
     }
-    return true;
+    return 0;
 }
 
 int Run(const Options& options) {
     const char* term = std::getenv("TERM");
     const bool redrawable =
         ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
-    Scratch scratch;
     const bool readsStdin =
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
-    std::string stdinCopy;
-    if (readsStdin) {
-        try {
-            stdinCopy = scratch.Place("stdin", gStdinCopy);
-        } catch (const Failure& failure) {
-            std::cerr << kProgram << ": " << Printable(failure.what()) << '\n';
-            return kExitRefused;
-        }
-    }
-    Console console(redrawable && !options.quiet, options.verbose, stdinCopy);
+    Console console(redrawable && !options.quiet, options.verbose,
+                    readsStdin ? kStandardInputPath : "");
 
     if (std::count(options.paths.begin(), options.paths.end(), "-") > 1) {
         console.Complain("standard input ('-') can be read only once");
@@ -288,7 +205,7 @@ int Run(const Options& options) {
     const std::string pattern = "*." + options.extension;
     for (const std::string& path : options.paths) {
         if (path == "-") {
-            rows.Add(stdinCopy);
+            rows.Add(kStandardInputPath);
             continue;
         }
         std::error_code error;
@@ -317,15 +234,6 @@ int Run(const Options& options) {
         return kExitRefused;
     }
 
-    if (readsStdin) {
-        try {
-            CopyStandardInput(stdinCopy);
-        } catch (const Failure& failure) {
-            console.Complain(Printable(failure.Path()) + ": " + failure.Description());
-            return kExitRefused;
-        }
-    }
-
     ConversionHooks conversion;
     conversion.outputPlace = [&place] { return place; };
     conversion.progressValue = [&console](int percent) { console.SetPercent(percent); };
@@ -334,22 +242,19 @@ int Run(const Options& options) {
     conversion.reporter = reporter;
     conversion.format = options.format;
     conversion.jobs = options.jobs;
+    // Whatever the user names is read: a FIFO, a device, standard input, as streams.
+    conversion.sources = SourceKinds::Streams;
 
     if (options.output) {
-        const bool toStandardOutput = *options.output == "-";
-        if (toStandardOutput) {
-            try {
-                document = scratch.Place("output.xml", gScratchDocument);
-            } catch (const Failure& failure) {
-                console.Complain(Printable(failure.what()));
-                return kExitRefused;
-            }
+        if (*options.output == "-") {
+            ConvertVCFToStream(STDOUT_FILENO, "standard output", rows, conversion);
+        } else {
+            // The path the user typed leads where it leads: a link is followed, a device or
+            // a FIFO is written through.
+            conversion.targetName = TargetName::Typed;
+            ConvertVCFToSingleXML(document, rows, conversion);
         }
-        ConvertVCFToSingleXML(document, rows, conversion);
         console.ClearProgress();
-        if (toStandardOutput && !SendToStandardOutput(document, console)) {
-            return kExitReported;
-        }
         return console.Reported() ? kExitReported : 0;
     }
 
@@ -388,14 +293,17 @@ int main(int argc, char** argv) {
     switch (ParseArguments(argc, argv, options)) {
         case Parsed::Help:
             std::cout << HelpText();
-            return 0;
+            return Printed();
         case Parsed::Version:
             std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n' << kCopyright;
-            return 0;
+            return Printed();
         case Parsed::Error:
-            return 2;
+            return kExitRefused;
         case Parsed::Run:
             break;
+    }
+    if (options.files0From && !ReadPathList(options)) {
+        return kExitRefused;
     }
     return Run(options);
 }

@@ -2,11 +2,15 @@
 
 #include "console.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -18,10 +22,12 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: tolvanex-convert [OPTION]... PATH...\n"
+    "  or:  tolvanex-convert [OPTION]... --files0-from=F\n"
     "Convert vCard files to XML.\n"
     "\n"
     "Each PATH that is a folder contributes every file of its tree whose name ends in .EXT;\n"
-    "any other PATH is converted as given; '-' reads one vCard source from standard input.\n"
+    "any other PATH is converted as given, a FIFO or a device read as a stream; '-' reads\n"
+    "one vCard source from standard input.\n"
     "\n"
     "  -c, --combined       write one output.xml with one record per file (the default)\n"
     "  -e, --each           write one XML file per vCard file, named after it\n"
@@ -30,7 +36,10 @@ constexpr char kHelp[] =
     "  -b, --beside         write beside the vCard files (output.xml beside the first)\n"
     "  -o, --output=FILE    write the combined document to FILE ('-' for standard output)\n"
     "  -x, --ext=EXT        the extension a folder's files must have (default: vcf;\n"
-    "                         '*' takes every file)\n"
+    "                         '*' takes every file; a leading '.' may be given)\n"
+    "      --files0-from=F  convert the PATHs named in file F, each ended by a NUL\n"
+    "                         character, as 'find -print0' writes them; '-' reads\n"
+    "                         the names from standard input\n"
     "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
     "      --xcard          write xCard (RFC 6351)\n"
     "  -j, --jobs=N         read and convert on N threads (default: the number of\n"
@@ -45,22 +54,35 @@ constexpr char kHelp[] =
     "be read, no files, or an output place that cannot be used), 130 or 143 when stopped\n"
     "by SIGINT or SIGTERM.\n"
     "\n"
+    "Examples:\n"
+    "  tolvanex-convert -o all.xml ~/Contacts\n"
+    "  find ~ -name '*.vcf' -print0 | tolvanex-convert --files0-from=- -o all.xml\n"
+    "  tolvanex-convert -o - - < a.vcf | gzip > a.xml.gz\n"
+    "\n"
     "Full documentation: man tolvanex-convert\n";
 
 constexpr char kHint[] =
     "Usage: tolvanex-convert [OPTION]... PATH...\n"
     "Try 'tolvanex-convert --help' for more information.\n";
 
-enum LongOnly { kStandard = 1000, kXCard };
+enum LongOnly { kStandard = 1000, kXCard, kFiles0From };
 
 constexpr option kLongOptions[] = {
-    {"combined", no_argument, nullptr, 'c'},       {"each", no_argument, nullptr, 'e'},
-    {"out", required_argument, nullptr, 'd'},      {"beside", no_argument, nullptr, 'b'},
-    {"output", required_argument, nullptr, 'o'},   {"ext", required_argument, nullptr, 'x'},
-    {"standard", no_argument, nullptr, kStandard}, {"xcard", no_argument, nullptr, kXCard},
-    {"jobs", required_argument, nullptr, 'j'},     {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+    {"combined", no_argument, nullptr, 'c'},
+    {"each", no_argument, nullptr, 'e'},
+    {"out", required_argument, nullptr, 'd'},
+    {"beside", no_argument, nullptr, 'b'},
+    {"output", required_argument, nullptr, 'o'},
+    {"ext", required_argument, nullptr, 'x'},
+    {"standard", no_argument, nullptr, kStandard},
+    {"xcard", no_argument, nullptr, kXCard},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"files0-from", required_argument, nullptr, kFiles0From},
+    {nullptr, 0, nullptr, 0},
 };
 
 // Says what is wrong with an option as GNU tools do. getopt_long gave '?' for an unknown
@@ -165,7 +187,14 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
                 options.output = optarg;
                 break;
             case 'x':
+                // "--ext=.vcf" means what "--ext=vcf" does.
                 options.extension = optarg;
+                if (options.extension.starts_with('.')) {
+                    options.extension.erase(0, 1);
+                }
+                break;
+            case kFiles0From:
+                options.files0From = optarg;
                 break;
             case 'j':
                 if (!ParseJobs(optarg, options.jobs)) {
@@ -200,11 +229,70 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
     if (!Consistent(options)) {
         return Parsed::Error;
     }
-    if (options.paths.empty()) {
+    if (options.files0From) {
+        if (!options.paths.empty()) {
+            Refuse("extra operand '" + Printable(options.paths.front()) +
+                   "'\nPATHs cannot be given with --files0-from");
+            return Parsed::Error;
+        }
+    } else if (options.paths.empty()) {
         Refuse("no PATH given");
         return Parsed::Error;
     }
     return Parsed::Run;
+}
+
+bool ReadPathList(Options& options) {
+    const std::string& list = *options.files0From;
+    const bool fromStdin = list == "-";
+    const std::string shown = fromStdin ? "-" : Printable(list);
+    std::string names;
+    const int file = fromStdin ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = file < 0 ? errno : 0;
+    char buffer[65536];
+    for (ssize_t got = 0; error == 0;) {
+        got = ::read(file, buffer, sizeof buffer);
+        if (got < 0 && errno != EINTR) {
+            error = errno;
+        } else if (got == 0) {
+            break;
+        } else if (got > 0) {
+            names.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    if (file >= 0 && !fromStdin) {
+        ::close(file);
+    }
+    if (error != 0) {
+        std::cerr << kProgram << ": " << shown << ": " << std::strerror(error) << '\n';
+        return false;
+    }
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\0', start);
+        if (end == std::string::npos) {
+            end = names.size();
+        }
+        ++number;
+        std::string name = names.substr(start, end - start);
+        if (name.empty()) {
+            std::cerr << kProgram << ": " << shown << ':' << number
+                      << ": invalid zero-length file name\n";
+            return false;
+        }
+        if (fromStdin && name == "-") {
+            std::cerr << kProgram << ": " << shown << ':' << number
+                      << ": when the names come from standard input, '-' cannot be one\n";
+            return false;
+        }
+        options.paths.push_back(std::move(name));
+        start = end + 1;
+    }
+    if (options.paths.empty()) {
+        std::cerr << kProgram << ": " << shown << ": no PATH in the list\n";
+        return false;
+    }
+    return true;
 }
 
 unsigned ProcessorCount() {

@@ -26,6 +26,9 @@ struct Options {
     unsigned jobs = 0;
     // The PATH arguments in order; "-" is standard input.
     std::vector<std::string> paths;
+    // The file of --files0-from, whose NUL-separated names are the PATHs; "-" is standard
+    // input.
+    std::optional<std::string> files0From;
 };
 
 enum class Parsed { Run, Help, Version, Error };
@@ -40,6 +43,11 @@ inline constexpr unsigned kMaxJobs = 1024;
 
 // The number of processors this process may run on, at least 1.
 unsigned ProcessorCount();
+
+// Reads the NUL-separated PATHs of --files0-from into options.paths; prints what is wrong
+// on standard error and returns false when the list cannot be read or holds an empty name
+// (or "-" where the list itself is standard input).
+bool ReadPathList(Options& options);
 
 // The text of --help.
 const char* HelpText();

@@ -87,11 +87,12 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
 class OpenSource {
   public:
     // Fails as the source's read does; with a held folder, the source is reached through it.
-    OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
+    OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder,
+               SourceKinds kinds) {
         if (format == OutputFormat::Classic) {
-            pieces_.emplace(path, folder);
+            pieces_.emplace(path, folder, kinds);
         } else {
-            bytes_.emplace(path, folder);
+            bytes_.emplace(path, folder, kinds);
         }
     }
 
@@ -131,16 +132,16 @@ class OpenSource {
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
 // source is reached through it; with a spill, the records are handed on as they grow.
-BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine, HeldFolder* folder = nullptr,
-                  const Spill& spill = {}) {
+BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kinds,
+                  std::string_view location, int readLine, int buildLine,
+                  HeldFolder* folder = nullptr, const Spill& spill = {}) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
     ErrorTrap trap(location, ReportForm::Full, held);
     trap.Concerning(path);
     std::optional<OpenSource> source;
-    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder); });
+    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds); });
     row.built = row.read &&
                 trap.Step(buildLine, [&] { source->AppendRecords(row.records, format, spill); });
     if (row.read && source->ReadFailed()) {
@@ -217,16 +218,17 @@ std::shared_ptr<HeldFolder[]> HeldFolders(unsigned builders) {
 }
 
 std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
-                                         unsigned jobs, std::string_view location, int readLine,
-                                         int buildLine) {
+                                         SourceKinds kinds, unsigned jobs,
+                                         std::string_view location, int readLine, int buildLine) {
     const std::size_t count = paths.size();
     return std::make_unique<RowPipeline>(
         count, jobs,
-        [paths = std::move(paths), format, location, readLine, buildLine,
+        [paths = std::move(paths), format, kinds, location, readLine, buildLine,
          folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folder of its last source open; rows come folder by
             // folder.
-            return BuildRow(paths[row], format, location, readLine, buildLine, &folders[builder]);
+            return BuildRow(paths[row], format, kinds, location, readLine, buildLine,
+                            &folders[builder]);
         });
 }
 
@@ -317,14 +319,15 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     }
     std::vector<std::string> paths = PathsOf(rows, lastRow);
     const OutputFormat format = hooks.format;
+    const SourceKinds kinds = hooks.sources;
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
-        [paths = std::move(paths), format, place, sourceFolders = HeldFolders(hooks.jobs),
+        [paths = std::move(paths), format, kinds, place, sourceFolders = HeldFolders(hooks.jobs),
          targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
-            BuiltRow built = BuildRow(paths[row], format, location::kConvertVCFFileToXML, 102, 106,
-                                      &sourceFolders[builder]);
+            BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
+                                      102, 106, &sourceFolders[builder]);
             if (built.built && place) {
                 const DocumentFrame frame = FrameOf(format);
                 built.staged = StagedDocument(PerFileTargetPath(paths[row], *place),
@@ -403,7 +406,9 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     // The document stays a temporary file until it is whole, so a source that is its own
     // target (a.xml converted into its own folder) is read whole before it is replaced.
     std::optional<OpenSource> source;
-    if (!trap.Step(102, [&] { source.emplace(sourcePath, hooks.format, hooks.sourceFolder); })) {
+    if (!trap.Step(102, [&] {
+            source.emplace(sourcePath, hooks.format, hooks.sourceFolder, hooks.sources);
+        })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
@@ -449,20 +454,28 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     });
 }
 
-void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
-                           const ConversionHooks& hooks) {
+namespace {
+
+// Writes the combined document into the writer that open makes; see ConvertVCFToSingleXML.
+void WriteCombined(const std::string& name,
+                   const std::function<void(std::optional<DocumentWriter>& writer)>& open,
+                   const FileRows& rows, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
-    trap.Concerning(targetPath);
+    trap.Concerning(name);
     const DocumentFrame frame = FrameOf(hooks.format);
     std::optional<DocumentWriter> writer;
-    const std::function<DocumentWriter&()> document = [&writer]() -> DocumentWriter& {
+    // The document starts with its first record: a run in which no row gives one writes
+    // nothing, and the old target stays.
+    bool started = false;
+    const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
+        if (!started) {
+            writer->Append(frame.start);
+            started = true;
+        }
         return *writer;
     };
     // A target that cannot be written ends the call before any source is read.
-    if (!trap.Step(100, [&] {
-            writer.emplace(targetPath, ReadOnlyTarget::Refuse);
-            writer->Append(frame.start);
-        })) {
+    if (!trap.Step(100, [&] { open(writer); })) {
         return;
     }
     std::size_t rowCount = 0;
@@ -470,7 +483,7 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
     trap.Step(102, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
-            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
+            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.sources, hooks.jobs,
                                    location::kConvertVCFToSingleXML, 112, 114);
         }
     });
@@ -490,11 +503,13 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         // A row that cannot be read or built contributes no record: what it handed on is cut
         // away again, so the document stays well-formed.
         const std::uint64_t recordStart = writer->Size();
+        const bool startedBefore = started;
         std::exception_ptr appendFailure;
         const BuiltRow built =
             pipeline ? pipeline->Take()
-                     : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
-                                114, hooks.sourceFolder, SpillInto(document, appendFailure));
+                     : BuildRow(sourcePath, hooks.format, hooks.sources,
+                                location::kConvertVCFToSingleXML, 112, 114, hooks.sourceFolder,
+                                SpillInto(document, appendFailure));
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
             trap.Step(116, [&] { std::rethrow_exception(appendFailure); });
@@ -502,19 +517,44 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         }
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
-            if (!trap.Step(116, [&] { writer->CutBack(recordStart); })) {
-                return;
+            if (writer->Size() > recordStart) {
+                if (!trap.Step(116, [&] { writer->CutBack(recordStart); })) {
+                    return;
+                }
+                started = startedBefore;
             }
             continue;
         }
-        if (!trap.Step(116, [&] { writer->Append(built.records); })) {
+        if (!trap.Step(116, [&] { document().Append(built.records); })) {
             return;
         }
+    }
+    if (!started) {
+        return;
     }
     trap.Step(118, [&] {
         writer->Append(frame.end);
         writer->Commit();
     });
+}
+
+}  // namespace
+
+void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
+                           const ConversionHooks& hooks) {
+    WriteCombined(
+        targetPath,
+        [&](std::optional<DocumentWriter>& writer) {
+            writer.emplace(targetPath, ReadOnlyTarget::Refuse, hooks.targetName);
+        },
+        rows, hooks);
+}
+
+void ConvertVCFToStream(int descriptor, const std::string& name, const FileRows& rows,
+                        const ConversionHooks& hooks) {
+    WriteCombined(
+        name, [&](std::optional<DocumentWriter>& writer) { writer.emplace(name, descriptor); },
+        rows, hooks);
 }
 
 }  // namespace tolvanex

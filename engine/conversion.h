@@ -11,6 +11,7 @@
 #include "file_ops.h"
 #include "file_rows.h"
 #include "row_pipeline.h"
+#include "vcard_reader.h"
 
 namespace tolvanex {
 
@@ -71,6 +72,13 @@ struct ConversionHooks {
     unsigned jobs = 1;
     // Set by a per-file run on several threads: its rows, built ahead and taken in order.
     RowPipeline* pipeline = nullptr;
+    // How the combined document's target path came about: typed by the user (the command
+    // line's --output) or made by the program.
+    TargetName targetName = TargetName::Made;
+    // Whether a source that is not a regular file (a FIFO, a device, "/dev/stdin" for the
+    // program's standard input) is read as a stream: the command line reads what its user
+    // names; the window takes files only.
+    SourceKinds sources = SourceKinds::Files;
 };
 
 // The text shown while a source is read: "Processing: " and its file name.
@@ -100,9 +108,16 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
 
 // Converts every row into one document with one record per row, written to targetPath as
 // the records are built; the target is replaced only when the document is whole. A row
-// that cannot be read or built contributes no record. Failures are reported and the
-// conversion goes on; it never raises.
+// that cannot be read or built contributes no record, and when no row gives one, nothing is
+// written: the old target stays. Failures are reported and the conversion goes on; it
+// never raises.
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks);
+
+// Converts every row as ConvertVCFToSingleXML does, into an open descriptor (standard
+// output), which gets the document as its records are built and stays open. Its failures
+// name it as name; what went out before a failure stays out.
+void ConvertVCFToStream(int descriptor, const std::string& name, const FileRows& rows,
+                        const ConversionHooks& hooks);
 
 }  // namespace tolvanex

@@ -179,11 +179,46 @@ void KeepPermissions(int fd, mode_t wanted, const std::string& target) {
 
 }  // namespace
 
-TargetEntry MeasureTarget(const std::string& targetPath) {
+std::string FinalTarget(const std::string& typedPath) {
+    // As many links as the system itself follows in one path.
+    constexpr int kMostLinks = 40;
+    std::string path = typedPath;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat status {};
+        if (sys::CurrentFolderCalls().lstat(path.c_str(), &status) != 0 ||
+            !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::string points(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), points.data(), points.size());
+        if (length < 0) {
+            ThrowErrno(errno, typedPath);
+        }
+        points.resize(static_cast<std::size_t>(length));
+        path = points.starts_with('/') ? points : GetFolderPath(path) + points;
+    }
+    ThrowErrno(ELOOP, typedPath);
+}
+
+TargetEntry MeasureTarget(const std::string& targetPath, TargetName naming) {
     TargetEntry entry;
     entry.name = targetPath;
-    entry.exists = !targetPath.empty() &&
-                   sys::CurrentFolderCalls().lstat(targetPath.c_str(), &entry.status) == 0;
+    if (naming == TargetName::Typed && !targetPath.empty()) {
+        // What the path leads to, asked of the system, which also follows the links under
+        // /proc/self/fd that name no path (a pipe, a socket).
+        struct stat followed {};
+        if (::stat(targetPath.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+            // A folder is refused as it is; anything else is written through.
+            entry.exists = true;
+            entry.status = followed;
+            entry.writeThrough = !S_ISDIR(followed.st_mode);
+            return entry;
+        }
+        // A regular file, a new one, or a link to either: the file at the end of its links.
+        entry.name = FinalTarget(targetPath);
+    }
+    entry.exists = !entry.name.empty() &&
+                   sys::CurrentFolderCalls().lstat(entry.name.c_str(), &entry.status) == 0;
     return entry;
 }
 
@@ -225,8 +260,17 @@ TargetEntry HeldFolder::Measure(const std::string& targetPath) {
     return entry;
 }
 
-DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly)
-    : DocumentWriter(targetPath, readOnly, MeasureTarget(targetPath)) {}
+DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly, TargetName naming)
+    : DocumentWriter(targetPath, readOnly, MeasureTarget(targetPath, naming)) {}
+
+DocumentWriter::DocumentWriter(std::string name, int descriptor)
+    : target_(std::move(name)),
+      readOnly_(ReadOnlyTarget::Refuse),
+      folder_(AT_FDCWD),
+      fd_(descriptor),
+      through_(true) {
+    buffer_.reserve(kBufferSize);
+}
 
 StagedDocument::StagedDocument(std::string targetPath,
                                std::initializer_list<std::string_view> pieces,
@@ -304,13 +348,32 @@ bool StagedDocument::PublishNew(const std::string& targetPath, HeldFolder& folde
 
 DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
                                const TargetEntry& target, StagedDocument* staged)
-    : target_(std::move(targetPath)),
+    : target_(target.folder == AT_FDCWD ? target.name : std::move(targetPath)),
       readOnly_(readOnly),
       folder_(target.folder),
       name_(target.name),
       existed_(target.exists) {
     if (target_.empty()) {
         ThrowErrno(ENOENT);
+    }
+    if (target.writeThrough) {
+        // A FIFO waits here for its reader, as with any program that writes to one.
+        fd_ = sys::Current().open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+        if (fd_ < 0) {
+            ThrowErrno(errno, target_);
+        }
+        through_ = true;
+        closeThrough_ = true;
+        struct stat opened {};
+        // Something that became a file or a folder in the meantime is not written over
+        // from its start.
+        if (sys::CurrentFolderCalls().fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) ||
+            S_ISDIR(opened.st_mode)) {
+            Abandon();
+            ThrowErrno(EAGAIN, target_);
+        }
+        buffer_.reserve(kBufferSize);
+        return;
     }
     // The target's own entry, not what a link there points to: a planted link is replaced,
     // never written through.
@@ -441,6 +504,9 @@ void DocumentWriter::CutBack(std::uint64_t size) {
 
 FileIdentity DocumentWriter::Commit() {
     Flush();
+    if (through_) {
+        return CommitThrough();
+    }
     if (inPlaceFd_ >= 0) {
         return CommitInPlace();
     }
@@ -530,6 +596,22 @@ void DocumentWriter::TakeOver(const struct stat& existing) {
     KeepPermissions(fd_, existing.st_mode & 0777, target_);
 }
 
+FileIdentity DocumentWriter::CommitThrough() {
+    struct stat written {};
+    int error = sys::CurrentFolderCalls().fstat(fd_, &written) != 0 ? errno : 0;
+    if (closeThrough_) {
+        const int closed = sys::Current().close(fd_);
+        if (error == 0 && closed != 0) {
+            error = errno;
+        }
+    }
+    fd_ = -1;
+    if (error != 0) {
+        ThrowErrno(error, target_);
+    }
+    return {written.st_dev, written.st_ino};
+}
+
 FileIdentity DocumentWriter::CommitInPlace() {
     const off_t size = sys::Current().lseek(fd_, 0, SEEK_CUR);
     // Nothing but SIGKILL or a power loss may leave the target half rewritten.
@@ -566,7 +648,10 @@ FileIdentity DocumentWriter::CommitInPlace() {
 
 void DocumentWriter::Abandon() noexcept {
     if (fd_ >= 0) {
-        sys::Current().close(fd_);
+        // A descriptor handed in stays open.
+        if (!through_ || closeThrough_) {
+            sys::Current().close(fd_);
+        }
         fd_ = -1;
     }
     if (inPlaceFd_ >= 0) {

@@ -19,6 +19,19 @@ inline constexpr char kOtherNamesDescription[] =
 // What a writer does with an existing target that has no write bit at all.
 enum class ReadOnlyTarget { Refuse, Replace };
 
+// Where a target's path comes from. A name the program made itself (output.xml in a folder,
+// NAME.xml for a source) is taken as it stands: a symbolic link there was planted to steer
+// the write, so it is replaced and never followed, and so is a device or a FIFO. A path the
+// user typed means whatever it leads to: a symbolic link is followed to its final target,
+// and a final target that exists and is not a regular file (a device, a FIFO) is written
+// through as it is, never renamed over or removed.
+enum class TargetName { Made, Typed };
+
+// The final target of a typed path: its symbolic links followed, one after another, to
+// the first path that is not a link or does not exist. A chain too long or that cannot be
+// read raises a Failure naming the path.
+std::string FinalTarget(const std::string& typedPath);
+
 // Which file a path names, whatever its spelling: two paths with one identity are one file.
 struct FileIdentity {
     dev_t device = 0;
@@ -33,12 +46,16 @@ struct TargetEntry {
     std::string name;
     bool exists = false;
     struct stat status {};
+    // A typed target that exists and is not a regular file: it is written through.
+    bool writeThrough = false;
 
     FileIdentity Identity() const { return {status.st_dev, status.st_ino}; }
 };
 
-// Measures a target by its whole path.
-TargetEntry MeasureTarget(const std::string& targetPath);
+// Measures a target by its whole path. A typed one is measured at its final target, whose
+// whole path the entry's name then holds; a typed one that is not a regular file keeps its
+// path as typed, for the system to follow when it is opened.
+TargetEntry MeasureTarget(const std::string& targetPath, TargetName naming = TargetName::Made);
 
 // Keeps the folder of the last path asked for open, so that a run reading or writing many
 // files in one folder reaches each by its bare name rather than by a walk along its whole
@@ -112,11 +129,19 @@ class StagedDocument {
 // never touched. A replaced regular file keeps its permission bits. A folder, an empty path
 // and (with ReadOnlyTarget::Refuse) a target without any write bit are refused.
 //
+// A typed target (TargetName::Typed) is its final target; one that exists and is not a
+// regular file, and an open descriptor such as standard output, are written through: the
+// bytes go there as the buffer fills, and Commit writes the rest. What went through stays
+// there when a later step fails.
+//
 // Every member raises a Failure that names the target. A writer destroyed before Commit,
 // or whose Commit failed, leaves the target as it was.
 class DocumentWriter {
   public:
-    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly);
+    DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
+                   TargetName naming = TargetName::Made);
+    // Writes through to an open descriptor, which stays open; failures name it as name.
+    DocumentWriter(std::string name, int descriptor);
     // For a target measured just before; the entry's folder must stay open until Commit.
     // With a staged document that waits for this target, the document is whole already:
     // nothing is appended before Commit.
@@ -143,6 +168,7 @@ class DocumentWriter {
     void WriteOut(std::string_view bytes);
     void Abandon() noexcept;
     FileIdentity CommitInPlace();
+    FileIdentity CommitThrough();
     bool PublishNewTarget(const FileIdentity& written);
     void TakeOver(const struct stat& existing);
 
@@ -153,6 +179,9 @@ class DocumentWriter {
     std::string name_;
     bool existed_ = false;
     int fd_ = -1;
+    // Set when the bytes go straight to the target; closeThrough_ when fd_ is the writer's own.
+    bool through_ = false;
+    bool closeThrough_ = false;
     // Set when the target is rewritten in place; fd_ then holds the staged document.
     int inPlaceFd_ = -1;
     std::string namedTemporary_;

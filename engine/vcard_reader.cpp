@@ -59,21 +59,25 @@ void KeepBuffer(std::string& buffer) {
     }
 }
 
+// How much more room a read that filled its buffer gets.
+constexpr std::size_t kStreamStep = 65536;
+
 // Reads to the end of the file, which may have grown or shrunk since it was measured, into
 // the front of buffer, and returns how many bytes it read. The buffer only grows: what it
 // held is written over, not cleared first, so that reading file after file into a kept
 // buffer does not clear its memory again for each of them.
-std::size_t ReadAll(int fd, std::size_t expectedSize, const std::string& path,
+std::size_t ReadAll(int fd, std::size_t expectedSize, bool stream, const std::string& path,
                     std::string& buffer) {
     // One byte more than expected, so that reading a file that kept its size ends without
     // growing the buffer.
-    if (buffer.size() <= expectedSize) {
-        buffer.resize(expectedSize + 1);
+    const std::size_t first = stream ? kStreamStep : expectedSize + 1;
+    if (buffer.size() < first) {
+        buffer.resize(first);
     }
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size()) {
-            buffer.resize(buffer.size() + 65536);
+            buffer.resize(buffer.size() + kStreamStep);
         }
         const ssize_t got = sys::Current().read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
@@ -88,7 +92,8 @@ std::size_t ReadAll(int fd, std::size_t expectedSize, const std::string& path,
         const std::size_t asked = buffer.size() - filled;
         filled += static_cast<std::size_t>(got);
         // A file that ends where it was measured ends here: no read of nothing to prove it.
-        if (filled == expectedSize && static_cast<std::size_t>(got) < asked) {
+        // A stream ends only with a read of nothing.
+        if (!stream && filled == expectedSize && static_cast<std::size_t>(got) < asked) {
             break;
         }
     }
@@ -104,15 +109,27 @@ std::u16string Utf16LittleEndian(std::string_view bytes) {
     return units;
 }
 
-// Opens a regular file for reading and measures it; raises a Failure naming the path for
-// anything else. With a held folder, the file is reached by its name in it.
-int OpenRegularFile(const std::string& path, std::size_t& size, HeldFolder* folder = nullptr) {
-    // Non-blocking, so that a FIFO named on the list cannot stall the read.
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// Opens a source for reading and measures it; raises a Failure naming the path for what
+// the reader does not take. A stream measures 0. With a held folder, the file is reached by
+// its name in it.
+int OpenSource(const std::string& path, std::size_t& size, bool& stream, HeldFolder* folder,
+               SourceKinds kinds) {
+    // Files only: non-blocking, so that a FIFO named on the list cannot stall the read.
+    // Streams: blocking, so that a FIFO waits for its writer as with any program reading one.
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NOCTTY | (kinds == SourceKinds::Files ? O_NONBLOCK : 0);
     std::string name;
     const int in = folder != nullptr ? folder->Reach(path, name) : AT_FDCWD;
-    const int fd = in == AT_FDCWD ? sys::Current().open(path.c_str(), kFlags, 0)
-                                  : sys::Current().openat(in, name.c_str(), kFlags, 0);
+    // Standard input is read from where it stands, as a stream, whatever it is: opened anew
+    // by its name, a socket would refuse, and a file would be read from its start.
+    const bool standardInput = kinds == SourceKinds::Streams && path == kStandardInputPath;
+    int fd = -1;
+    if (standardInput) {
+        fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    } else {
+        fd = in == AT_FDCWD ? sys::Current().open(path.c_str(), flags, 0)
+                            : sys::Current().openat(in, name.c_str(), flags, 0);
+    }
     if (fd < 0) {
         ThrowErrno(errno, path);
     }
@@ -124,10 +141,11 @@ int OpenRegularFile(const std::string& path, std::size_t& size, HeldFolder* fold
     if (S_ISDIR(info.st_mode)) {
         ThrowErrno(EISDIR, path);
     }
-    if (!S_ISREG(info.st_mode)) {
+    stream = standardInput || !S_ISREG(info.st_mode);
+    if (stream && kinds == SourceKinds::Files) {
         throw Failure("Not a regular file", path);
     }
-    size = static_cast<std::size_t>(info.st_size);
+    size = stream ? 0 : static_cast<std::size_t>(info.st_size);
     return file.Release();
 }
 
@@ -235,16 +253,17 @@ bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t&
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path, HeldFolder* folder) {
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder, SourceKinds kinds) {
     std::size_t size = 0;
-    const Descriptor file(OpenRegularFile(path, size, folder));
+    bool stream = false;
+    const Descriptor file(OpenSource(path, size, stream, folder, kinds));
     std::string bytes;
-    bytes.resize(ReadAll(file.get(), size, path, bytes));
+    bytes.resize(ReadAll(file.get(), size, stream, path, bytes));
     return bytes;
 }
 
-SourceText ReadFileText(const std::string& path, HeldFolder* folder) {
-    std::string bytes = ReadFileBytes(path, folder);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder, SourceKinds kinds) {
+    std::string bytes = ReadFileBytes(path, folder, kinds);
     if (bytes.empty()) {
         return std::string(kEmptyFileMarker);
     }
@@ -255,12 +274,13 @@ SourceText ReadFileText(const std::string& path, HeldFolder* folder) {
     return bytes;
 }
 
-FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
+FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds kinds) {
     std::size_t size = 0;
-    const Descriptor file(OpenRegularFile(path, size, folder));
+    bool stream = false;
+    const Descriptor file(OpenSource(path, size, stream, folder, kinds));
     if (size < kMapFrom) {
         read_ = TakeKeptBuffer();
-        const std::size_t filled = ReadAll(file.get(), size, path, read_);
+        const std::size_t filled = ReadAll(file.get(), size, stream, path, read_);
         bytes_ = std::string_view(read_.data(), filled);
         return;
     }
@@ -273,7 +293,7 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder) {
         // Every slot is taken by a mapping of another thread: read whole instead.
         ::munmap(mapping, size);
         read_ = TakeKeptBuffer();
-        bytes_ = std::string_view(read_.data(), ReadAll(file.get(), size, path, read_));
+        bytes_ = std::string_view(read_.data(), ReadAll(file.get(), size, stream, path, read_));
         return;
     }
     // Walked once from front to back.
@@ -320,8 +340,9 @@ void FileBytes::Walked(const char* done) {
     released_ = upTo;
 }
 
-PieceReader::PieceReader(const std::string& path, HeldFolder* folder) : path_(path) {
-    fd_ = OpenRegularFile(path, unread_, folder);
+PieceReader::PieceReader(const std::string& path, HeldFolder* folder, SourceKinds kinds)
+    : path_(path) {
+    fd_ = OpenSource(path, unread_, stream_, folder, kinds);
     bytes_ = TakeKeptBuffer();
     bytes_.clear();
 }
@@ -348,7 +369,7 @@ bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piec
 bool PieceReader::Fill() {
     // A piece no larger than what is left of the file as it was measured, and one byte
     // more, so that a small file is read in one piece and its end found by the next read.
-    const std::size_t want = std::min(kPieceSize, unread_ + 1);
+    const std::size_t want = stream_ ? kPieceSize : std::min(kPieceSize, unread_ + 1);
     const std::size_t kept = bytes_.size();
     bytes_.resize(kept + want);
     ssize_t got = 0;
@@ -366,7 +387,7 @@ bool PieceReader::Fill() {
         return false;
     }
     bytes_.resize(kept + static_cast<std::size_t>(got));
-    const bool measuredEnd = static_cast<std::size_t>(got) == unread_ && unread_ < want;
+    const bool measuredEnd = !stream_ && static_cast<std::size_t>(got) == unread_ && unread_ < want;
     unread_ -= std::min(unread_, static_cast<std::size_t>(got));
     // A file that ends where it was measured ends with this read.
     atEnd_ = got == 0 || measuredEnd;

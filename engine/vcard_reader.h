@@ -13,18 +13,27 @@ class HeldFolder;
 // character each (every byte round-trips); a UTF-16LE file keeps its 16-bit code units.
 using SourceText = std::variant<std::string, std::u16string>;
 
+// Which sources a reader takes: regular files only, or streams too (a FIFO, a device, a
+// pipe), read to their end. With streams, "/dev/stdin" is the program's own standard input,
+// whatever it is.
+enum class SourceKinds { Files, Streams };
+
+inline constexpr char kStandardInputPath[] = "/dev/stdin";
+
 // What an existing file of length 0 reads as. It holds no colon, so it yields no property.
 inline constexpr char kEmptyFileMarker[] = "empty file";
 
 // The whole file's bytes. Raises a Failure naming the path when it cannot be read: a path
 // that does not exist, is not a regular file, or cannot be opened or read. With a held
 // folder, the file is reached through it.
-std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr);
+std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr,
+                          SourceKinds kinds = SourceKinds::Files);
 
 // Reads the whole file, with ReadFileBytes's failures. A file whose first byte is 0xFF or
 // 0xFE is taken as UTF-16LE from its first byte on (a byte-order mark stays as U+FEFF; an
 // odd last byte is ignored); any other file is taken in the code page.
-SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr);
+SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr,
+                        SourceKinds kinds = SourceKinds::Files);
 
 // What a mapped file that shrank while it was read is reported as.
 inline constexpr char kShrankDescription[] = "The file shrank while it was read";
@@ -36,7 +45,8 @@ inline constexpr char kShrankDescription[] = "The file shrank while it was read"
 class FileBytes {
   public:
     // With a held folder, the file is reached through it.
-    explicit FileBytes(const std::string& path, HeldFolder* folder = nullptr);
+    explicit FileBytes(const std::string& path, HeldFolder* folder = nullptr,
+                       SourceKinds kinds = SourceKinds::Files);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -67,7 +77,8 @@ class FileBytes {
 class PieceReader {
   public:
     // Opens the file, with ReadFileBytes's failures; with a held folder, through it.
-    explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr);
+    explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr,
+                         SourceKinds kinds = SourceKinds::Files);
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
@@ -85,8 +96,9 @@ class PieceReader {
 
     std::string path_;
     int fd_ = -1;
-    // What is left to read of the file's measured size.
+    // What is left to read of the file's measured size; a stream has none measured.
     std::size_t unread_ = 0;
+    bool stream_ = false;
     bool decided_ = false;
     bool utf16_ = false;
     bool atEnd_ = false;

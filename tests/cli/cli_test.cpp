@@ -1,7 +1,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_ends.h"
 #include "temp_folder.h"
 
 namespace tolvanex {
 namespace {
 
+using testing::FifoReader;
+using testing::FifoWriter;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -37,11 +43,13 @@ struct Setting {
     std::optional<std::string> input = std::string();
     // NAME=VALUE entries added to the environment.
     std::vector<std::string> environment;
-    // Sent once ready() is true, then the command is awaited.
+    // Sent once ready(the command's process) is true, then the command is awaited.
     int signal = 0;
-    std::function<bool()> ready;
+    std::function<bool(pid_t)> ready;
     // Run as this user (and group) instead of root, when set.
     uid_t user = 0;
+    // Where standard output goes instead of a file that the result holds.
+    std::string output;
 };
 
 Setting WithInput(std::string input, std::vector<std::string> environment = {}) {
@@ -85,12 +93,15 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
     EXPECT_EQ(::pipe(input), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = setting.output.empty()
+                            ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : ::open(setting.output.c_str(), O_WRONLY);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(input[0], 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
             ::_exit(127);
         }
+        ::close(input[0]);
         if (setting.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(setting.user) != 0 ||
                                   ::setuid(setting.user) != 0)) {
             ::_exit(127);
@@ -109,7 +120,7 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
     Result result;
     if (setting.signal != 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!setting.ready() && std::chrono::steady_clock::now() < deadline) {
+        while (!setting.ready(child) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::kill(child, setting.signal);
@@ -179,7 +190,8 @@ class ConvertCommand : public ::testing::Test {
     std::vector<std::string> Contents(const std::string& below) const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / below)) {
-            names.push_back(std::filesystem::relative(entry.path(), folder_.Path()).string());
+            // Lexically: a link there may lead nowhere a path can name.
+            names.push_back(entry.path().lexically_relative(folder_.Path()).string());
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -222,6 +234,7 @@ class OptionSpellings : public ConvertCommand,
 
 // Every spelling converts cards/deeper and cards/notes.txt one file each into out/.
 TEST_P(OptionSpellings, AllMeanTheSameRun) {
+    WriteBytes(folder_ / "names", std::string("cards/deeper\0cards/notes.txt", 28));
     const Result result = Convert(folder_.Path(), GetParam().arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -240,9 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{"OptionsLast", {"cards/deeper", "cards/notes.txt", "--each", "--out=out"}},
         SpellingCase{"LastPlaceCounts",
                      {"-e", "--beside", "-d", "out", "cards/deeper", "cards/notes.txt"}},
-        SpellingCase{
-            "ExtensionEquals",
-            {"--ext=vcf", "--each", "--out=out", "--", "cards/deeper", "cards/notes.txt"}}),
+        SpellingCase{"ExtensionEquals",
+                     {"--ext=vcf", "--each", "--out=out", "--", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"ExtensionWithItsDot",
+                     {"--ext=.vcf", "--each", "--out=out", "cards/deeper", "cards/notes.txt"}},
+        SpellingCase{"ListOfNames",
+                     {"--files0-from=names", "--each", "--out=out", "--ext", ".vcf"}}),
     [](const ::testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
 
 struct RefusalCase {
@@ -354,6 +370,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--beside", "--ext=*", "cards"},
                     "tolvanex-convert: TMP/cards/output.xml: the combined document would write "
                     "over this source of the run; nothing converted\n"},
+        RefusalCase{"PathsWithAListOfNames",
+                    {"--files0-from=-", "cards"},
+                    std::string("tolvanex-convert: extra operand 'cards'\nPATHs cannot be given "
+                                "with --files0-from\n") +
+                        kHint},
+        RefusalCase{"MissingListOfNames",
+                    {"--files0-from=gone"},
+                    "tolvanex-convert: gone: No such file or directory\n"},
+        RefusalCase{
+            "EmptyListOfNames", {"--files0-from=-"}, "tolvanex-convert: -: no PATH in the list\n"},
+        RefusalCase{"DotAloneForAnExtension",
+                    {"--ext=.", "cards"},
+                    std::string("tolvanex-convert: --ext needs a non-empty extension\n") + kHint},
         RefusalCase{"StandardInputTwice",
                     {"-", "cards", "-"},
                     "tolvanex-convert: standard input ('-') can be read only once\n"},
@@ -407,8 +436,8 @@ TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     Result result = Convert(folder_ / "out", {"pipe.vcf"});
     EXPECT_EQ(result.status, 1);
     // The target that cannot be written is refused before any source is read.
-    EXPECT_EQ(result.err, "tolvanex-convert: " + folder_ / "out/output.xml" +
-                              ": Permission denied (ConvertVCFToSingleXML, line 100)\n");
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: " + folder_ / "out/output.xml" + ": Permission denied\n");
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 
     result = Convert(folder_ / "out", {"--verbose", "pipe.vcf"});
@@ -453,6 +482,127 @@ TEST_F(ConvertCommand, WritesTheCombinedDocumentToAFileOrStandardOutput) {
     EXPECT_EQ(Contents("out"), std::vector<std::string>{"out/all.xml"});
 }
 
+// A list of names read from standard input: each name ends with a NUL, the last may end
+// without one, and a name may hold any other byte; an empty name or "-" is refused.
+TEST_F(ConvertCommand, ReadsTheNamesOfALongListFromStandardInput) {
+    WriteBytes(folder_ / "cards/new\nline.vcf", "FN:N\n");
+    Result result = Convert(folder_.Path(), {"--files0-from=-", "-o", "out/all.xml"},
+                            WithInput(std::string("cards/b.vcf\0cards/new\nline.vcf\0cards", 36)));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadBytes(folder_ / "out/all.xml"),
+              Document(Record("\t<FN>B</FN>\r\n") + Record("\t<FN>N</FN>\r\n") +
+                       Record("\t<FN>A</FN>\r\n") + Record("\t<FN>B</FN>\r\n") +
+                       Record("\t<FN>N</FN>\r\n") + Record("\t<FN>C</FN>\r\n")));
+    for (const auto& [names, err] : std::vector<std::pair<std::string, std::string>>{
+             {std::string("cards/b.vcf\0\0", 13),
+              "tolvanex-convert: -:2: invalid zero-length file name\n"},
+             {std::string("cards/b.vcf\0-\0", 14),
+              "tolvanex-convert: -:2: when the names come from standard input, '-' cannot be "
+              "one\n"}}) {
+        result =
+            Convert(folder_.Path(), {"--files0-from=-", "-o", "out/none.xml"}, WithInput(names));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, err);
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "out/none.xml"));
+    }
+}
+
+// Makes a socket file at the path; nothing listens on it once it is made.
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// A device, a FIFO, standard output through a link, and a link to a file, each named with
+// --output: the device and the FIFO are written through and stay what they are, standard
+// output gets the document, and the file the link leads to is replaced whole.
+TEST_F(ConvertCommand, WritesThroughADeviceOrFifoAndFollowsATypedLink) {
+    const std::string document = Document(Record("\t<FN>B</FN>\r\n"));
+    ASSERT_EQ(::mknod((folder_ / "out/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    Result result = Convert(folder_.Path(), {"-o", "out/null", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    struct stat status {};
+    ASSERT_EQ(::lstat((folder_ / "out/null").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    ASSERT_EQ(::mkfifo((folder_ / "out/fifo").c_str(), 0600), 0);
+    FifoReader reader(folder_ / "out/fifo");
+    result = Convert(folder_.Path(), {"-o", "out/fifo", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(reader.Bytes(), document);
+
+    std::filesystem::create_symlink("/proc/self/fd/1", folder_ / "out/stdout");
+    result = Convert(folder_.Path(), {"-o", "out/stdout", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, document);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "out/stdout"));
+
+    WriteBytes(folder_ / "kept/all.xml", "old");
+    std::filesystem::create_symlink("../kept/all.xml", folder_ / "out/all.xml");
+    result = Convert(folder_.Path(), {"-o", "out/all.xml", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(folder_ / "kept/all.xml"), document);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "out/all.xml"));
+    EXPECT_EQ(Contents("kept"), std::vector<std::string>{"kept/all.xml"});
+    EXPECT_EQ(Contents("out"),
+              (std::vector<std::string>{"out/all.xml", "out/fifo", "out/null", "out/stdout"}));
+
+    // A socket cannot be opened: the failure is reported and nothing replaces it.
+    MakeSocket(folder_ / "out/socket");
+    result = Convert(folder_.Path(), {"-o", "out/socket", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvanex-convert: out/socket: No such device or address\n");
+    ASSERT_EQ(::lstat((folder_ / "out/socket").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+}
+
+// A FIFO, a device and /dev/stdin named as PATHs are read as streams; a PATH that cannot be
+// read is refused before anything is written.
+TEST_F(ConvertCommand, ReadsFifosAndDevicesAsStreamsAndRefusesWhatCannotBeRead) {
+    ASSERT_EQ(::mkfifo((folder_ / "cards/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((folder_ / "cards/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    Result result;
+    {
+        FifoWriter writer(folder_ / "cards/fifo", "FN:Fifo\n");
+        result = Convert(folder_.Path(), {"-o", "-", "cards/fifo", "cards/null", "/dev/stdin"},
+                         WithInput("FN:Piped\n"));
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Document(Record("\t<FN>Fifo</FN>\r\n") + Record("") +
+                                   Record("\t<FN>Piped</FN>\r\n")));
+
+    WriteBytes(folder_ / "out/output.xml", "kept");
+    MakeSocket(folder_ / "cards/socket.vcf");
+    result = Convert(folder_ / "out", {"../cards/b.vcf", "../cards/socket.vcf"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvanex-convert: ../cards/socket.vcf: No such device or address\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+}
+
+// Standard output that cannot be written is a failure: for --help and --version, and for
+// the document of -o -.
+TEST_F(ConvertCommand, ReportsAWriteErrorOnStandardOutput) {
+    ASSERT_EQ(::mknod((folder_ / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    Setting setting;
+    setting.output = folder_ / "full";
+    for (const char* option : {"--help", "--version"}) {
+        const Result result = Convert(folder_.Path(), {option}, setting);
+        EXPECT_EQ(result.status, 1) << option;
+        EXPECT_EQ(result.err, "tolvanex-convert: write error: No space left on device\n") << option;
+    }
+    const Result result = Convert(folder_.Path(), {"-o", "-", "cards/b.vcf"}, setting);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvanex-convert: standard output: No space left on device\n");
+}
+
 struct StopCase {
     const char* name;
     int signal;
@@ -465,26 +615,37 @@ void PrintTo(const StopCase& c, std::ostream* out) {
 
 class StopSignals : public ConvertCommand, public ::testing::WithParamInterface<StopCase> {};
 
-// Stopped while it waits for standard input, the command removes its copy of it and exits
+// Whether the process runs the command and holds its standard input open a second time:
+// it is reading it.
+bool ReadsStandardInput(pid_t process) {
+    const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+    std::error_code error;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error) !=
+        std::filesystem::canonical(TOLVANEX_CONVERT)) {
+        return false;
+    }
+    const std::filesystem::path input = std::filesystem::read_symlink(fds + "/0", error);
+    int holders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        holders += std::filesystem::read_symlink(entry.path(), error) == input ? 1 : 0;
+    }
+    return !input.empty() && holders >= 2;
+}
+
+// Stopped while it reads standard input, the command leaves no temporary file and exits
 // with 128 + the signal's number, leaving the old output as it was.
-TEST_P(StopSignals, RemoveTheTemporaryFilesAndExitWithTheSignalsStatus) {
+TEST_P(StopSignals, LeaveNoTemporaryFileAndExitWithTheSignalsStatus) {
     std::filesystem::create_directory(folder_ / "tmp");
     WriteBytes(folder_ / "out/output.xml", "kept");
     Setting setting;
     setting.input.reset();
     setting.environment = {"TMPDIR=" + folder_ / "tmp"};
     setting.signal = GetParam().signal;
-    setting.ready = [this] {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / "tmp")) {
-            if (entry.path().filename() == "stdin") {
-                return true;
-            }
-        }
-        return false;
-    };
-    const Result result = Convert(folder_ / "out", {"-"}, setting);
+    setting.ready = ReadsStandardInput;
+    const Result result = Convert(folder_ / "out", {"-j1", "-"}, setting);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(Contents("tmp"), std::vector<std::string>{});
+    EXPECT_EQ(Contents("out"), std::vector<std::string>{"out/output.xml"});
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
 
@@ -503,15 +664,32 @@ TEST_F(ConvertCommand, ShowsProgressOnlyOnATerminalThatCanRedrawALine) {
     EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"-q", "--out=out", "cards"}, "xterm"), "");
 }
 
+// Of many files, the progress line shows a few, at most ten a second, and ends on the last
+// file at 100 % before it is cleared.
+TEST_F(ConvertCommand, RedrawsTheProgressLineSparinglyAndEndsOnTheLastFile) {
+    for (int i = 0; i < 300; ++i) {
+        WriteBytes(folder_ / ("many/p" + std::to_string(1000 + i) + ".vcf"), "FN:P\n");
+    }
+    for (const char* mode : {"--combined", "--each"}) {
+        const std::string shown =
+            ConvertOnTerminal(folder_.Path(), {mode, "--out=out", "many"}, "xterm");
+        const std::string end = "\rProcessing: p1299.vcf  100%\x1b[K\r\x1b[K";
+        ASSERT_GE(shown.size(), end.size()) << mode;
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << mode;
+        EXPECT_LT(std::count(shown.begin(), shown.end(), '\r'), 100) << mode;
+    }
+}
+
 TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     Result result = Convert(folder_.Path(), {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: tolvanex-convert [OPTION]... PATH...\n", 0), 0u);
     for (const char* line :
          {"  -c, --combined ", "  -e, --each ", "  -d, --out=FOLDER ", "  -b, --beside ",
-          "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --standard ", "      --xcard ",
-          "  -j, --jobs=N ", "  -q, --quiet ", "  -v, --verbose ", "  -h, --help ",
-          "  -V, --version "}) {
+          "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --files0-from=F ",
+          "  find ~ -name '*.vcf' -print0 | tolvanex-convert --files0-from=- -o all.xml\n",
+          "      --standard ", "      --xcard ", "  -j, --jobs=N ", "  -q, --quiet ",
+          "  -v, --verbose ", "  -h, --help ", "  -V, --version "}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line;
     }
     result = Convert(folder_.Path(), {"-V"});
@@ -536,7 +714,7 @@ class JobCounts : public ConvertCommand, public ::testing::WithParamInterface<Jo
     // Sources of every kind in one tree: small and multi-card files, a UTF-16LE file, an
     // empty one, files larger than a read piece, and what the scan passes over (a FIFO, a
     // folder and a link to nothing, all named .vcf). Each case names the FIFOs too, so
-    // that rows that cannot be read come first, in the middle and last.
+    // that streams come first and in the middle.
     void SetUp() override {
         ConvertCommand::SetUp();
         for (int i = 0; i < 40; ++i) {
@@ -585,6 +763,8 @@ class JobCounts : public ConvertCommand, public ::testing::WithParamInterface<Jo
         }
         arguments.insert(arguments.end(), {"--jobs=" + std::to_string(jobs), "mixed/pipe.vcf",
                                            "mixed", "cards/pipe2.vcf", "cards/b.vcf"});
+        const FifoWriter first(folder_ / "mixed/pipe.vcf", "BEGIN:VCARD\nFN:First\nEND:VCARD\n");
+        const FifoWriter middle(folder_ / "cards/pipe2.vcf", "FN:Middle\n");
         return Convert(folder_.Path(), arguments);
     }
 };
@@ -593,8 +773,8 @@ class JobCounts : public ConvertCommand, public ::testing::WithParamInterface<Jo
 TEST_P(JobCounts, GiveTheBytesOfOneJob) {
     const Result one = Run(1);
     const Result four = Run(4);
-    EXPECT_EQ(one.status, 1);
-    EXPECT_NE(one.err, "");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
     EXPECT_EQ(four.status, one.status);
     EXPECT_EQ(four.err, one.err);
     EXPECT_EQ(four.out, one.out);

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "card_reader.h"
 #include "error_locations.h"
+#include "fifo_ends.h"
 #include "folder_calls.h"
 #include "paths.h"
 #include "recording_hooks.h"
@@ -29,6 +31,8 @@
 namespace tolvanex {
 namespace {
 
+using testing::FifoReader;
+using testing::FifoWriter;
 using testing::Place;
 using testing::ReadBytes;
 using testing::RecordingHooks;
@@ -504,6 +508,144 @@ TEST(ConvertVCFToSingleXML, AFailedAppendEndsTheConversionAndKeepsTheOldFile) {
                                                location::kConvertVCFToSingleXML, 116)}));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"50", "Processing: big.vcf", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "output.xml"), "old");
+}
+
+// A run in which no row gives a record writes nothing: the old target stays, and no
+// temporary file is left.
+TEST(ConvertVCFToSingleXML, ARunWithoutAnyRecordKeepsTheOldFile) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "dir.vcf");
+    WriteBytes(folder / "output.xml", "old");
+    RecordingHooks recorder;
+    ConvertVCFToSingleXML(folder / "output.xml",
+                          VectorRows({folder / "dir.vcf", folder / "missing.vcf"}),
+                          recorder.Conversion());
+    EXPECT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+// A typed target leads where its links lead: a regular file at the end is replaced whole,
+// a link to nothing makes the file it names, and a device or a FIFO is written through and
+// stays what it is. A made name is replaced, whatever it is.
+TEST(ConvertVCFToSingleXML, ATypedTargetIsFollowedAndADeviceOrFifoWrittenThrough) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    const std::string document = "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n";
+    const VectorRows rows({folder / "a.vcf"});
+    RecordingHooks recorder;
+    ConversionHooks typed = recorder.Conversion();
+    typed.targetName = TargetName::Typed;
+
+    WriteBytes(folder / "real/old.xml", "old");
+    std::filesystem::create_symlink("real/old.xml", folder / "link.xml");
+    std::filesystem::create_symlink("link.xml", folder / "link2.xml");
+    ConvertVCFToSingleXML(folder / "link2.xml", rows, typed);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link2.xml"));
+    EXPECT_EQ(ReadBytes(folder / "real/old.xml"), document);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "real"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    std::filesystem::create_symlink("real/new.xml", folder / "dangling.xml");
+    ConvertVCFToSingleXML(folder / "dangling.xml", rows, typed);
+    EXPECT_EQ(ReadBytes(folder / "real/new.xml"), document);
+
+    ASSERT_EQ(::mknod((folder / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    ConvertVCFToSingleXML(folder / "null", rows, typed);
+    struct stat status {};
+    ASSERT_EQ(::lstat((folder / "null").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", folder / "fifo-link");
+    FifoReader reader(folder / "fifo");
+    ConvertVCFToSingleXML(folder / "fifo-link", rows, typed);
+    EXPECT_EQ(reader.Bytes(), document);
+    ASSERT_EQ(::lstat((folder / "fifo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(recorder.reports.empty());
+
+    // Links that lead round in a circle lead nowhere.
+    std::filesystem::create_symlink("round2.xml", folder / "round1.xml");
+    std::filesystem::create_symlink("round1.xml", folder / "round2.xml");
+    ConvertVCFToSingleXML(folder / "round1.xml", rows, typed);
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report(
+                                    "Too many levels of symbolic links: " + folder / "round1.xml",
+                                    location::kConvertVCFToSingleXML, 100)}));
+    recorder.reports.clear();
+
+    // Made by the program, the same names are replaced, never written through.
+    ConvertVCFToSingleXML(folder / "fifo", rows, recorder.Conversion());
+    EXPECT_EQ(ReadBytes(folder / "fifo"), document);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "fifo")));
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+// Into a descriptor, the document goes out as its records are built, and a failure to
+// write names the descriptor.
+TEST(ConvertVCFToStream, WritesIntoTheDescriptorAndNamesItInAFailure) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    RecordingHooks recorder;
+    ConvertVCFToStream(ends[1], "standard output", VectorRows({folder / "a.vcf"}),
+                       recorder.Conversion());
+    // Left open for its owner.
+    ASSERT_EQ(::close(ends[1]), 0);
+    char buffer[256];
+    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    ::close(ends[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_TRUE(recorder.reports.empty());
+
+    {
+        sys::ScopedCalls restore;
+        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
+            errno = EPIPE;
+            return -1;
+        };
+        ConvertVCFToStream(1, "standard output", VectorRows({folder / "a.vcf"}),
+                           recorder.Conversion());
+    }
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report("Broken pipe: standard output", location::kConvertVCFToSingleXML, 118)}));
+}
+
+// With streams taken, a FIFO is read to its end in each reading, a stream larger than a
+// piece too; with files only it is refused.
+TEST(Conversions, ReadAFifoAsAStreamWhenStreamsAreTaken) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "cards.vcf").c_str(), 0600), 0);
+    const std::string note(3 << 20, 'n');
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nNOTE:" + note + "\r\nEND:VCARD\r\n";
+    const VectorRows rows({folder / "cards.vcf"});
+    for (const OutputFormat format :
+         {OutputFormat::Classic, OutputFormat::Standard, OutputFormat::XCard}) {
+        RecordingHooks recorder;
+        ConversionHooks hooks = recorder.Conversion();
+        hooks.format = format;
+        hooks.sources = SourceKinds::Streams;
+        {
+            FifoWriter writer(folder / "cards.vcf", card);
+            ConvertVCFToSingleXML(folder / "output.xml", rows, hooks);
+        }
+        EXPECT_TRUE(recorder.reports.empty()) << static_cast<int>(format);
+        const std::string written = ReadBytes(folder / "output.xml");
+        EXPECT_NE(written.find(note), std::string::npos) << static_cast<int>(format);
+        EXPECT_NE(written.find(">A<"), std::string::npos) << static_cast<int>(format);
+    }
+    RecordingHooks recorder;
+    ConvertVCFToSingleXML(folder / "other.xml", rows, recorder.Conversion());
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("Not a regular file: " + folder / "cards.vcf",
+                                               location::kConvertVCFToSingleXML, 112)}));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

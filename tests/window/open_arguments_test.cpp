@@ -18,6 +18,8 @@ struct ArgumentsCase {
     std::vector<const char*> arguments;
     WindowArguments::Action action;
     Paths paths;
+    std::vector<std::string> qtOptions = {};
+    std::string problem = {};
 };
 
 void PrintTo(const ArgumentsCase& c, std::ostream* out) {
@@ -32,6 +34,8 @@ TEST_P(WindowArgumentsTest, ReadsOptionsAndPaths) {
     const WindowArguments parsed = ParseWindowArguments(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(parsed.action, GetParam().action);
     EXPECT_EQ(parsed.paths, GetParam().paths);
+    EXPECT_EQ(parsed.qtOptions, GetParam().qtOptions);
+    EXPECT_EQ(parsed.problem, GetParam().problem);
 }
 
 using Action = WindowArguments::Action;
@@ -46,9 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"Help", {"x.vcf", "--help"}, Action::Help, {"x.vcf"}},
         ArgumentsCase{"ShortHelp", {"-h"}, Action::Help, {}},
         ArgumentsCase{"Version", {"--version"}, Action::Version, {}},
+        ArgumentsCase{"ShortVersion", {"-V"}, Action::Version, {}},
+        ArgumentsCase{
+            "QtOptionsForQt",
+            {"-style", "Fusion", "a.vcf", "--platform=offscreen", "-reverse", "-stylesheet=my.qss"},
+            Action::Open,
+            {"a.vcf"},
+            {"-style", "Fusion", "-platform", "offscreen", "-reverse", "-stylesheet", "my.qss"}},
+        ArgumentsCase{"QtOptionWithoutItsValue",
+                      {"a.vcf", "-platform"},
+                      Action::Error,
+                      {"-platform"},
+                      {},
+                      "option '-platform' requires an argument"},
+        ArgumentsCase{"QtFlagWithAValue",
+                      {"-reverse=yes"},
+                      Action::Error,
+                      {"-reverse=yes"},
+                      {},
+                      "option '-reverse' doesn't allow an argument"},
         ArgumentsCase{
             "DashesEndTheOptions", {"--", "--help", "-x.vcf"}, Action::Open, {"--help", "-x.vcf"}},
-        ArgumentsCase{"UnknownOption", {"a.vcf", "--bogus"}, Action::Error, {"--bogus"}}),
+        ArgumentsCase{"UnknownOption",
+                      {"a.vcf", "--bogus"},
+                      Action::Error,
+                      {"--bogus"},
+                      {},
+                      "unrecognized option '--bogus'"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
 
 class OpenPathsTest : public WindowTest {};
