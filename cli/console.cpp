@@ -66,8 +66,13 @@ void Console::Report(const ReportDetails& details) {
         if (!details.path.empty()) {
             std::cerr << Shown(details.path) << ": ";
         }
-        std::cerr << description << " (" << ProcedureName(details.location) << ", line "
-                  << details.line << ")\n";
+        std::cerr << description;
+        // A source that holds no contact is no failure of a step: the file is named alone.
+        if (details.description != kNoVCardDescription) {
+            std::cerr << " (" << ProcedureName(details.location) << ", line " << details.line
+                      << ")";
+        }
+        std::cerr << '\n';
     }
     std::cerr << std::flush;
     reported_ = true;

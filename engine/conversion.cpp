@@ -42,13 +42,23 @@ SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* 
     return ReadFileBytes(path, folder);
 }
 
-// One record per card, in the standard record or xCard.
+// One record per card, in the standard record or xCard. A source that gives no record (no
+// card, or in xCard no card with a property) fails with "no vCard found".
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                       const std::string& path,
                        const std::function<void(const char* done)>& walked = {}) {
+    std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
-            bytes, Base64Values::Drop, [&out](Card&& card) { AppendStandardRecord(out, card); },
+            bytes, Base64Values::Drop,
+            [&out, &records](Card&& card) {
+                AppendStandardRecord(out, card);
+                ++records;
+            },
             walked);
+        if (records == 0) {
+            throw Failure(kNoVCardDescription, path);
+        }
         return;
     }
     // The cards of a file go to out together, so that out takes them with one copy and one
@@ -59,25 +69,29 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     ReadCards(
         bytes, Base64Values::Keep,
         [&](Card&& card) {
-            AppendXCard(xml, card);
+            records += AppendXCard(xml, card) ? 1 : 0;
             if (xml.Size() >= kHandedOnFrom) {
                 xml.MoveTo(out);
             }
         },
         walked);
+    if (records == 0) {
+        throw Failure(kNoVCardDescription, path);
+    }
     xml.MoveTo(out);
 }
 
 // The records of one source: one for the whole file in the classic record, one per card
 // otherwise.
-void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
+void AppendRecords(std::string& out, const SourceText& source, OutputFormat format,
+                   const std::string& path) {
     if (format == OutputFormat::Classic) {
         out.append("<contact>\r\n");
         AppendContactElements(out, source);
         out.append("</contact>\r\n");
         return;
     }
-    AppendCardRecords(out, std::get<std::string>(source), format);
+    AppendCardRecords(out, std::get<std::string>(source), format, path);
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
@@ -94,7 +108,7 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
         std::optional<FileBytes> source;
         row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
         row.built = row.read && trap.Step(buildLine, [&] {
-            AppendCardRecords(row.records, source->Bytes(), format,
+            AppendCardRecords(row.records, source->Bytes(), format, path,
                               [&source](const char* done) { source->Walked(done); });
         });
         return row;
@@ -329,7 +343,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     trap.Step(104, [&] { hooks.yield(); });
     if (!trap.Step(106, [&] {
-            AppendRecords(records, source, hooks.format);
+            AppendRecords(records, source, hooks.format, sourcePath);
             source = SourceText();
         })) {
         return;
