@@ -361,7 +361,6 @@ constexpr PropertyRule kRules[] = {
     {"TZ", "tz", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
     {"UID", "uid", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
     {"URL", "url", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"XML", "xml", Text, 0, Shape::Single, TypeWords::None},
 };
 
 // The rules in the order of their names, which are all upper-case letters, so that the rules
