@@ -276,8 +276,13 @@ void ExpectCameBack(const ReadProperty& read, const Property& property) {
         decoded.push_back(PercentDecoded(text));
     }
     for (const auto& [written, unescaped] : ValueAtoms(property.value)) {
+        // A URI holds "\:" as the colon itself.
+        std::string uriText = unescaped;
+        for (std::size_t at; (at = uriText.find("\\:")) != std::string::npos;) {
+            uriText.erase(at, 1);
+        }
         EXPECT_TRUE(FoundIn(read.valueTexts, written) || FoundIn(read.valueTexts, unescaped) ||
-                    FoundIn(decoded, unescaped))
+                    FoundIn(decoded, uriText))
             << "value piece \"" << unescaped << "\"";
     }
 }
