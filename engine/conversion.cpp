@@ -81,6 +81,12 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     xml.MoveTo(out);
 }
 
+// Whether a classic record took no line of its source: it is still written, and the source
+// is reported as holding no vCard.
+bool IsEmptyClassicRecord(std::string_view records) {
+    return records == "<contact>\r\n</contact>\r\n";
+}
+
 // The records of one source: one for the whole file in the classic record, one per card
 // otherwise.
 void AppendRecords(std::string& out, const SourceText& source, OutputFormat format,
@@ -128,6 +134,9 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
     if (reader->ReadFailure()) {
         row = BuiltRow();
         trap.Step(readLine, [&] { std::rethrow_exception(reader->ReadFailure()); });
+    } else if (row.built && IsEmptyClassicRecord(row.records)) {
+        // The record is written; the report is shown after it.
+        trap.Step(buildLine, [&] { throw Failure(kNoVCardDescription, path); });
     }
     return row;
 }
@@ -309,6 +318,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::string records;
     if (built && built->built && hooks.targetFolder != nullptr &&
         PublishedAhead(sourcePath, *built, hooks, trap)) {
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     // Each failure below ends the call: nothing is written, and an old target stays.
@@ -333,6 +343,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         }
         trap.Step(108,
                   [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     // The source is read before the target is written, so a source that is its own target
@@ -349,6 +360,9 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         return;
     }
     trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
+    if (hooks.format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
+        trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
+    }
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
@@ -399,6 +413,7 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         if (!trap.Step(116, [&] { writer->Append(built.records); })) {
             return;
         }
+        ShowHeldReport(built.report, hooks.reporter);
     }
     trap.Step(118, [&] {
         writer->Append(frame.end);
