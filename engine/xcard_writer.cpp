@@ -137,10 +137,9 @@ std::string PercentEncoded(std::string_view text) {
     return uri;
 }
 
-// A URI value as written in a vCard: exporters escape ":", "," and ";" there as in text
-// ("http\://www.example.com"), and each is the character itself. What a URI cannot hold
-// (a line break, a space, a backslash) is percent-encoded.
-std::string UriOfValue(std::string_view value) {
+// A URI value as written in a vCard, its escapes resolved: exporters escape ":", "," and ";"
+// there as in text ("http\://www.example.com"), and each is the character itself.
+std::string UnescapedUri(std::string_view value) {
     std::string unescaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size() &&
@@ -157,7 +156,13 @@ std::string UriOfValue(std::string_view value) {
             unescaped.push_back(value[i]);
         }
     }
-    return PercentEncoded(unescaped);
+    return unescaped;
+}
+
+// A URI value as written in a vCard as the URI it names: its escapes resolved, and what a
+// URI cannot hold (a line break, a space, a backslash) percent-encoded.
+std::string UriOfValue(std::string_view value) {
+    return PercentEncoded(UnescapedUri(value));
 }
 
 // Whether the lower-case text is a language tag as the xCard schema takes it (the shape of
@@ -911,16 +916,21 @@ std::optional<std::string> GeoUri(std::string_view value) {
 }
 
 // The value type a known property's value gets when no VALUE parameter chooses one.
+// Where a property takes text too, a value is a URI only when it is one as it stands (its
+// escapes aside): "tel:+1 555" stays text rather than change to "tel:+1%20555".
 ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     const std::string_view name = rule.name;
+    const auto uriOrText = [value](bool looksLikeUri) {
+        return looksLikeUri && IsUriAsItIs(UnescapedUri(value)) ? ValueType::Uri : ValueType::Text;
+    };
     if (name == "TEL") {
-        return StartsWithIgnoringCase(TrimBlanks(value), "tel:") ? ValueType::Uri : ValueType::Text;
+        return uriOrText(StartsWithIgnoringCase(value, "tel:"));
     }
     if (name == "TZ") {
         return ReadUtcOffset(value) ? ValueType::UtcOffset : ValueType::Text;
     }
     if (name == "UID" || name == "RELATED" || name == "KEY") {
-        return LooksLikeUri(value) ? ValueType::Uri : ValueType::Text;
+        return uriOrText(LooksLikeUri(value));
     }
     return rule.type;
 }
@@ -1418,6 +1428,8 @@ struct CardRoom {
     std::vector<char> skipped;                       // not written in its own place
     // For a property of a group, the next property of the same group, or none.
     std::vector<std::size_t> nextInGroup;
+    // While the groups are linked: the last property seen of each group, by lower-case name.
+    std::unordered_map<std::string, std::size_t> lastOfGroup;
 
     // Ready for a card of count properties; what a card of very many left is given back.
     void Prepare(std::size_t count) {
@@ -1434,9 +1446,10 @@ struct CardRoom {
 };
 
 // Links each property of a group to the next one of the same group (ASCII case ignored), in
-// one pass over the card.
-void LinkGroups(const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup) {
-    std::unordered_map<std::string, std::size_t> lastOfGroup;
+// one pass over the card; lastOfGroup is room for it.
+void LinkGroups(const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
+                std::unordered_map<std::string, std::size_t>& lastOfGroup) {
+    lastOfGroup.clear();
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (properties[i].group.empty()) {
             continue;
@@ -1464,7 +1477,7 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
         grouped = grouped || !properties[i].group.empty();
     }
     if (grouped) {
-        LinkGroups(properties, cardRoom.nextInGroup);
+        LinkGroups(properties, cardRoom.nextInGroup, cardRoom.lastOfGroup);
     }
 
     const std::size_t start = xml.Size();
