@@ -1421,6 +1421,23 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     }
 }
 
+// Group names as keys, ASCII case ignored ("item1" is "ITEM1").
+struct GroupNameHash {
+    std::size_t operator()(std::string_view name) const {
+        std::size_t hash = 14695981039346656037ULL;
+        for (const char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+struct GroupNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return EqualsIgnoreAsciiCase(a, b);
+    }
+};
+
 // What the writing of one card needs for each of its properties, handed on from card to card
 // so that its memory is used again.
 struct CardRoom {
@@ -1428,8 +1445,9 @@ struct CardRoom {
     std::vector<char> skipped;                       // not written in its own place
     // For a property of a group, the next property of the same group, or none.
     std::vector<std::size_t> nextInGroup;
-    // While the groups are linked: the last property seen of each group, by lower-case name.
-    std::unordered_map<std::string, std::size_t> lastOfGroup;
+    // While the groups are linked: the last property seen of each group, by its name in the
+    // card being written.
+    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual> lastOfGroup;
 
     // Ready for a card of count properties; what a card of very many left is given back.
     void Prepare(std::size_t count) {
@@ -1447,14 +1465,16 @@ struct CardRoom {
 
 // Links each property of a group to the next one of the same group (ASCII case ignored), in
 // one pass over the card; lastOfGroup is room for it.
-void LinkGroups(const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
-                std::unordered_map<std::string, std::size_t>& lastOfGroup) {
+void LinkGroups(
+    const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
+    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual>& lastOfGroup) {
     lastOfGroup.clear();
+    lastOfGroup.reserve(properties.size());
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (properties[i].group.empty()) {
             continue;
         }
-        const auto [last, first] = lastOfGroup.try_emplace(Lower(properties[i].group), i);
+        const auto [last, first] = lastOfGroup.try_emplace(properties[i].group, i);
         if (!first) {
             nextInGroup[last->second] = i;
             last->second = i;
