@@ -86,6 +86,17 @@ std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
     return std::string_view::npos;
 }
 
+enum class Boundary { None, Begin, End };
+
+Boundary BoundaryOf(std::string_view line);
+
+// Whether a physical line goes on the logical line before it: it starts with a space or a
+// tab, and it is no indented BEGIN line, which starts a card.
+bool ContinuesFold(std::string_view line) {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t') &&
+           BoundaryOf(line) != Boundary::Begin;
+}
+
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
 // next Advance, so the line before it can still be read while it is looked at.
@@ -110,8 +121,8 @@ class PhysicalLines {
         current_ = 1 - current_;
     }
 
-    // Advances past the peeked line and every following line that starts with a space or a
-    // tab, without decoding them: the rest of a base64 value that is not wanted.
+    // Advances past the peeked line and every following line that continues the fold,
+    // without decoding them: the rest of a base64 value that is not wanted.
     void SkipFoldedLines() {
         // The skipped lines never become the line before: the buffer stays the next Peek's.
         peeked_.reset();
@@ -125,17 +136,19 @@ class PhysicalLines {
         while (position_ < bytes_.size() &&
                (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
             const std::size_t end = FindLineBreak(bytes_, position_);
+            if (!ContinuesFold(bytes_.substr(position_, end - position_))) {
+                return;
+            }
             position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
         }
     }
 
     // Appends, each without its first byte, the peeked line and every following line that
-    // starts with a space or a tab: the rest of a folded line whose value goes on in them.
-    // The peeked line must start with a space or a tab.
+    // continues the fold: the rest of a folded line whose value goes on in them. The peeked
+    // line must continue it.
     void AppendFoldedLines(std::string& out) {
         if (IsUtf16(encoding_)) {
-            for (std::optional<std::string_view> line = Peek();
-                 line && !line->empty() && (line->front() == ' ' || line->front() == '\t');
+            for (std::optional<std::string_view> line = Peek(); line && ContinuesFold(*line);
                  line = Peek()) {
                 out.append(line->substr(1));
                 Advance();
@@ -149,7 +162,11 @@ class PhysicalLines {
                (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
             const std::size_t end = FindLineBreak(bytes_, position_);
             const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
-            out.append(bytes_.substr(position_ + 1, lineEnd - position_ - 1));
+            const std::string_view line = bytes_.substr(position_, lineEnd - position_);
+            if (!ContinuesFold(line)) {
+                return;
+            }
+            out.append(line.substr(1));
             position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
         }
     }
@@ -166,11 +183,22 @@ class PhysicalLines {
         return line;
     }
 
-    std::size_t LineBreakEnd(std::size_t lineBreak) const {
-        return bytes_[lineBreak] == '\r' && lineBreak + 1 < bytes_.size() &&
-                       bytes_[lineBreak + 1] == '\n'
-                   ? lineBreak + 2
-                   : lineBreak + 1;
+    // Where the line break at lineBreak ends. A run of CRs before an LF is one line break:
+    // phones end their lines with CR CR LF. Each CR of a run that no LF follows is a line
+    // break of its own; such a run is looked at once, not once for each of its CRs.
+    std::size_t LineBreakEnd(std::size_t lineBreak) {
+        if (lineBreak < loneCarriageReturnsEnd_) {
+            return lineBreak + 1;
+        }
+        std::size_t end = lineBreak;
+        while (end < bytes_.size() && bytes_[end] == '\r') {
+            ++end;
+        }
+        if (end < bytes_.size() && bytes_[end] == '\n') {
+            return end + 1;
+        }
+        loneCarriageReturnsEnd_ = end;
+        return lineBreak + 1;
     }
 
     // The first CR or LF unit from start on, or the end.
@@ -193,14 +221,23 @@ class PhysicalLines {
         return units;
     }
 
-    std::size_t Utf16LineBreakEnd(std::size_t lineBreak) const {
+    std::size_t Utf16LineBreakEnd(std::size_t lineBreak) {
         const std::size_t units = (bytes_.size() + 1) / 2;
         if (lineBreak >= units) {
             return units;
         }
-        return Unit(lineBreak) == u'\r' && lineBreak + 1 < units && Unit(lineBreak + 1) == u'\n'
-                   ? lineBreak + 2
-                   : lineBreak + 1;
+        if (lineBreak < loneCarriageReturnsEnd_) {
+            return lineBreak + 1;
+        }
+        std::size_t end = lineBreak;
+        while (end < units && Unit(end) == u'\r') {
+            ++end;
+        }
+        if (end < units && Unit(end) == u'\n') {
+            return end + 1;
+        }
+        loneCarriageReturnsEnd_ = end;
+        return lineBreak + 1;
     }
 
     // Code unit i; an odd last byte counts as one more unit that reads as U+FFFD.
@@ -305,6 +342,8 @@ class PhysicalLines {
     std::string_view bytes_;
     FileEncoding encoding_;
     std::size_t position_ = 0;  // in bytes, or in code units for UTF-16
+    // The end of the last run of CRs seen that no LF follows, in the same measure.
+    std::size_t loneCarriageReturnsEnd_ = 0;
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;
     int current_ = 0;
@@ -356,8 +395,6 @@ std::optional<std::size_t> FindColonAfterStrayQuote(std::string_view line) {
     }
 }
 
-enum class Boundary { None, Begin, End };
-
 // "BEGIN:VCARD" and "END:VCARD" in any ASCII case, after an optional group, with spaces and
 // tabs allowed around the colon and at the end. A line with parameters is no boundary.
 Boundary BoundaryOf(std::string_view line) {
@@ -375,10 +412,8 @@ Boundary BoundaryOf(std::string_view line) {
     if (colon == std::string_view::npos) {
         return Boundary::None;
     }
-    std::string_view name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-        name.remove_suffix(1);
-    }
+    // Some exports indent their BEGIN lines.
+    std::string_view name = TrimBlanks(line.substr(0, colon));
     if (name.find(';') != std::string_view::npos) {
         return Boundary::None;
     }
@@ -402,6 +437,7 @@ struct Header {
     std::size_t valueStart = 0;
     bool quotedPrintable = false;
     std::optional<Charset> charset;
+    bool charsetNamed = false;               // a CHARSET is given, known or not
     std::vector<Parameter> spareParameters;  // storage for the parameters of later lines
     std::size_t longestText = 0;             // the longest name and parameters it has held
 };
@@ -425,7 +461,8 @@ void AppendFileText(std::string& out, std::string_view bytes, FileEncoding encod
 }
 
 bool IsBareEncoding(std::string_view word) {
-    for (const std::string_view encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
+    // vCard 2.1 exports write base64 as "B" too: PHOTO;JPEG;B:...
+    for (const std::string_view encoding : {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"}) {
         if (EqualsIgnoreAsciiCase(word, encoding)) {
             return true;
         }
@@ -555,6 +592,7 @@ void ParseHeader(std::string_view line, std::size_t colon, FileEncoding fileEnco
     property.base64 =
         EqualsIgnoreAsciiCase(transfer, "BASE64") || EqualsIgnoreAsciiCase(transfer, "B");
     header.charset.reset();
+    header.charsetNamed = lastCharset != std::string_view::npos;
     if (const std::string_view name = lastValue(lastCharset); !name.empty()) {
         header.charset = FindCharset(name);
     }
@@ -594,7 +632,10 @@ void AppendQuotedPrintableBytes(std::string& bytes, std::string_view text) {
 }
 
 // Replaces out with the decoded value; scratch is storage for the quoted-printable bytes.
-void DecodeValue(std::string& out, std::string_view raw, const Header& header,
+// A value beyond ASCII that no CHARSET declares, in a file whose text is not known to be
+// UTF-8, is left as its bytes and true returned: the character set its card declares on
+// another line decides it (see SettleUndeclaredValues).
+bool DecodeValue(std::string& out, std::string_view raw, const Header& header,
                  FileEncoding encoding, std::string& scratch) {
     out.clear();
     if (header.quotedPrintable) {
@@ -602,6 +643,9 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
         AppendQuotedPrintableBytes(scratch, raw);
         if (header.charset) {
             AppendAsUtf8(out, scratch, *header.charset);
+        } else if (!header.charsetNamed && !IsAscii(scratch)) {
+            out.append(scratch);
+            return true;
         } else if (encoding == FileEncoding::CodePage) {
             AppendCodePageAsUtf8(out, scratch);
         } else {
@@ -609,9 +653,14 @@ void DecodeValue(std::string& out, std::string_view raw, const Header& header,
         }
     } else if (header.charset && encoding == FileEncoding::CodePage) {
         AppendAsUtf8(out, raw, *header.charset);
+    } else if ((encoding == FileEncoding::CodePage || encoding == FileEncoding::IllFormedUtf8) &&
+               !header.charsetNamed && !IsAscii(raw)) {
+        out.append(raw);
+        return true;
     } else {
         AppendFileText(out, raw, encoding);
     }
+    return false;
 }
 
 // One logical line: physical lines joined by quoted-printable soft breaks and folding.
@@ -624,7 +673,34 @@ struct LogicalLine {
 struct PendingCard {
     Card card;
     bool closed = false;
+    // The first character set other than UTF-8 that a CHARSET of the card names.
+    std::optional<Charset> charset;
+    // The properties whose value DecodeValue left as its bytes.
+    std::vector<std::size_t> undeclared;
 };
+
+// Decodes the values that no CHARSET declared. Phones that export in a national character
+// set often declare it on one line of a card only: the card's other values beyond ASCII are
+// in it too, unless they are UTF-8. A card that declares no such set has its values read as
+// the file's text.
+void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::string& scratch) {
+    for (const std::size_t index : pending.undeclared) {
+        std::string& value = pending.card.properties[index].value;
+        if (pending.charset && IsValidUtf8(value)) {
+            continue;
+        }
+        scratch.swap(value);
+        value.clear();
+        if (pending.charset) {
+            AppendAsUtf8(value, scratch, *pending.charset);
+        } else if (encoding == FileEncoding::CodePage) {
+            AppendCodePageAsUtf8(value, scratch);
+        } else {
+            AppendValidUtf8(value, scratch);
+        }
+    }
+    pending.undeclared.clear();
+}
 
 // Storage that one reading leaves to the next on the same thread, so that the lines, cards
 // and properties of a folder of small files do not each allocate their own.
@@ -745,7 +821,7 @@ class Unfolder {
                     joined_.pop_back();
                 }
                 append(*next);
-            } else if (!next->empty() && (next->front() == ' ' || next->front() == '\t')) {
+            } else if (ContinuesFold(*next)) {
                 if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
                     lines_.SkipFoldedLines();
                     continue;
@@ -881,11 +957,14 @@ FileEncoding DetectEncoding(std::string_view& bytes, const Walked& walked,
 // kept for the cards that follow.
 class CardAssembler {
   public:
-    CardAssembler(const std::function<void(Card&&)>& onCard, ReadingStorage& storage)
+    CardAssembler(const std::function<void(Card&&)>& onCard, FileEncoding encoding,
+                  ReadingStorage& storage)
         : onCard_(onCard),
+          encoding_(encoding),
           pending_(storage.pending),
           spareProperties_(storage.spareProperties),
-          spareLists_(storage.spareLists) {}
+          spareLists_(storage.spareLists),
+          scratch_(storage.scratch) {}
 
     bool InsideCard() const { return !open_.empty(); }
 
@@ -914,6 +993,7 @@ class CardAssembler {
         CardAt(open_.back()).closed = true;
         open_.pop_back();
         while (!pending_.empty() && pending_.front().closed) {
+            SettleUndeclaredValues(pending_.front(), encoding_, scratch_);
             Card& card = pending_.front().card;
             onCard_(std::move(card));
             Keep(card.properties);
@@ -932,6 +1012,21 @@ class CardAssembler {
         Property& property = properties.emplace_back(std::move(spareProperties_.back()));
         spareProperties_.pop_back();
         return property;
+    }
+
+    // The innermost open card's last property declares its value's character set.
+    void Declared(const Charset& charset) {
+        PendingCard& pending = CardAt(open_.back());
+        if (!pending.charset && charset.kind != Charset::Kind::Utf8) {
+            pending.charset = charset;
+        }
+    }
+
+    // The innermost open card's last property holds the bytes of a value that no CHARSET
+    // declares.
+    void Undeclared() {
+        PendingCard& pending = CardAt(open_.back());
+        pending.undeclared.push_back(pending.card.properties.size() - 1);
     }
 
     void Finish() {
@@ -962,11 +1057,13 @@ class CardAssembler {
     }
 
     const std::function<void(Card&&)>& onCard_;
+    FileEncoding encoding_;
     std::deque<PendingCard>& pending_;
     std::vector<std::size_t> open_;  // ordinals, innermost last
     std::size_t handedOver_ = 0;
     std::vector<Property>& spareProperties_;
     std::vector<std::vector<Property>>& spareLists_;
+    std::string& scratch_;
 };
 
 // A UTF-32 file's text as UTF-8, its byte-order mark included, for the reading of UTF-8
@@ -1008,7 +1105,7 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
     const StorageLease storage;
     const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
     Unfolder unfolder(fileBytes, encoding, base64, *storage);
-    CardAssembler cards(onCard, *storage);
+    CardAssembler cards(onCard, encoding, *storage);
     LogicalLine line;
     while (unfolder.Next(line)) {
         switch (BoundaryOf(line.text)) {
@@ -1033,9 +1130,14 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
         property.name.swap(parsed.name);
         property.parameters.swap(parsed.parameters);
         property.base64 = parsed.base64;
+        if (line.header->charset) {
+            cards.Declared(*line.header->charset);
+        }
         if (!property.base64 || base64 == Base64Values::Keep) {
-            DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
-                        encoding, (*storage).scratch);
+            if (DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
+                            encoding, (*storage).scratch)) {
+                cards.Undeclared();
+            }
         } else {
             property.value.clear();
         }

@@ -45,19 +45,26 @@ constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
 // small; may raise the document's write failure, which ends the building.
 using Spill = std::function<void(std::string& records)>;
 
-// One record per card, in the standard record or xCard.
+// One record per card, in the standard record or xCard. A source that gives no record (no
+// card, or in xCard no card with a property) fails with "no vCard found".
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                       const std::string& path,
                        const std::function<void(const char* done)>& walked, const Spill& spill) {
+    std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
             bytes, Base64Values::Drop,
             [&](Card&& card) {
                 AppendStandardRecord(out, card);
+                ++records;
                 if (spill) {
                     spill(out);
                 }
             },
             walked);
+        if (records == 0) {
+            throw Failure(kNoVCardDescription, path);
+        }
         return;
     }
     // The cards of a file go to out together, so that out takes them with one copy and one
@@ -68,7 +75,7 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     ReadCards(
         bytes, Base64Values::Keep,
         [&](Card&& card) {
-            AppendXCard(xml, card);
+            records += AppendXCard(xml, card) ? 1 : 0;
             if (xml.Size() >= kHandedOnFrom) {
                 xml.MoveTo(out);
                 if (spill) {
@@ -77,6 +84,9 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
             }
         },
         walked);
+    if (records == 0) {
+        throw Failure(kNoVCardDescription, path);
+    }
     xml.MoveTo(out);
 }
 
@@ -98,7 +108,8 @@ class OpenSource {
 
     // The records of the source: one for the whole file in the classic record, one per card
     // otherwise.
-    void AppendRecords(std::string& out, OutputFormat format, const Spill& spill) {
+    void AppendRecords(std::string& out, OutputFormat format, const std::string& path,
+                       const Spill& spill) {
         if (pieces_) {
             out.append("<contact>\r\n");
             AppendContactElements(out, *pieces_, spill);
@@ -106,8 +117,8 @@ class OpenSource {
             return;
         }
         AppendCardRecords(
-            out, bytes_->Bytes(), format, [this](const char* done) { bytes_->Walked(done); },
-            spill);
+            out, bytes_->Bytes(), format, path,
+            [this](const char* done) { bytes_->Walked(done); }, spill);
     }
 
     // Whether a read failed while the records were built: they are not the source's then.
@@ -129,6 +140,12 @@ class OpenSource {
     std::optional<FileBytes> bytes_;
 };
 
+// Whether a classic record took no line of its source: it is still written, and the source
+// is reported as holding no vCard.
+bool IsEmptyClassicRecord(std::string_view records) {
+    return records == "<contact>\r\n</contact>\r\n";
+}
+
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
 // source is reached through it; with a spill, the records are handed on as they grow.
@@ -143,10 +160,13 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kind
     std::optional<OpenSource> source;
     row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds); });
     row.built = row.read &&
-                trap.Step(buildLine, [&] { source->AppendRecords(row.records, format, spill); });
+                trap.Step(buildLine, [&] { source->AppendRecords(row.records, format, path, spill); });
     if (row.read && source->ReadFailed()) {
         row = BuiltRow();
         trap.Step(readLine, [&] { source->RaiseReadFailure(path); });
+    } else if (row.built && format == OutputFormat::Classic && IsEmptyClassicRecord(row.records)) {
+        // The record is written; the report is shown after it.
+        trap.Step(buildLine, [&] { throw Failure(kNoVCardDescription, path); });
     }
     return row;
 }
@@ -376,6 +396,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     TargetEntry entry;
     if (built && built->built && hooks.targetFolder != nullptr &&
         PublishedAhead(sourcePath, *built, hooks, trap)) {
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     // Each failure below ends the call: nothing is written, and an old target stays.
@@ -401,6 +422,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         trap.Concerning(target);
         trap.Step(108,
                   [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     // The document stays a temporary file until it is whole, so a source that is its own
@@ -427,7 +449,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::exception_ptr buildFailure;
     std::string records;
     try {
-        source->AppendRecords(records, hooks.format, SpillInto(document, writeFailure));
+        source->AppendRecords(records, hooks.format, sourcePath, SpillInto(document, writeFailure));
     } catch (const std::exception&) {
         buildFailure = std::current_exception();
     }
@@ -452,6 +474,10 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         writer->Append(frame.end);
         Publish(*writer, target, hooks);
     });
+    if (hooks.format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
+        trap.Concerning(sourcePath);
+        trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
+    }
 }
 
 namespace {
@@ -528,6 +554,7 @@ void WriteCombined(const std::string& name,
         if (!trap.Step(116, [&] { document().Append(built.records); })) {
             return;
         }
+        ShowHeldReport(built.report, hooks.reporter);
     }
     if (!started) {
         return;

@@ -48,6 +48,8 @@ class WrittenTargets {
 };
 
 inline constexpr char kAlreadyWrittenDescription[] = "Already written in this run";
+// A source that holds no contact: no card, or in the classic reading no line it takes.
+inline constexpr char kNoVCardDescription[] = "no vCard found";
 
 // How a conversion talks to whoever runs it. Every member but writtenTargets must be set.
 struct ConversionHooks {

@@ -87,9 +87,6 @@ std::optional<DatePart> ReadDatePart(std::string_view text) {
     }
     const std::string_view year = text.substr(0, 4);
     const std::string_view rest = text.substr(4);
-    if (rest.empty()) {
-        return DatePart{std::string(year), false};
-    }
     if (rest.size() == 3 && rest[0] == '-' && IsTwoDigitsIn(rest.substr(1), 1, 12)) {
         return DatePart{std::string(text), false};
     }
@@ -155,7 +152,9 @@ std::optional<TimePart> ReadTimePart(std::string_view text) {
         ++dashes;
     }
     const std::optional<std::string> digits = JoinedPairs(main.substr(dashes));
-    if (!zone || !digits || dashes > 2 || digits->size() + dashes * 2 > 6) {
+    // The xCard schema has no minute without its second after a left-out hour ("-22").
+    if (!zone || !digits || dashes > 2 || digits->size() + dashes * 2 > 6 ||
+        (dashes == 1 && digits->size() < 4)) {
         return std::nullopt;
     }
     static constexpr int kHighest[] = {23, 59, 60};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <regex>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -87,6 +88,98 @@ bool IsInteger(std::string_view text) {
     }
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the byte may stand in a URI as it is (RFC 3986: unreserved and reserved
+// characters; "%" is looked at on its own).
+bool IsUriByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether the text is a URI as it stands: no byte it must not hold, and every "%" the start
+// of an escape.
+bool IsUriAsItIs(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2])) {
+                return false;
+            }
+        } else if (!IsUriByte(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text with every byte that a URI cannot hold percent-encoded ("%0A" for a line feed,
+// "%C3%BC" for "ü"); an escape already there stays.
+std::string PercentEncoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri;
+    uri.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsUriByte(c) || (c == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) &&
+                             IsHexDigit(text[i + 2]))) {
+            uri.push_back(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            uri.push_back('%');
+            uri.push_back(kHex[byte >> 4]);
+            uri.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return uri;
+}
+
+// A URI value as written in a vCard, its escapes resolved: exporters escape ":", "," and ";"
+// there as in text ("http\://www.example.com"), and each is the character itself.
+std::string UnescapedUri(std::string_view value) {
+    std::string unescaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size() &&
+            std::string_view(":,;").find(value[i + 1]) != std::string_view::npos) {
+            unescaped.push_back(value[++i]);
+        } else if (value[i] == '\\' && i + 1 < value.size() &&
+                   (value[i + 1] == 'n' || value[i + 1] == 'N')) {
+            unescaped.push_back('\n');
+            ++i;
+        } else if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
+            unescaped.push_back('\\');
+            ++i;
+        } else {
+            unescaped.push_back(value[i]);
+        }
+    }
+    return unescaped;
+}
+
+// A URI value as written in a vCard as the URI it names: its escapes resolved, and what a
+// URI cannot hold (a line break, a space, a backslash) percent-encoded.
+std::string UriOfValue(std::string_view value) {
+    return PercentEncoded(UnescapedUri(value));
+}
+
+// Whether the lower-case text is a language tag as the xCard schema takes it (the shape of
+// RFC 5646). A tag longer than any real one is none, so that a long text is not tried.
+bool IsLowerCaseLanguageTag(std::string_view tag) {
+    constexpr std::size_t kLongestTag = 64;
+    if (tag.empty() || tag.size() > kLongestTag) {
+        return false;
+    }
+    static const std::regex kTag(
+        "([a-z]{2,3}((-[a-z]{3}){0,3})?|[a-z]{4,8})"
+        "(-[a-z]{4})?(-([a-z]{2}|[0-9]{3}))?"
+        "(-([0-9a-z]{5,8}|[0-9][0-9a-z]{3}))*"
+        "(-[0-9a-wyz](-[0-9a-z]{2,8})+)*"
+        "(-x(-[0-9a-z]{1,8})+)?|x(-[0-9a-z]{1,8})+|"
+        "[a-z]{1,3}(-[0-9a-z]{2,8}){1,2}");
+    return std::regex_match(tag.begin(), tag.end(), kTag);
 }
 
 // A name that XML accepts as it is: an ASCII letter or "_", then letters, digits, "-", "_"
@@ -273,7 +366,6 @@ constexpr PropertyRule kRules[] = {
     {"TZ", "tz", Text, TypeBit(Uri) | TypeBit(UtcOffset), Shape::Single, TypeWords::WorkHome},
     {"UID", "uid", Uri, TypeBit(Text), Shape::Single, TypeWords::None},
     {"URL", "url", Uri, 0, Shape::Single, TypeWords::WorkHome},
-    {"XML", "xml", Text, 0, Shape::Single, TypeWords::None},
 };
 
 // The rules in the order of their names, which are all upper-case letters, so that the rules
@@ -341,6 +433,78 @@ bool TypeWordAllowed(TypeWords allowed, std::string_view word) {
 
 // ---- Parameters ---------------------------------------------------------------------------
 
+// The parameters of vCard 4.0 that xCard writes in their own elements.
+enum ParameterBit : unsigned {
+    kLanguage = 1U << 0,
+    kAltid = 1U << 1,
+    kPid = 1U << 2,
+    kPref = 1U << 3,
+    kType = 1U << 4,
+    kGeo = 1U << 5,
+    kTz = 1U << 6,
+    kLabel = 1U << 7,
+    kMediatype = 1U << 8,
+    kCalscale = 1U << 9,
+    kSortAs = 1U << 10,
+};
+
+// The parameters that the xCard schema lets the property take; any other goes into its
+// "x-" form. An unknown property takes every one.
+unsigned ParametersTaken(const PropertyRule* rule) {
+    constexpr unsigned kUsual = kAltid | kPid | kPref | kType;
+    if (rule == nullptr) {
+        return ~0U;
+    }
+    static constexpr std::pair<std::string_view, unsigned> kTaken[] = {
+        {"ADR", kLanguage | kUsual | kGeo | kTz | kLabel},
+        {"ANNIVERSARY", kAltid | kCalscale},
+        {"BDAY", kAltid | kCalscale},
+        {"CALADRURI", kUsual | kMediatype},
+        {"CALURI", kUsual | kMediatype},
+        {"CATEGORIES", kUsual},
+        {"EMAIL", kUsual},
+        {"FBURL", kUsual | kMediatype},
+        {"FN", kLanguage | kUsual},
+        {"GEO", kUsual | kMediatype},
+        {"IMPP", kUsual | kMediatype},
+        {"KEY", kUsual | kMediatype},
+        {"LANG", kUsual},
+        {"LOGO", kLanguage | kUsual | kMediatype},
+        {"MEMBER", kAltid | kPid | kPref | kMediatype},
+        {"N", kLanguage | kSortAs | kAltid},
+        {"NICKNAME", kLanguage | kUsual},
+        {"NOTE", kLanguage | kUsual},
+        {"ORG", kLanguage | kUsual | kSortAs},
+        {"PHOTO", kUsual | kMediatype},
+        {"RELATED", kUsual | kMediatype},
+        {"ROLE", kLanguage | kUsual},
+        {"SOUND", kLanguage | kUsual | kMediatype},
+        {"SOURCE", kAltid | kPid | kPref | kMediatype},
+        {"TEL", kUsual | kMediatype},
+        {"TITLE", kLanguage | kUsual},
+        {"TZ", kUsual | kMediatype},
+        {"URL", kUsual | kMediatype},
+    };
+    for (const auto& [name, taken] : kTaken) {
+        if (name == rule->name) {
+            return taken;
+        }
+    }
+    return 0;
+}
+
+// "1" or "1.2": what a PID value is.
+bool IsPid(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dot == std::string_view::npos
+               ? digits(text)
+               : digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
+}
+
 // The parameters of one property as xCard writes them, in the order of the xCard schema.
 struct Parameters {
     std::vector<std::string> language;
@@ -356,6 +520,9 @@ struct Parameters {
     std::vector<std::string> sortAs;
     std::vector<std::string> xTypes;
     std::vector<const Parameter*> unknown;
+    // Parameters of vCard 4.0 that the property does not take, or whose values are none
+    // that the schema allows: their "x-" name and their values as written.
+    std::vector<std::pair<std::string, std::vector<std::string>>> refused;
     std::vector<std::string> badPref;  // PREF values that are no integer from 1 to 100
     std::optional<ValueType> value;    // what VALUE chose
     std::string valueWritten;          // the VALUE as written
@@ -370,6 +537,7 @@ struct Parameters {
         }
         pref.reset();
         unknown.clear();
+        refused.clear();
         value.reset();
         valueWritten.clear();
         valueName.clear();
@@ -381,7 +549,7 @@ struct Parameters {
         return language.empty() && altid.empty() && pid.empty() && !pref && types.empty() &&
                geo.empty() && tz.empty() && label.empty() && mediatype.empty() &&
                calscale.empty() && sortAs.empty() && xTypes.empty() && badPref.empty() &&
-               valueName.empty() && unknown.empty();
+               valueName.empty() && unknown.empty() && refused.empty();
     }
 };
 
@@ -394,6 +562,7 @@ void AddOnce(std::vector<std::string>& list, std::string word) {
 // Reads the property's parameters into read, whatever it held before.
 void ReadParameters(const Property& property, const PropertyRule* rule, Parameters& read) {
     read.Clear();
+    const unsigned taken = ParametersTaken(rule);
     for (const Parameter& parameter : property.parameters) {
         const auto named = [&parameter](std::string_view name) {
             return EqualsIgnoreAsciiCase(parameter.name, name);
@@ -403,12 +572,25 @@ void ReadParameters(const Property& property, const PropertyRule* rule, Paramete
         };
         // These parameters hold one value each, and a comma in it is text: the reading cut
         // 'GEO="geo:48.86,2.33"' and 'LABEL="1 Main St\nTown, ST"' at their commas.
-        const auto appendWhole = [&](std::vector<std::string>& list) {
-            std::string whole;
+        const auto whole = [&parameter] {
+            std::string joined;
             for (const std::string& value : parameter.values) {
-                whole += (&value == &parameter.values.front() ? "" : ",") + value;
+                joined += (&value == &parameter.values.front() ? "" : ",") + value;
             }
-            list.push_back(std::move(whole));
+            return joined;
+        };
+        // A parameter that the property does not take, or with a value the schema does not
+        // allow, is kept under its "x-" name with its values as written.
+        const auto refuse = [&] {
+            read.refused.emplace_back("x-" + Lower(parameter.name), parameter.values);
+        };
+        // Whether the property takes the parameter; when not, it is refused.
+        const auto takes = [&](unsigned bit) {
+            if ((taken & bit) == 0) {
+                refuse();
+                return false;
+            }
+            return true;
         };
         if (named("encoding") || named("charset")) {
             continue;
@@ -430,7 +612,7 @@ void ReadParameters(const Property& property, const PropertyRule* rule, Paramete
                 if (word.empty()) {
                     continue;
                 }
-                if (word == "pref") {
+                if (word == "pref" && (taken & kPref) != 0) {
                     read.pref = read.pref.value_or(1);
                 } else if (rule && rule->media && read.typeMediaType.empty() &&
                            (!MediaTypeOfTypeWord(word).empty() ||
@@ -448,8 +630,8 @@ void ReadParameters(const Property& property, const PropertyRule* rule, Paramete
         } else if (named("pref")) {
             for (const std::string& value : parameter.values) {
                 const std::string_view number = TrimBlanks(value);
-                if (IsInteger(number) && number.size() <= 3 && number[0] != '+' &&
-                    number[0] != '-' && std::stoi(std::string(number)) >= 1 &&
+                if ((taken & kPref) != 0 && IsInteger(number) && number.size() <= 3 &&
+                    number[0] != '+' && number[0] != '-' && std::stoi(std::string(number)) >= 1 &&
                     std::stoi(std::string(number)) <= 100) {
                     read.pref = std::stoi(std::string(number));
                 } else {
@@ -457,25 +639,58 @@ void ReadParameters(const Property& property, const PropertyRule* rule, Paramete
                 }
             }
         } else if (named("language")) {
-            appendWhole(read.language);
+            // Language tags ignore case; the schema takes them in lower case.
+            std::string tag = Lower(TrimBlanks(whole()));
+            if (takes(kLanguage)) {
+                if (IsLowerCaseLanguageTag(tag)) {
+                    read.language.push_back(std::move(tag));
+                } else {
+                    refuse();
+                }
+            }
         } else if (named("altid")) {
-            appendWhole(read.altid);
+            if (takes(kAltid)) {
+                read.altid.push_back(whole());
+            }
         } else if (named("pid")) {
-            append(read.pid);
+            if (takes(kPid)) {
+                if (std::all_of(parameter.values.begin(), parameter.values.end(),
+                                [](const std::string& pid) { return IsPid(pid); })) {
+                    append(read.pid);
+                } else {
+                    refuse();
+                }
+            }
         } else if (named("geo")) {
-            appendWhole(read.geo);
+            if (takes(kGeo)) {
+                read.geo.push_back(UriOfValue(whole()));
+            }
         } else if (named("tz")) {
-            appendWhole(read.tz);
+            if (takes(kTz)) {
+                read.tz.push_back(whole());
+            }
         } else if (named("label")) {
-            // A delivery label spans lines, written "\n" as in a text value.
-            appendWhole(read.label);
-            read.label.back() = Unescape(read.label.back());
+            if (takes(kLabel)) {
+                // A delivery label spans lines, written "\n" as in a text value.
+                read.label.push_back(Unescape(whole()));
+            }
         } else if (named("mediatype")) {
-            appendWhole(read.mediatype);
+            if (takes(kMediatype)) {
+                read.mediatype.push_back(whole());
+            }
         } else if (named("calscale")) {
-            appendWhole(read.calscale);
+            // The schema knows the Gregorian calendar only.
+            if (takes(kCalscale)) {
+                if (EqualsIgnoreAsciiCase(TrimBlanks(whole()), "gregorian")) {
+                    read.calscale.emplace_back("gregorian");
+                } else {
+                    refuse();
+                }
+            }
         } else if (named("sort-as")) {
-            append(read.sortAs);
+            if (takes(kSortAs)) {
+                append(read.sortAs);
+            }
         } else {
             read.unknown.push_back(&parameter);
         }
@@ -489,8 +704,9 @@ void AppendParameter(XmlOut& out, int depth, std::string_view name,
     }
     AppendXmlLeafParent(out, depth, XmlTag{name}, values.size(), [&](XmlOut& to, std::size_t i) {
         ValueType valueType = type;
-        if (name == "tz") {
-            valueType = LooksLikeUri(values[i]) ? ValueType::Uri : ValueType::Text;
+        if (name == "tz" && LooksLikeUri(values[i])) {
+            AppendXmlLeaf(to, "uri", UriOfValue(values[i]));
+            return;
         }
         AppendXmlLeaf(to, ValueTypeName(valueType), values[i]);
     });
@@ -526,6 +742,13 @@ void AppendParameters(XmlOut& out, int depth, const Parameters& read, const Prop
     AppendParameter(out, depth + 1, "x-pref", read.badPref, ValueType::Unknown);
     if (!read.valueName.empty()) {
         AppendParameter(out, depth + 1, "x-value", {read.valueName}, ValueType::Unknown);
+    }
+    for (const auto& [name, values] : read.refused) {
+        AppendXmlLeafParent(out, depth + 1, XmlTag{name}, std::max<std::size_t>(values.size(), 1),
+                            [&](XmlOut& to, std::size_t i) {
+                                AppendXmlLeaf(to, "unknown",
+                                              values.empty() ? std::string_view() : values[i]);
+                            });
     }
     for (const Parameter* parameter : read.unknown) {
         const NamedTag tag = NamedXmlTag(parameter->name, "x-parameter");
@@ -611,10 +834,23 @@ void AddDateValue(ValueLeaves& property, const DateValue& date) {
 bool AddTypedValue(ValueLeaves& property, ValueType type, std::string_view value) {
     switch (type) {
         case ValueType::Text:
-        case ValueType::Uri:
-        case ValueType::LanguageTag:
-            property.AddUnescaped(ValueTypeName(type), value);
+            property.AddUnescaped("text", value);
             return true;
+        case ValueType::Uri:
+            if (IsUriAsItIs(value)) {
+                property.AddPart("uri", value);
+            } else {
+                property.Add("uri", UriOfValue(value));
+            }
+            return true;
+        case ValueType::LanguageTag: {
+            std::string tag = Lower(TrimBlanks(Unescape(value)));
+            if (!IsLowerCaseLanguageTag(tag)) {
+                return false;
+            }
+            property.Add("language-tag", std::move(tag));
+            return true;
+        }
         case ValueType::DateAndOrTime:
         case ValueType::Date:
         case ValueType::DateTime:
@@ -680,22 +916,56 @@ std::optional<std::string> GeoUri(std::string_view value) {
 }
 
 // The value type a known property's value gets when no VALUE parameter chooses one.
+// Where a property takes text too, a value is a URI only when it is one as it stands (its
+// escapes aside): "tel:+1 555" stays text rather than change to "tel:+1%20555".
 ValueType DefaultValueType(const PropertyRule& rule, std::string_view value) {
     const std::string_view name = rule.name;
+    const auto uriOrText = [value](bool looksLikeUri) {
+        return looksLikeUri && IsUriAsItIs(UnescapedUri(value)) ? ValueType::Uri : ValueType::Text;
+    };
     if (name == "TEL") {
-        return StartsWithIgnoringCase(TrimBlanks(value), "tel:") ? ValueType::Uri : ValueType::Text;
+        return uriOrText(StartsWithIgnoringCase(value, "tel:"));
     }
     if (name == "TZ") {
         return ReadUtcOffset(value) ? ValueType::UtcOffset : ValueType::Text;
     }
     if (name == "UID" || name == "RELATED" || name == "KEY") {
-        return LooksLikeUri(value) ? ValueType::Uri : ValueType::Text;
+        return uriOrText(LooksLikeUri(value));
     }
     return rule.type;
 }
 
-// Adds a name's or address's components; parts is room for cutting the value.
-void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::string_view value,
+// Adds the sex and identity of a GENDER, or the source and URI of a CLIENTPIDMAP; false when
+// the first is none that the schema allows (a sex other than M, F, O, N, U or empty, a source
+// that is no positive whole number) or a CLIENTPIDMAP has no URI.
+bool AddPairValue(ValueLeaves& property, const PropertyRule& rule,
+                  std::span<const std::string_view> parts) {
+    const std::string first = Unescape(parts[0]);
+    if (rule.name == "GENDER") {
+        std::string sex(TrimBlanks(first));
+        std::transform(sex.begin(), sex.end(), sex.begin(), AsciiUpper);
+        if (sex.size() > 1 || std::string_view("MFONU").find(sex) == std::string_view::npos) {
+            return false;
+        }
+        property.Add("sex", std::move(sex));
+        if (parts.size() > 1) {
+            property.AddUnescaped("identity", parts[1]);
+        }
+        return true;
+    }
+    const std::string_view source = TrimBlanks(first);
+    if (parts.size() < 2 || !IsInteger(source) || source[0] == '+' || source[0] == '-' ||
+        source.find_first_not_of('0') == std::string_view::npos) {
+        return false;
+    }
+    property.Add("sourceid", std::string(source));
+    property.Add("uri", UriOfValue(parts[1]));
+    return true;
+}
+
+// Adds a name's or address's components, or a pair's (see AddPairValue, whose false it
+// returns); parts is room for cutting the value.
+bool AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::string_view value,
                         std::vector<std::string_view>& parts) {
     const std::span<const std::string_view> names = rule.components;
     // The room that a value of very many components took is given back.
@@ -717,38 +987,54 @@ void AddStructuredValue(ValueLeaves& property, const PropertyRule& rule, std::st
             last.data(), static_cast<std::size_t>(end.data() - last.data()) + end.size());
         parts.resize(names.size());
     }
+    if (rule.shape == Shape::Pair) {
+        return AddPairValue(property, rule, parts);
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
-        if (rule.shape == Shape::Pair) {
-            if (i < parts.size()) {
-                property.AddUnescaped(names[i], part);
-            }
-            continue;
-        }
         ForEachUnescapedPart(part, ',',
                              [&](std::string_view item) { property.AddUnescaped(names[i], item); });
     }
+    return true;
 }
 
-// Adds the value of a known property; false when a VALUE parameter chose a type that the
-// property does not take or that the value does not fit, so that the parameter is kept.
-// parts is room for cutting a structured value.
-bool AddKnownValue(ValueLeaves& property, std::vector<std::string_view>& parts,
-                   const PropertyRule& rule, const Parameters& parameters, std::string_view value) {
+// How a known property's value went into its element.
+enum class ValueFit {
+    Honoured,    // as VALUE chose, or without VALUE
+    Kept,        // VALUE chose a type the property does not take or the value does not fit:
+                 // the parameter is kept in x-value
+    Unwritable,  // no value type the schema lets the property take fits the value
+};
+
+// The text of a KIND: a word of letters, digits and "-" ("individual", "x-robot").
+bool IsKindWord(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    });
+}
+
+// Adds the value of a known property. parts is room for cutting a structured value.
+ValueFit AddKnownValue(ValueLeaves& property, std::vector<std::string_view>& parts,
+                       const PropertyRule& rule, const Parameters& parameters,
+                       std::string_view value) {
     const std::optional<ValueType> chosen = parameters.value;
+    const ValueFit fit = !chosen || chosen == rule.type ? ValueFit::Honoured : ValueFit::Kept;
     switch (rule.shape) {
         case Shape::Components:
         case Shape::Pair:
-            AddStructuredValue(property, rule, value, parts);
-            return !chosen || chosen == rule.type;
+            return AddStructuredValue(property, rule, value, parts) ? fit : ValueFit::Unwritable;
         case Shape::CommaList:
         case Shape::SemicolonList:
             ForEachUnescapedPart(
                 value, rule.shape == Shape::CommaList ? ',' : ';',
                 [&](std::string_view item) { property.AddUnescaped("text", item); });
-            return !chosen || chosen == rule.type;
+            return fit;
         case Shape::Single:
             break;
+    }
+    if (rule.name == "KIND" && !IsKindWord(Unescape(value))) {
+        return ValueFit::Unwritable;
     }
     ValueType type = DefaultValueType(rule, value);
     bool honoured = !chosen;
@@ -766,15 +1052,19 @@ bool AddKnownValue(ValueLeaves& property, std::vector<std::string_view>& parts,
     if (rule.name == "GEO" && type == ValueType::Uri && !LooksLikeUri(value)) {
         if (const std::optional<std::string> uri = GeoUri(value)) {
             property.Add("uri", *uri);
-            return honoured;
+            return honoured ? ValueFit::Honoured : ValueFit::Kept;
         }
-        type = ValueType::Text;
+        return ValueFit::Unwritable;
     }
     if (AddTypedValue(property, type, value)) {
-        return honoured;
+        return honoured ? ValueFit::Honoured : ValueFit::Kept;
+    }
+    // The value fits no type the property was given: text, where the property takes it.
+    if (rule.type != ValueType::Text && (rule.others & TypeBit(ValueType::Text)) == 0) {
+        return ValueFit::Unwritable;
     }
     AddTypedValue(property, ValueType::Text, value);
-    return chosen == ValueType::Text;
+    return chosen == ValueType::Text ? ValueFit::Honoured : ValueFit::Kept;
 }
 
 // Adds an inline picture, sound or key: a data: URI with the media type that MEDIATYPE or a
@@ -783,9 +1073,9 @@ void AddDataUri(ValueLeaves& property, std::string_view name, const Parameters& 
                 std::string_view base64Text) {
     std::string uri = "data:";
     if (!parameters.mediatype.empty()) {
-        uri += parameters.mediatype.front();
+        uri += PercentEncoded(parameters.mediatype.front());
     } else if (!parameters.typeMediaType.empty()) {
-        uri += parameters.typeMediaType;
+        uri += PercentEncoded(parameters.typeMediaType);
     } else {
         uri += SniffedMediaType(base64Text);
     }
@@ -942,6 +1232,7 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     if (EqualsIgnoreAsciiCase(property.name, "AGENT") && IsAgentUri(property, parameters)) {
         // An agent named by a URI is a related entity of type "agent" in vCard 4.0.
         rule = RuleFor("RELATED");
+        ReadParameters(property, rule, parameters);
         parameters.types.insert(parameters.types.begin(), "agent");
         parameters.value = ValueType::Uri;
         element.name = "related";
@@ -960,16 +1251,37 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     }
     // The value comes first, so that a VALUE it could not follow is kept as a parameter.
     value.Clear();
-    bool valueHonoured = true;
+    ValueFit fit = ValueFit::Honoured;
     if (property.base64) {
-        AddDataUri(value, rule ? "uri" : "unknown", parameters, property.value);
+        if (rule && rule->type != ValueType::Uri && (rule->others & TypeBit(ValueType::Uri)) == 0) {
+            fit = ValueFit::Unwritable;
+        } else {
+            AddDataUri(value, rule ? "uri" : "unknown", parameters, property.value);
+        }
     } else if (rule) {
-        valueHonoured = AddKnownValue(value, room.components, *rule, parameters, property.value);
+        fit = AddKnownValue(value, room.components, *rule, parameters, property.value);
     } else if (!parameters.value || !AddTypedValue(value, *parameters.value, property.value)) {
-        valueHonoured = !parameters.value;
+        fit = parameters.value ? ValueFit::Kept : ValueFit::Honoured;
         value.AddPart("unknown", property.value);
     }
-    if (!valueHonoured) {
+    if (fit == ValueFit::Unwritable) {
+        // A value that no type the schema lets the property take can hold (REV:0, a LANG
+        // that is no language tag, a picture in a NOTE) makes the property an extension
+        // property of its name with "x-", its value as written in unknown: nothing is lost
+        // and the standard part stays valid.
+        rule = nullptr;
+        element = NamedTag{"x-" + Lower(property.name), {}, {}};
+        parameterElement = nullptr;
+        ReadParameters(property, nullptr, parameters);
+        value.Clear();
+        if (property.base64) {
+            AddDataUri(value, "unknown", parameters, property.value);
+        } else {
+            value.AddPart("unknown", property.value);
+        }
+        fit = parameters.valueWritten.empty() ? ValueFit::Honoured : ValueFit::Kept;
+    }
+    if (fit == ValueFit::Kept) {
         parameters.valueName = parameters.valueWritten;
     }
     const bool withParameters =
@@ -998,8 +1310,9 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
     out.Append('\n');
 }
 
-// The type words of an address or label, lower-case and sorted, PREF left out.
-std::vector<std::string> AddressTypeWords(const Property& property) {
+// The type words of an address or label, lower-case, sorted and each followed by a NUL, PREF
+// left out: one text that is the same for the same words.
+std::string AddressTypeWords(const Property& property) {
     std::vector<std::string> words;
     for (const Parameter& parameter : property.parameters) {
         if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
@@ -1013,7 +1326,11 @@ std::vector<std::string> AddressTypeWords(const Property& property) {
         }
     }
     std::sort(words.begin(), words.end());
-    return words;
+    std::string key;
+    for (const std::string& word : words) {
+        key.append(word).push_back('\0');
+    }
+    return key;
 }
 
 bool HasOnlyTypeParameters(const Property& property) {
@@ -1025,36 +1342,77 @@ bool HasOnlyTypeParameters(const Property& property) {
                        });
 }
 
+// The addresses of a card that may still take a label, in card order, under one key each:
+// taking one from a key's line skips those that another key's line has given a label since.
+class FreeAddresses {
+  public:
+    void Add(std::string key, std::size_t address) {
+        lines_[std::move(key)].addresses.push_back(address);
+    }
+
+    // The first address under the key that has no label yet, if any.
+    std::optional<std::size_t> First(const std::string& key,
+                                     const std::vector<std::optional<std::string>>& labels) {
+        const auto found = lines_.find(key);
+        if (found == lines_.end()) {
+            return std::nullopt;
+        }
+        Line& line = found->second;
+        while (line.next < line.addresses.size() && labels[line.addresses[line.next]]) {
+            ++line.next;
+        }
+        if (line.next == line.addresses.size()) {
+            return std::nullopt;
+        }
+        return line.addresses[line.next];
+    }
+
+  private:
+    struct Line {
+        std::vector<std::size_t> addresses;
+        std::size_t next = 0;  // the addresses before it all have a label
+    };
+    std::unordered_map<std::string, Line> lines_;
+};
+
 // vCard 4.0 has no LABEL property: a delivery label is the LABEL parameter of its address.
 // Each vCard 3.0 LABEL goes to the first address in its group, or else to the first address
 // with the same type words, that has no label yet; labels is indexed like the properties,
-// and a LABEL that found its address is marked as written there.
+// and a LABEL that found its address is marked as written there. The free addresses are
+// gathered first, by group and by type words, so that a card of many addresses and labels
+// takes no longer than its length.
 void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::string>>& labels,
                            std::vector<char>& movedAway) {
     const std::vector<Property>& properties = card.properties;
+    const auto isLabel = [](const Property& label) {
+        return EqualsIgnoreAsciiCase(label.name, "LABEL") && !label.base64 &&
+               HasOnlyTypeParameters(label);
+    };
+    if (std::none_of(properties.begin(), properties.end(), isLabel)) {
+        return;
+    }
+    FreeAddresses byGroup;
+    FreeAddresses byWords;
+    for (std::size_t a = 0; a < properties.size(); ++a) {
+        const Property& address = properties[a];
+        if (EqualsIgnoreAsciiCase(address.name, "ADR") && !HasParameter(address, "LABEL")) {
+            if (!address.group.empty()) {
+                byGroup.Add(Lower(address.group), a);
+            }
+            byWords.Add(AddressTypeWords(address), a);
+        }
+    }
     for (std::size_t l = 0; l < properties.size(); ++l) {
         const Property& label = properties[l];
-        if (!EqualsIgnoreAsciiCase(label.name, "LABEL") || label.base64 ||
-            !HasOnlyTypeParameters(label)) {
+        if (!isLabel(label)) {
             continue;
         }
-        const auto free = [&](std::size_t a) {
-            return EqualsIgnoreAsciiCase(properties[a].name, "ADR") && !labels[a] &&
-                   !HasParameter(properties[a], "LABEL");
-        };
         std::optional<std::size_t> address;
         if (!label.group.empty()) {
-            for (std::size_t a = 0; a < properties.size() && !address; ++a) {
-                if (free(a) && EqualsIgnoreAsciiCase(properties[a].group, label.group)) {
-                    address = a;
-                }
-            }
+            address = byGroup.First(Lower(label.group), labels);
         }
-        const std::vector<std::string> words = AddressTypeWords(label);
-        for (std::size_t a = 0; a < properties.size() && !address; ++a) {
-            if (free(a) && AddressTypeWords(properties[a]) == words) {
-                address = a;
-            }
+        if (!address) {
+            address = byWords.First(AddressTypeWords(label), labels);
         }
         if (address) {
             labels[*address] = Unescape(label.value);
@@ -1063,12 +1421,33 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     }
 }
 
+// Group names as keys, ASCII case ignored ("item1" is "ITEM1").
+struct GroupNameHash {
+    std::size_t operator()(std::string_view name) const {
+        std::size_t hash = 14695981039346656037ULL;
+        for (const char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+struct GroupNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return EqualsIgnoreAsciiCase(a, b);
+    }
+};
+
 // What the writing of one card needs for each of its properties, handed on from card to card
 // so that its memory is used again.
 struct CardRoom {
     std::vector<std::optional<std::string>> labels;  // a LABEL moved to the address
     std::vector<char> skipped;                       // not written in its own place
-    std::vector<char> written;
+    // For a property of a group, the next property of the same group, or none.
+    std::vector<std::size_t> nextInGroup;
+    // While the groups are linked: the last property seen of each group, by its name in the
+    // card being written.
+    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual> lastOfGroup;
 
     // Ready for a card of count properties; what a card of very many left is given back.
     void Prepare(std::size_t count) {
@@ -1078,22 +1457,47 @@ struct CardRoom {
         }
         labels.assign(count, std::nullopt);
         skipped.assign(count, false);
-        written.assign(count, false);
+        nextInGroup.assign(count, kNone);
     }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
+
+// Links each property of a group to the next one of the same group (ASCII case ignored), in
+// one pass over the card; lastOfGroup is room for it.
+void LinkGroups(
+    const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
+    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual>& lastOfGroup) {
+    lastOfGroup.clear();
+    lastOfGroup.reserve(properties.size());
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        if (properties[i].group.empty()) {
+            continue;
+        }
+        const auto [last, first] = lastOfGroup.try_emplace(properties[i].group, i);
+        if (!first) {
+            nextInGroup[last->second] = i;
+            last->second = i;
+        }
+    }
+}
 
 }  // namespace
 
-void AppendXCard(XmlOut& xml, const Card& card) {
+bool AppendXCard(XmlOut& xml, const Card& card) {
     const std::vector<Property>& properties = card.properties;
     thread_local CardRoom cardRoom;
     cardRoom.Prepare(properties.size());
     std::vector<std::optional<std::string>>& labels = cardRoom.labels;
     std::vector<char>& skipped = cardRoom.skipped;
-    std::vector<char>& written = cardRoom.written;
     MoveLabelsToAddresses(card, labels, skipped);
+    bool grouped = false;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
+        grouped = grouped || !properties[i].group.empty();
+    }
+    if (grouped) {
+        LinkGroups(properties, cardRoom.nextInGroup, cardRoom.lastOfGroup);
     }
 
     const std::size_t start = xml.Size();
@@ -1101,7 +1505,7 @@ void AppendXCard(XmlOut& xml, const Card& card) {
     const std::size_t childrenStart = xml.Size();
     thread_local PropertyRoom room;
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (written[i] || skipped[i]) {
+        if (skipped[i]) {
             continue;
         }
         const Property& property = properties[i];
@@ -1113,27 +1517,29 @@ void AppendXCard(XmlOut& xml, const Card& card) {
         AppendXmlIndent(xml, 2);
         AppendXmlStartTag(xml, XmlTag{"group", "name", property.group}, TagForm::Open);
         xml.Append('\n');
-        for (std::size_t j = i; j < properties.size(); ++j) {
-            if (!written[j] && !skipped[j] &&
-                EqualsIgnoreAsciiCase(properties[j].group, property.group)) {
+        for (std::size_t j = i; j != CardRoom::kNone; j = cardRoom.nextInGroup[j]) {
+            if (!skipped[j]) {
                 AppendProperty(xml, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
-                written[j] = true;
+                skipped[j] = true;
             }
         }
         xml.Append("    </group>\n");
     }
+    // A card with nothing but its version says nothing: it is left out, as xCard has no
+    // empty vcard.
     if (xml.Size() == childrenStart) {
         xml.CutTo(start);
-        xml.Append("  <vcard/>\n");
-    } else {
-        xml.Append("  </vcard>\n");
+        return false;
     }
+    xml.Append("  </vcard>\n");
+    return true;
 }
 
-void AppendXCard(std::string& out, const Card& card) {
+bool AppendXCard(std::string& out, const Card& card) {
     XmlOut xml;
-    AppendXCard(xml, card);
+    const bool written = AppendXCard(xml, card);
     xml.MoveTo(out);
+    return written;
 }
 
 }  // namespace tolvanex

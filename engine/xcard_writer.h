@@ -13,8 +13,9 @@ inline constexpr std::string_view kXCardDocumentStart =
     "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n";
 inline constexpr std::string_view kXCardDocumentEnd = "</vcards>\n";
 
-// Appends one <vcard> element (RFC 6351) for the card.
-void AppendXCard(XmlOut& out, const Card& card);
-void AppendXCard(std::string& out, const Card& card);
+// Appends one <vcard> element (RFC 6351) for the card and returns true; a card that holds
+// no property but its VERSION gives nothing and false.
+bool AppendXCard(XmlOut& out, const Card& card);
+bool AppendXCard(std::string& out, const Card& card);
 
 }  // namespace tolvanex

@@ -457,9 +457,11 @@ TEST_F(ConvertCommand, ReadsStandardInputAsOneSource) {
     result = Convert(folder_ / "out", {"-"}, WithInput("FN:Piped\r\n"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), Document(Record("\t<FN>Piped</FN>\r\n")));
+    // An empty source still gives its classic record, and is named as holding no vCard.
     result = Convert(folder_.Path(), {"-o", "-", "-"}, WithInput(""));
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Document(Record("")));
+    EXPECT_EQ(result.err, "tolvanex-convert: -: no vCard found\n");
 }
 
 TEST_F(ConvertCommand, WritesTheCombinedDocumentToAFileOrStandardOutput) {
@@ -800,12 +802,34 @@ TEST_F(ConvertCommand, ShowsTheSameProgressWhateverTheNumberOfJobs) {
 }
 
 TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {
+    WriteBytes(folder_ / "cards/card.vcf", "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
     for (const char* format : {"--standard", "--xcard"}) {
-        const Result result = Convert(folder_.Path(), {format, "--out=out", "cards/b.vcf"});
+        const Result result = Convert(folder_.Path(), {format, "--out=out", "cards/card.vcf"});
         EXPECT_EQ(result.status, 0) << format;
         EXPECT_EQ(result.err, "") << format;
         EXPECT_TRUE(std::filesystem::exists(folder_ / "out/output.xml")) << format;
     }
+}
+
+// A file that holds no card writes no document and is named on a line of its own; in xCard,
+// so is a file whose only card holds nothing but its version.
+TEST_F(ConvertCommand, NamesAFileWithoutACardAndWritesNoDocumentForIt) {
+    WriteBytes(folder_ / "cards/bare.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n");
+    const std::string noCard =
+        "tolvanex-convert: " + folder_ / "cards/b.vcf" + ": no vCard found\n";
+    Result result = Convert(folder_.Path(),
+                            {"--standard", "--each", "--out=out", "cards/b.vcf", "cards/bare.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, noCard);
+    EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/bare.xml"}));
+
+    std::filesystem::remove(folder_ / "out/bare.xml");
+    result = Convert(folder_.Path(),
+                     {"--xcard", "--each", "--out=out", "cards/b.vcf", "cards/bare.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              noCard + "tolvanex-convert: " + folder_ / "cards/bare.vcf" + ": no vCard found\n");
+    EXPECT_EQ(Contents("out"), std::vector<std::string>());
 }
 
 }  // namespace

@@ -50,7 +50,11 @@ std::string Document(const std::string& folder, const std::string& fileBytes) {
     std::string document(xcard ? kXCardDocumentStart : kStandardDocumentStart);
     ReadCards(fileBytes, xcard ? Base64Values::Keep : Base64Values::Drop,
               [&document, xcard](Card&& card) {
-                  xcard ? AppendXCard(document, card) : AppendStandardRecord(document, card);
+                  if (xcard) {
+                      AppendXCard(document, card);
+                  } else {
+                      AppendStandardRecord(document, card);
+                  }
               });
     document.append(xcard ? kXCardDocumentEnd : kStandardDocumentEnd);
     return document;

@@ -244,5 +244,59 @@ TEST(CardReader, ValueIsDecodedButNeitherSplitNorUnescaped) {
     EXPECT_EQ(cards[0].properties.at(0).value, "a\\;b;c\\,\\");
 }
 
+// The text in UTF-16LE with its byte-order mark; the text is ASCII.
+std::string Utf16Le(std::string_view ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+struct LineEndCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> properties;  // of every card, in order, as Describe gives them
+};
+
+void PrintTo(const LineEndCase& lineEndCase, std::ostream* out) {
+    *out << lineEndCase.name;
+}
+
+class LineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEnds, AreReadAsExportsMeanThem) {
+    std::vector<std::string> properties;
+    for (const Card& card : Read(GetParam().bytes)) {
+        for (const std::string& line : Describe(card)) {
+            properties.push_back(line);
+        }
+    }
+    EXPECT_EQ(properties, GetParam().properties);
+}
+
+// Phones end lines with CR CR LF: a run of CRs before an LF is one line end, which folds and
+// soft breaks join over; a CR that no LF follows ends a line of its own. An indented BEGIN
+// line starts a card, even right after an END line.
+const std::string kPhoneCard =
+    "BEGIN:VCARD\r\r\nNOTE:a\r\r\n "
+    "b\r\r\nFN;ENCODING=QUOTED-PRINTABLE:c=\r\r\nd\r\r\nEND:VCARD\r\r\n";
+const std::vector<std::string> kPhoneCardProperties = {"|NOTE||ab|text",
+                                                       "|FN|ENCODING=QUOTED-PRINTABLE,;|cd|text"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEnds,
+    ::testing::Values(
+        LineEndCase{"CrCrLf", kPhoneCard, kPhoneCardProperties},
+        LineEndCase{"CrCrLfInUtf16", Utf16Le(kPhoneCard), kPhoneCardProperties},
+        LineEndCase{"LoneCarriageReturns",
+                    "BEGIN:VCARD\rNOTE:a\r b\r\r\rFN:c\r\r\nEND:VCARD\r",
+                    {"|NOTE||ab|text", "|FN||c|text"}},
+        LineEndCase{"IndentedBegin",
+                    "  BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n\tBEGIN:VCARD\r\nFN:b\r\nEND:VCARD\r\n",
+                    {"|FN||a|text", "|FN||b|text"}}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tolvanex

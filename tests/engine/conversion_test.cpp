@@ -98,7 +98,10 @@ TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
     ConvertVCFFileToXML(folder / "in/empty.vcf", recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "out/empty.xml"), kEmptyDocument);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"yield", "yield"}));
-    EXPECT_TRUE(recorder.reports.empty());
+    // A source that gives the record no line is still written, and reported.
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("no vCard found: " + folder / "in/empty.vcf",
+                                               location::kConvertVCFFileToXML, 106)}));
 }
 
 TEST(ConvertVCFFileToXML, ReplacesAReadOnlyTargetAndConvertsASourceThatIsItsOwnTarget) {
@@ -764,6 +767,75 @@ TEST(Conversions, WriteEachFormatsFrame) {
                                         Report(missing, location::kConvertVCFFileToXML, 102),
                                         Report(missing, location::kConvertVCFToSingleXML, 112)}))
             << c.name;
+    }
+}
+
+// A source without a card writes no document and adds no record in the standard reading and
+// xCard, and is reported; so is, in xCard, a source whose only card holds nothing but its
+// version. The classic record of a source that holds no line it takes is written and
+// reported. The same on one thread and on several.
+TEST(Conversions, ReportASourceWithoutAVCard) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        std::vector<std::string> withoutCard;
+        const char* combined;  // with the row of ann.vcf after them
+    };
+    const Case cases[] = {
+        {"classic",
+         OutputFormat::Classic,
+         {"none.vcf"},
+         "<xml>\r\n<contact>\r\n</contact>\r\n<contact>\r\n\t<FN>Ann</FN>\r\n</contact>\r\n</"
+         "xml>\r\n"},
+        {"standard",
+         OutputFormat::Standard,
+         {"none.vcf"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<contact>\r\n\t<FN>Ann</FN>\r\n"
+         "</contact>\r\n</xml>\r\n"},
+        {"xcard",
+         OutputFormat::XCard,
+         {"none.vcf", "bare.vcf"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vcards "
+         "xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n  <vcard>\n    <fn><text>Ann</text></fn>\n"
+         "  </vcard>\n</vcards>\n"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {1U, 3U}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+            TempFolder folder;
+            WriteBytes(folder / "none.vcf", "X-NOTE:no card here\r\n");
+            WriteBytes(folder / "bare.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n");
+            WriteBytes(folder / "ann.vcf", "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+            std::vector<std::string> paths;
+            std::vector<std::string> combinedReports;
+            std::vector<std::string> perFileReports;
+            for (const std::string& name : c.withoutCard) {
+                paths.push_back(folder / name);
+                const std::string description = "no vCard found: " + folder / name;
+                combinedReports.push_back(
+                    Report(description, location::kConvertVCFToSingleXML, 114));
+                perFileReports.push_back(Report(description, location::kConvertVCFFileToXML, 106));
+            }
+            paths.push_back(folder / "ann.vcf");
+            RecordingHooks recorder;
+            recorder.place = Place(false, "", true);
+            ConversionHooks hooks = recorder.Conversion();
+            hooks.format = c.format;
+            hooks.jobs = jobs;
+            ConvertVCFToSingleXML(folder / "output.xml", VectorRows(paths), hooks);
+            EXPECT_EQ(ReadBytes(folder / "output.xml"), c.combined);
+            EXPECT_EQ(recorder.reports, combinedReports);
+
+            recorder.reports.clear();
+            for (const std::string& path : paths) {
+                ConvertVCFFileToXML(path, hooks);
+            }
+            EXPECT_EQ(recorder.reports, perFileReports);
+            const bool classic = c.format == OutputFormat::Classic;
+            EXPECT_EQ(std::filesystem::exists(folder / "none.xml"), classic);
+            EXPECT_FALSE(std::filesystem::exists(folder / "bare.xml"));
+            EXPECT_TRUE(std::filesystem::exists(folder / "ann.xml"));
+        }
     }
 }
 

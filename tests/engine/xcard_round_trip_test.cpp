@@ -1,6 +1,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -188,6 +189,22 @@ bool FoundIn(const std::vector<std::string>& texts, std::string_view wanted) {
     });
 }
 
+// The text with every "%XX" escape decoded: a URI value holds what a URI cannot hold so.
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(text[i + 1]) != 0 &&
+            std::isxdigit(text[i + 2]) != 0) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 // The pieces of a value between unescaped semicolons and commas, each as written and
 // unescaped: every one of them must come back in some form.
 std::vector<std::pair<std::string, std::string>> ValueAtoms(std::string_view value) {
@@ -216,7 +233,7 @@ bool MatchesSource(const ReadProperty& read, const Property& property) {
         return false;
     }
     const std::string name = Lower(property.name);
-    return read.name == name || read.name == property.name ||
+    return read.name == name || read.name == property.name || read.name == "x-" + name ||
            (name == "agent" && read.name == "related");
 }
 
@@ -254,8 +271,18 @@ void ExpectCameBack(const ReadProperty& read, const Property& property) {
         EXPECT_TRUE(FoundIn(read.valueTexts, ";base64," + data));
         return;
     }
+    std::vector<std::string> decoded;
+    for (const std::string& text : read.valueTexts) {
+        decoded.push_back(PercentDecoded(text));
+    }
     for (const auto& [written, unescaped] : ValueAtoms(property.value)) {
-        EXPECT_TRUE(FoundIn(read.valueTexts, written) || FoundIn(read.valueTexts, unescaped))
+        // A URI holds "\:" as the colon itself.
+        std::string uriText = unescaped;
+        for (std::size_t at; (at = uriText.find("\\:")) != std::string::npos;) {
+            uriText.erase(at, 1);
+        }
+        EXPECT_TRUE(FoundIn(read.valueTexts, written) || FoundIn(read.valueTexts, unescaped) ||
+                    FoundIn(decoded, uriText))
             << "value piece \"" << unescaped << "\"";
     }
 }
@@ -297,9 +324,11 @@ void ExpectCardCameBack(const Card& card, std::vector<ReadProperty>& read) {
 void ExpectFileComesBack(const std::string& fileBytes) {
     std::vector<Card> cards;
     std::string document(kXCardDocumentStart);
+    // A card with nothing but its version is left out: it has nothing to lose.
     ReadCards(fileBytes, Base64Values::Keep, [&](Card&& card) {
-        AppendXCard(document, card);
-        cards.push_back(std::move(card));
+        if (AppendXCard(document, card)) {
+            cards.push_back(std::move(card));
+        }
     });
     document.append(kXCardDocumentEnd);
 

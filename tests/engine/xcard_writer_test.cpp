@@ -176,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
              Line("GEO", "somewhere")},
             R"(  <vcard>
     <rev><timestamp>19951031T222710Z</timestamp></rev>
-    <rev><text>1995-10-31</text></rev>
+    <x-rev><unknown>1995-10-31</unknown></x-rev>
     <tz><utc-offset>-0500</utc-offset></tz>
     <tz><text>America/New_York</text></tz>
     <tz><uri>Europe/Paris</uri></tz>
     <geo><uri>geo:37.386013,-122.082932</uri></geo>
     <geo><uri>geo:37.386013,-122.082932</uri></geo>
-    <geo><text>somewhere</text></geo>
+    <x-geo><unknown>somewhere</unknown></x-geo>
   </vcard>
 )"},
         WriterCase{"UrisAndText",
@@ -193,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(  <vcard>
     <tel><uri>tel:+1-555-555-5555;ext=5555</uri></tel>
     <tel><text>+1 555 555</text></tel>
-    <tel><uri>+1 555 555</uri></tel>
-    <url><uri>http\://example.com/a,b</uri></url>
+    <tel><uri>+1%20555%20555</uri></tel>
+    <url><uri>http://example.com/a,b</uri></url>
     <uid><uri>urn:uuid:f81d4fae</uri></uid>
     <uid><text>f81d4fae</text></uid>
-    <lang><language-tag>fr-CA</language-tag></lang>
+    <lang><language-tag>fr-ca</language-tag></lang>
     <kind><text>individual</text></kind>
   </vcard>
 )"},

@@ -161,14 +161,12 @@ TEST_F(ConversionRunTest, WritesTheFormatTheCheckBoxesChoseAtTheStart) {
         {"one contact per card",
          "Check1",
          "Check2",
-         {{"out/a.xml", standardStart + "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n"},
-          {"out/c.xml", standardStart + "</xml>\r\n"}}},
+         {{"out/a.xml", standardStart + "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n"}}},
         {"xCard",
          "Check2",
          "Check2",
          {{"out/a.xml",
-           xcardStart + "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n</vcards>\n"},
-          {"out/c.xml", xcardStart + "</vcards>\n"}}},
+           xcardStart + "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n</vcards>\n"}}},
     };
     for (const Case& c : cases) {
         for (const auto& [path, bytes] : Written()) {
@@ -182,7 +180,13 @@ TEST_F(ConversionRunTest, WritesTheFormatTheCheckBoxesChoseAtTheStart) {
         SetText1(folder / "out");
         QTimer::singleShot(0, [&] { Click(c.flippedDuringRun); });
         Click("PushButton2");
-        EXPECT_EQ(dialogs.shown, Lines{kDone}) << c.name;
+        // c.vcf holds no card: it gets no document, and the report names it.
+        EXPECT_EQ(dialogs.shown,
+                  (Lines{"report no vCard found: " + folder / "other/c.vcf" +
+                             "\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFFileToXML at line 106" +
+                             kReportTail,
+                         kDone}))
+            << c.name;
         EXPECT_EQ(Written(), c.written) << c.name;
         dialogs.shown.clear();
         window.reset();
