@@ -33,15 +33,6 @@ DocumentFrame FrameOf(OutputFormat format) {
     return {"<xml>\r\n", "</xml>\r\n"};
 }
 
-// The classic record takes the decoded text; the standard reading takes the raw bytes,
-// held as the text's code-page alternative.
-SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
-    if (format == OutputFormat::Classic) {
-        return ReadFileText(path, folder);
-    }
-    return ReadFileBytes(path, folder);
-}
-
 // One record per card, in the standard record or xCard.
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
                        const std::function<void(const char* done)>& walked = {}) {
@@ -68,23 +59,12 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     xml.MoveTo(out);
 }
 
-// The records of one source: one for the whole file in the classic record, one per card
-// otherwise.
-void AppendRecords(std::string& out, const SourceText& source, OutputFormat format) {
-    if (format == OutputFormat::Classic) {
-        out.append("<contact>\r\n");
-        AppendContactElements(out, source);
-        out.append("</contact>\r\n");
-        return;
-    }
-    AppendCardRecords(out, std::get<std::string>(source), format);
-}
-
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
-// source is reached through it.
+// source is reached through it; reading is told how far the walk has come.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view location,
-                  int readLine, int buildLine, HeldFolder* folder = nullptr) {
+                  int readLine, int buildLine, HeldFolder* folder = nullptr,
+                  const PieceReader::Progress& reading = {}) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
@@ -94,15 +74,20 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
         std::optional<FileBytes> source;
         row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
         row.built = row.read && trap.Step(buildLine, [&] {
-            AppendCardRecords(row.records, source->Bytes(), format,
-                              [&source](const char* done) { source->Walked(done); });
+            const std::string_view bytes = source->Bytes();
+            AppendCardRecords(row.records, bytes, format, [&](const char* done) {
+                source->Walked(done);
+                if (reading) {
+                    reading(static_cast<std::size_t>(done - bytes.data()), bytes.size());
+                }
+            });
         });
         return row;
     }
     // The classic record needs no more than a line at a time, so the source is read in
     // pieces: memory does not grow with the file.
     std::optional<PieceReader> reader;
-    if (!trap.Step(readLine, [&] { reader.emplace(path, folder); })) {
+    if (!trap.Step(readLine, [&] { reader.emplace(path, folder, reading); })) {
         return row;
     }
     row.read = true;
@@ -291,8 +276,6 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     std::string target;
     TargetEntry entry;
-    SourceText source;
-    std::string records;
     if (built && built->built && hooks.targetFolder != nullptr &&
         PublishedAhead(sourcePath, *built, hooks, trap)) {
         return;
@@ -306,35 +289,23 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         })) {
         return;
     }
-    if (built) {
-        // Built ahead: its failure is reported at the step that met it.
-        if (!built->read) {
-            ShowHeldReport(built->report, hooks.reporter);
-            return;
-        }
-        trap.Step(104, [&] { hooks.yield(); });
-        if (!built->built) {
-            ShowHeldReport(built->report, hooks.reporter);
-            return;
-        }
-        trap.Step(108,
-                  [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
-        return;
+    // The source is read and built before the target is written, so a source that is its
+    // own target (a.xml converted into its own folder) is converted, not lost.
+    if (!built) {
+        built = BuildRow(sourcePath, hooks.format, location::kConvertVCFFileToXML, 102, 106,
+                         hooks.sourceFolder, hooks.reading);
     }
-    // The source is read before the target is written, so a source that is its own target
-    // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102,
-                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
+    // A failure is reported at the step that met it.
+    if (!built->read) {
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
-    if (!trap.Step(106, [&] {
-            AppendRecords(records, source, hooks.format);
-            source = SourceText();
-        })) {
+    if (!built->built) {
+        ShowHeldReport(built->report, hooks.reporter);
         return;
     }
-    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
+    trap.Step(108, [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
@@ -376,7 +347,7 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         const BuiltRow built =
             pipeline ? pipeline->Take()
                      : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
-                                114, hooks.sourceFolder);
+                                114, hooks.sourceFolder, hooks.reading);
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             continue;
