@@ -13,12 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "add_folder.h"
@@ -29,6 +25,7 @@
 #include "file_rows.h"
 #include "options.h"
 #include "paths.h"
+#include "target_checks.h"
 
 namespace tolvanex::cli {
 namespace {
@@ -174,235 +171,28 @@ bool CheckFolder(const std::string& folder, Console& console) {
     return true;
 }
 
-// The file itself when it exists, else its path made plain, for telling two paths apart.
-std::string Identity(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path plain = std::filesystem::weakly_canonical(path, error);
-    return error ? std::filesystem::path(path).lexically_normal().string() : plain.string();
-}
-
-// From this many paths in one folder on, the folder is listed once to tell its symbolic
-// links, rather than asking for the status of each path.
-constexpr std::size_t kListFrom = 32;
-
-// Identity for many paths in few folders: a folder is resolved once and held open, and a
-// file that is not a symbolic link is its folder's identity and its name.
-class Identities {
-  public:
-    Identities() = default;
-    Identities(const Identities&) = delete;
-    Identities& operator=(const Identities&) = delete;
-    ~Identities() {
-        for (const auto& [path, folder] : folders_) {
-            if (folder.handle >= 0) {
-                ::close(folder.handle);
-            }
-        }
-    }
-
-    // Readies the folders that hold many of the paths: each is listed once for its links.
-    void Expect(const std::vector<std::string>& paths) {
-        std::map<std::string_view, std::size_t> counts;
-        std::string_view folder;
-        std::string_view name;
-        for (const std::string& path : paths) {
-            if (SplitPlain(path, folder, name)) {
-                ++counts[folder];
-            }
-        }
-        for (const auto& [path, count] : counts) {
-            Folder& held = Hold(path);
-            if (count >= kListFrom && !held.listed) {
-                ListLinks(held, count);
-            }
-        }
-    }
-
-    std::string Of(const std::string& path) {
-        std::string_view folderPath;
-        std::string_view name;
-        if (!SplitPlain(path, folderPath, name)) {
-            return Identity(path);
-        }
-        const Folder& folder = Hold(folderPath);
-        bool link = false;
-        if (folder.listed) {
-            link = folder.links.count(name) != 0;
-        } else {
-            // The file's own entry, found by its bare name in the open folder.
-            const int handle = folder.handle;
-            struct stat status {};
-            link =
-                ::fstatat(handle >= 0 ? handle : AT_FDCWD,
-                          handle >= 0 ? path.c_str() + (name.data() - path.data()) : path.c_str(),
-                          &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(status.st_mode);
-        }
-        if (link) {
-            return Identity(path);
-        }
-        std::string identity = folder.identity;
-        if (!identity.empty() && identity.back() != '/') {
-            identity += '/';
-        }
-        identity += name;
-        return identity;
-    }
-
-  private:
-    struct Folder {
-        std::string identity;
-        int handle = -1;
-        // Listed: the names in it that are symbolic links.
-        bool listed = false;
-        std::set<std::string, std::less<>> links;
-    };
-
-    // Splits a path whose identity goes by its folder, one with a name other than "." or
-    // ".." after a separator, into its folder and its name.
-    static bool SplitPlain(std::string_view path, std::string_view& folder,
-                           std::string_view& name) {
-        const std::size_t separator = path.rfind('/');
-        if (separator == std::string_view::npos) {
-            return false;
-        }
-        name = path.substr(separator + 1);
-        if (name.empty() || name == "." || name == "..") {
-            return false;
-        }
-        const std::size_t end = path.find_last_not_of('/', separator);
-        folder = end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
-        return true;
-    }
-
-    Folder& Hold(std::string_view path) {
-        // Paths come folder by folder: the folder of the path before is most often asked for.
-        if (last_ != folders_.end() && last_->first == path) {
-            return last_->second;
-        }
-        last_ = folders_.find(path);
-        if (last_ == folders_.end()) {
-            last_ = folders_.emplace(std::string(path), Folder()).first;
-            last_->second.identity = Identity(last_->first);
-            last_->second.handle = ::open(last_->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        return last_->second;
-    }
-
-    // Lists the folder's links, unless the folder is far larger than the paths asked about
-    // in it (an entry takes 16 bytes or more of a folder's size on common file systems) or
-    // its listing does not tell the kind of each entry; the paths are then asked about one
-    // by one.
-    static void ListLinks(Folder& folder, std::size_t paths) {
-        struct stat status {};
-        if (folder.handle < 0 || ::fstat(folder.handle, &status) != 0 ||
-            static_cast<std::size_t>(status.st_size) / 16 > paths * 16) {
-            return;
-        }
-        const int fd = ::openat(folder.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr) {
-            ::close(fd);
-            return;
-        }
-        std::set<std::string, std::less<>> links;
-        bool told = true;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) {
-                told = errno == 0;
-                break;
-            }
-            if (entry->d_type == DT_UNKNOWN) {
-                told = false;
-                break;
-            }
-            if (entry->d_type == DT_LNK) {
-                links.insert(entry->d_name);
-            }
-        }
-        ::closedir(dir);
-        if (told) {
-            folder.listed = true;
-            folder.links = std::move(links);
-        }
-    }
-
-    std::map<std::string, Folder, std::less<>> folders_;
-    std::map<std::string, Folder, std::less<>>::iterator last_ = folders_.end();
-};
-
-// The rows' paths, with their folders readied for telling their identities.
-std::vector<std::string> ExpectedSources(const FileRows& rows, Identities& identities) {
-    std::vector<std::string> paths;
-    paths.reserve(rows.Count());
-    for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        paths.push_back(rows.PathAt(row));
-    }
-    identities.Expect(paths);
-    return paths;
-}
-
-std::unordered_set<std::string> SourceIdentities(const FileRows& rows, Identities& identities) {
-    std::unordered_set<std::string> sources;
-    for (const std::string& path : ExpectedSources(rows, identities)) {
-        sources.insert(identities.Of(path));
-    }
-    return sources;
-}
-
-// A per-file run where two rows would write the same file, or a row would write over a
-// source of the run, is refused before anything is written.
-bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
-    Identities identities;
-    const std::unordered_set<std::string> sources = SourceIdentities(rows, identities);
-    std::vector<std::string> targets;
-    targets.reserve(rows.Count());
-    for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        targets.push_back(PerFileTargetPath(rows.PathAt(row), place));
-    }
-    identities.Expect(targets);
-    // Each target's identity, with the row that writes it.
-    std::unordered_map<std::string, std::size_t> writers;
-    writers.reserve(targets.size());
-    for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        const std::string& target = targets[row - 1];
-        std::string identity = identities.Of(target);
-        const auto [earlier, added] = writers.try_emplace(std::move(identity), row);
-        const std::string source = rows.PathAt(row);
-        if (!added) {
-            console.Complain(console.Shown(target) + ": written from both " +
-                             console.Shown(rows.PathAt(earlier->second)) + " and " +
-                             console.Shown(source) + "; nothing converted");
-            return false;
-        }
-        if (sources.count(earlier->first) != 0) {
-            console.Complain(console.Shown(target) + ": converting " + console.Shown(source) +
+// Prints why the checks refused the run's targets; true when they passed.
+bool TargetsPass(const TargetCheck& check, Console& console) {
+    switch (check.refusal) {
+        case TargetRefusal::None:
+            return true;
+        case TargetRefusal::TwoRowsOneTarget:
+            console.Complain(console.Shown(check.target) + ": written from both " +
+                             console.Shown(check.earlierSource) + " and " +
+                             console.Shown(check.source) + "; nothing converted");
+            break;
+        case TargetRefusal::PerFileOverASource:
+            console.Complain(console.Shown(check.target) + ": converting " +
+                             console.Shown(check.source) +
                              " would write over this source of the run; nothing converted");
-            return false;
-        }
-    }
-    return true;
-}
-
-// A combined document that would replace one of its own sources is refused likewise.
-bool CheckCombinedTarget(const FileRows& rows, const std::string& target, Console& console) {
-    Identities identities;
-    const std::vector<std::string> sources = ExpectedSources(rows, identities);
-    const std::string identity = identities.Of(target);
-    for (const std::string& source : sources) {
-        if (identities.Of(source) == identity) {
-            console.Complain(console.Shown(target) +
+            break;
+        case TargetRefusal::CombinedOverASource:
+            console.Complain(console.Shown(check.target) +
                              ": the combined document would write over this source of the run; "
                              "nothing converted");
-            return false;
-        }
+            break;
     }
-    return true;
+    return false;
 }
 
 // Sends the finished document to standard output.
@@ -510,12 +300,14 @@ int Run(const Options& options) {
                          " in the folders given)");
         return kExitRefused;
     }
-    if (options.mode == ConversionMode::PerFile && !CheckTargets(rows, place, console)) {
+    if (options.mode == ConversionMode::PerFile &&
+        !TargetsPass(CheckTargets(rows, place), console)) {
         return kExitRefused;
     }
     if (options.mode == ConversionMode::Combined && options.output != "-" &&
-        !CheckCombinedTarget(rows, options.output.value_or(CombinedTargetPath(rows, place)),
-                             console)) {
+        !TargetsPass(
+            CheckCombinedTarget(rows, options.output.value_or(CombinedTargetPath(rows, place))),
+            console)) {
         return kExitRefused;
     }
 
