@@ -74,11 +74,18 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, std::string_view
         std::optional<FileBytes> source;
         row.read = trap.Step(readLine, [&] { source.emplace(path, folder); });
         row.built = row.read && trap.Step(buildLine, [&] {
+            // The bytes are walked twice, once to find their encoding and once for the cards
+            // (a walk from the front again): each walk is told as half of the reading.
             const std::string_view bytes = source->Bytes();
+            std::size_t last = 0;
+            bool cards = false;
             AppendCardRecords(row.records, bytes, format, [&](const char* done) {
                 source->Walked(done);
                 if (reading) {
-                    reading(static_cast<std::size_t>(done - bytes.data()), bytes.size());
+                    const auto at = static_cast<std::size_t>(done - bytes.data());
+                    cards = cards || at < last;
+                    last = at;
+                    reading((cards ? bytes.size() : 0) / 2 + at / 2, bytes.size());
                 }
             });
         });

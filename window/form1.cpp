@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "output_folders.h"
 #include "pointer_picture.h"
 #include "settings_keys.h"
+#include "target_checks.h"
 
 namespace tolvanex {
 namespace {
@@ -98,10 +100,14 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
       settings_(settings),
       programFolder_(std::move(programFolder)) {
     reporter_.show = [this](const std::string& message) {
-        // Once the window is closing nothing more is shown; the handler ends at its next
-        // yield.
-        if (!closing_) {
-            dialogs_.ErrorReport(this, FromNative(message));
+        if (tally_) {
+            ++tally_->failed;
+        }
+        // Once the window is closing, or the run stopping, nothing more is shown; the handler
+        // ends at its next yield.
+        if (!closing_ && !stopping_ &&
+            dialogs_.ErrorReport(this, FromNative(message), run_.InProgress())) {
+            stopping_ = true;
         }
     };
     reporter_.supportAddress =
@@ -141,8 +147,9 @@ void Form1::SetPointer(Pointer shape) {
 
 void Form1::Yield() {
     QCoreApplication::processEvents();
-    if (closing_) {
-        throw WindowClosing{};
+    sinceYield_.start();
+    if (closing_ || stopping_) {
+        throw RunAbandoned{};
     }
 }
 
@@ -374,8 +381,72 @@ void Form1::Text1_Change() {
     WriteUnreported(key::kText1, text1_->text());
 }
 
+// A second Start while one is under way does nothing.
 void Form1::PushButton2_Click() {
-    RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); });
+    if (run_.InProgress()) {
+        return;
+    }
+    tally_ = RunTally{.rows = listView1_->Count()};
+    if (RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); }) && !closing_) {
+        progressBar1_->setValue(runProgress_.FileStarts(0));
+        progressBar1_->SetText(StoppedSummary());
+    }
+    tally_.reset();
+}
+
+bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode) {
+    TargetCheck check;
+    if (mode == ConversionMode::PerFile) {
+        check = CheckTargets(rows, place);
+    } else if (mode == ConversionMode::Combined) {
+        check = CheckCombinedTarget(rows, CombinedTargetPath(rows, place));
+    }
+    if (check) {
+        return false;
+    }
+    const QString target = FromNative(ShownPath(check.target));
+    if (check.refusal == TargetRefusal::TwoRowsOneTarget) {
+        ShowMessage(target + QStringLiteral(" would be written from both ") +
+                    FromNative(ShownPath(check.earlierSource)) + QStringLiteral(" and ") +
+                    FromNative(ShownPath(check.source)) +
+                    QStringLiteral(". Remove one of them from the list or choose another folder."));
+    } else {
+        ShowMessage(target + QStringLiteral(" would be written over by this run. Remove it from "
+                                            "the list or choose another folder."));
+    }
+    return true;
+}
+
+namespace {
+
+QString Count(std::size_t count) {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(static_cast<qulonglong>(count));
+}
+
+QString FailedTail(std::size_t failed) {
+    return failed > 0 ? QStringLiteral("; ") + Count(failed) + QStringLiteral(" failed.")
+                      : QStringLiteral(".");
+}
+
+}  // namespace
+
+QString Form1::DoneSummary() const {
+    const std::size_t rows = tally_ ? tally_->rows : 0;
+    const std::size_t failed = tally_ ? tally_->failed : 0;
+    const std::size_t written = rows > failed ? rows - failed : 0;
+    QString summary = QStringLiteral("Done: ") + Count(written) +
+                      (written == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    if (option4_->isChecked()) {
+        summary += QStringLiteral(" written beside their sources");
+    } else if (option3_->isChecked()) {
+        summary += QStringLiteral(" written to ") + text1_->text();
+    }
+    return summary + FailedTail(failed);
+}
+
+QString Form1::StoppedSummary() const {
+    return QStringLiteral("Stopped") + FailedTail(tally_ ? tally_->failed : 0);
 }
 
 void Form1::PushButton7_Click() {
@@ -411,11 +482,22 @@ RunHooks Form1::MakeRunHooks() {
                            .chosenFolder = ToNative(text1_->text()),
                            .besideSource = option4_->isChecked()};
     };
-    hooks.conversion.progressValue = [this](int percent) { progressBar1_->setValue(percent); };
+    hooks.conversion.progressValue = [this](int percent) {
+        progressBar1_->setValue(runProgress_.FileStarts(percent));
+    };
     hooks.conversion.progressText = [this](const std::string& text) {
         progressBar1_->SetText(FromNative(text));
     };
     hooks.conversion.yield = [this] { Yield(); };
+    // A long file lets the window in every few milliseconds, and ends at once when the
+    // window closes or the run is stopped.
+    hooks.conversion.reading = [this](std::size_t done, std::size_t size) {
+        progressBar1_->setValue(runProgress_.Read(done, size));
+        if (closing_ || stopping_ || !sinceYield_.isValid() ||
+            sinceYield_.hasExpired(kReadingYieldMilliseconds)) {
+            Yield();
+        }
+    };
     hooks.conversion.reporter = reporter_;
     hooks.mode = [this] {
         if (option1_->isChecked()) {
@@ -423,7 +505,14 @@ RunHooks Form1::MakeRunHooks() {
         }
         return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
     };
-    hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
+    hooks.message = [this](const std::string& text) {
+        // The caption says what the run did; the box says it is over.
+        if (text == kDoneMessage && (option1_->isChecked() || option2_->isChecked())) {
+            progressBar1_->SetText(DoneSummary());
+        }
+        ShowMessage(FromNative(text));
+    };
+    hooks.refuseTargets = std::bind_front(&Form1::RefuseTargets, this);
     hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.format = [this] { return ChosenFormat(); };
     return hooks;

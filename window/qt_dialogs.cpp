@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -130,16 +131,24 @@ QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QStr
         QFileDialog::getExistingDirectory(owner, title, BrowseStartFolder(startFolder)));
 }
 
-void QtDialogs::ErrorReport(QWidget* owner, const QString& text) {
+bool QtDialogs::ErrorReport(QWidget* owner, const QString& text, bool offerStop) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportCaption),
                     DisplayText(text), QMessageBox::Ok, owner);
     Prepare(box, QMessageBox::Ok);
+    QPushButton* stop = nullptr;
+    if (offerStop) {
+        stop = box.addButton(QString::fromLatin1(kStopConvertingCaption),
+                             QMessageBox::DestructiveRole);
+        stop->setObjectName(QStringLiteral("StopConverting"));
+    }
+    box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::NonModal);
     const ReportOnlyInput onlyInput(owner ? owner->window() : nullptr, box);
     QEventLoop untilClosed;
     QObject::connect(&box, &QDialog::finished, &untilClosed, &QEventLoop::quit);
     box.show();
     untilClosed.exec();
+    return stop != nullptr && box.clickedButton() == stop;
 }
 
 bool QtDialogs::OpenFolder(const QString& folder) {

@@ -46,7 +46,10 @@ class SilentDialogs final : public tolvanex::Dialogs {
     }
     QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
     QString BrowseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
-    void ErrorReport(QWidget*, const QString& text) override { reports.push_back(text); }
+    bool ErrorReport(QWidget*, const QString& text, bool) override {
+        reports.push_back(text);
+        return false;
+    }
     bool OpenFolder(const QString&) override { return true; }
 };
 

@@ -6,8 +6,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +91,8 @@ TEST_F(OwnerWindow, AReportTakesAllInputButTheOwnerCanStillBeClosed) {
         QCoreApplication::processEvents();
         boxOpenAfterClose = box.isVisible();
     });
-    dialogs.ErrorReport(&owner, QStringLiteral("Is a directory\r\nin X at line 108"));
+    EXPECT_FALSE(
+        dialogs.ErrorReport(&owner, QStringLiteral("Is a directory\r\nin X at line 108"), true));
     EXPECT_FALSE(boxOpenAfterClose);
     EXPECT_EQ(OpenBox(), nullptr);
     // Once the report is closed the input reaches the window again.
@@ -101,8 +104,34 @@ TEST_F(OwnerWindow, AReportTakesAllInputButTheOwnerCanStillBeClosed) {
 TEST_F(OwnerWindow, TheReportsOkClosesItAndTheWindowStaysOpen) {
     QtDialogs dialogs;
     WhileABoxIsOpen([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
-    dialogs.ErrorReport(&owner, QStringLiteral("Permission denied"));
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Permission denied"), true));
     EXPECT_TRUE(owner.isVisible());
+}
+
+// During a run the report offers to stop it; Escape keeps the meaning of OK. Outside a run
+// it has OK alone.
+TEST_F(OwnerWindow, TheReportsStopButtonAsksToEndTheRun) {
+    QtDialogs dialogs;
+    std::vector<QString> captions;
+    const auto noteCaptions = [&captions](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons()) {
+            captions.push_back(button->text());
+        }
+    };
+    WhileABoxIsOpen([&](QMessageBox& box) {
+        noteCaptions(box);
+        box.findChild<QPushButton*>(QStringLiteral("StopConverting"))->click();
+    });
+    EXPECT_TRUE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true));
+    WhileABoxIsOpen([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true));
+    WhileABoxIsOpen([&](QMessageBox& box) {
+        noteCaptions(box);
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), false));
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<QString>{"OK", "OK", "Stop converting"}));
 }
 
 TEST_F(OwnerWindow, EveryBoxOpensCentredOverItsOwner) {
@@ -117,7 +146,7 @@ TEST_F(OwnerWindow, EveryBoxOpensCentredOverItsOwner) {
     WhileABoxIsOpen(expectCentred);
     dialogs.Question(&owner, QStringLiteral("Tolvanex"), QStringLiteral("Open it?"));
     WhileABoxIsOpen(expectCentred);
-    dialogs.ErrorReport(&owner, QStringLiteral("Path not found"));
+    dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true);
 }
 
 TEST(OutputFolders, TheDesktopWhenItExistsElseHome) {
