@@ -41,7 +41,8 @@ class Dialogs {
     // true when the user chose "Stop converting".
     virtual bool ErrorReport(QWidget* owner, const QString& text, bool offerStop) = 0;
 
-    // Asks the desktop to show the folder in its file manager; false when no program could.
+    // Asks the desktop to show the folder in its file manager (xdg-open); false when no
+    // program could, or none is installed.
     virtual bool OpenFolder(const QString& folder) = 0;
 };
 

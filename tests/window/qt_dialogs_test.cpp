@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,10 @@
 namespace tolvanex {
 namespace {
 
+using testing::ReadBytes;
 using testing::ScopedEnvironment;
 using testing::TempFolder;
+using testing::WriteBytes;
 
 TEST(QtDialogs, ACarriageReturnBreaksTheLine) {
     struct Case {
@@ -147,6 +150,24 @@ TEST_F(OwnerWindow, EveryBoxOpensCentredOverItsOwner) {
     dialogs.Question(&owner, QStringLiteral("Tolvanex"), QStringLiteral("Open it?"));
     WhileABoxIsOpen(expectCentred);
     dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true);
+}
+
+// The folder is opened by xdg-open, whose exit status tells whether a program took it.
+TEST(OpenFolder, TrustsTheExitStatusOfXdgOpen) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "bin");
+    const ScopedEnvironment path("PATH", folder / "bin");
+    QtDialogs dialogs;
+    EXPECT_FALSE(dialogs.OpenFolder(FromNative(folder.Path()))) << "no xdg-open";
+    for (const auto& [status, opened] : {std::pair{0, true}, std::pair{3, false}}) {
+        WriteBytes(folder / "bin/xdg-open", "#!/bin/sh\n[ \"$1\" = \"" + folder.Path() +
+                                                "\" ] && echo \"$1\" > \"" + folder / "asked" +
+                                                "\"\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(folder / "bin/xdg-open", std::filesystem::perms::owner_all);
+        EXPECT_EQ(dialogs.OpenFolder(FromNative(folder.Path())), opened) << status;
+        EXPECT_EQ(ReadBytes(folder / "asked"), folder.Path() + "\n");
+        std::filesystem::remove(folder / "asked");
+    }
 }
 
 TEST(OutputFolders, TheDesktopWhenItExistsElseHome) {
