@@ -438,7 +438,8 @@ QString Form1::DoneSummary() const {
     QString summary = QStringLiteral("Done: ") + Count(written) +
                       (written == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
     if (option4_->isChecked()) {
-        summary += QStringLiteral(" written beside their sources");
+        summary += written == 1 ? QStringLiteral(" written beside its source")
+                                : QStringLiteral(" written beside their sources");
     } else if (option3_->isChecked()) {
         summary += QStringLiteral(" written to ") + text1_->text();
     }
