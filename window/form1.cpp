@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
 
@@ -31,6 +32,9 @@
 
 namespace tolvanex {
 namespace {
+
+// Pixels kept free around the window on a screen too small for it, for its frame.
+constexpr int kFrameAllowance = 8;
 
 constexpr Qt::WindowFlags kFixedWindow =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -114,6 +118,7 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
         ToNative(ReadText(settings_, key::kSupportAddress, FromNative(kDefaultSupportAddress)));
     BuildControls();
     ConnectHandlers();
+    FitOnScreen();
     // Centred before the load, so a report shown while it runs is centred over the window.
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -274,6 +279,35 @@ void Form1::BuildControls() {
         control->setMouseTracking(true);
         control->installEventFilter(this);
     }
+}
+
+// A screen too small for the window (a small screen, or large scaling) gets it whole, title
+// bar included: the controls then sit in a scrolled area as large as the screen allows.
+void Form1::FitOnScreen() {
+    const QRect available = screen()->availableGeometry();
+    // Room for the frame and title bar that the window manager adds.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight) + kFrameAllowance;
+    const QSize room(available.width() - 2 * kFrameAllowance, available.height() - titleBar);
+    if (width() <= room.width() && height() <= room.height()) {
+        return;
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("Content"));
+    content->setFixedSize(size());
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        control->setParent(content);
+    }
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("ScrolledForm"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    // A scroll bar in one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize fitted = size();
+    fitted.rwidth() += fitted.height() > room.height() ? bar : 0;
+    fitted.rheight() += fitted.width() > room.width() ? bar : 0;
+    setFixedSize(fitted.boundedTo(room));
+    area->setGeometry(rect());
 }
 
 // These draw their own background; the window's pinned colours stay off them.

@@ -112,6 +112,7 @@ class Form1 final : public QWidget {
     }
 
     void BuildControls();
+    void FitOnScreen();
     void KeepSystemColoursOnOwnBackgrounds();
     void ConnectHandlers();
     void Form_Load();

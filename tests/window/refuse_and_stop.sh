@@ -6,6 +6,8 @@
 #    itself) shows one message and converts nothing: no file of the run is written.
 # 2. During a run whose first files fail, "Stop converting" on the first report ends the
 #    run: no second report, the files after it are not converted, the window stays open.
+# 3. On a screen that is too small for the window (QT_SCALE_FACTOR=2 on 1600x1000), the
+#    window with its title bar stays wholly on the screen.
 #
 #   refuse_and_stop.sh PROGRAM
 #
@@ -44,7 +46,7 @@ while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do
     number=$((number + 1))
 done
 export DISPLAY=:$number
-Xvfb "$DISPLAY" -screen 0 800x700x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do
     xwininfo -root >/dev/null 2>&1 && break
@@ -63,7 +65,7 @@ start() {
     shift
     printf '[Tolvanex]\n%s\n' "$settings" >"$work/config/Kelvarin.conf"
     HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime \
-        QT_QPA_PLATFORM=xcb "$program" "$@" >"$work/program.log" 2>&1 &
+        QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=${scale:-1} "$program" "$@" >"$work/program.log" 2>&1 &
     program_pid=$!
     pids+=("$program_pid")
     main=$(await_window '^Tolvanex$')
@@ -145,4 +147,18 @@ sleep 1.5
 kill -0 "$program_pid" || fail "Stop converting ended the program"
 xdotool windowactivate --sync "$main" key alt+F4
 wait "$program_pid" || fail "the program ended with status $?"
-echo "passed: the refused run wrote nothing, and Stop converting ended the run"
+
+# 3. Twice the size, the window is taller than the screen.
+scale=2 start 'Option1=True'
+frame=$(xdotool search --onlyvisible --name '^Tolvanex$' getwindowgeometry --shell 2>/dev/null |
+    head -n 5) || fail "no geometry for the window"
+eval "$frame"
+# The window manager's frame around the window: the title bar above it.
+parent=$(xwininfo -id "$main" -tree | awk '/Parent window id:/ { print $4 }')
+top=$(xwininfo -id "$parent" | awk '/Absolute upper-left Y:/ { print $4 }')
+bottom=$((Y + HEIGHT))
+((top >= 0 && X >= 0 && bottom <= 1000 && X + WIDTH <= 1600)) ||
+    fail "the window lies off the screen: frame top $top, window $X,$Y ${WIDTH}x$HEIGHT"
+xdotool windowactivate --sync "$main" key alt+F4
+wait "$program_pid" || fail "the program ended with status $?"
+echo "passed: the refused run wrote nothing, Stop converting ended the run, the window fits"
