@@ -150,8 +150,7 @@ wait "$program_pid" || fail "the program ended with status $?"
 
 # 3. Twice the size, the window is taller than the screen.
 scale=2 start 'Option1=True'
-frame=$(xdotool search --onlyvisible --name '^Tolvanex$' getwindowgeometry --shell 2>/dev/null |
-    head -n 5) || fail "no geometry for the window"
+frame=$(xdotool getwindowgeometry --shell "$main") || fail "no geometry for the window"
 eval "$frame"
 # The window manager's frame around the window: the title bar above it.
 parent=$(xwininfo -id "$main" -tree | awk '/Parent window id:/ { print $4 }')
