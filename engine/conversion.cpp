@@ -48,8 +48,8 @@ using Spill = std::function<void(std::string& records)>;
 // One record per card, in the standard record or xCard. A source that gives no record (no
 // card, or in xCard no card with a property) fails with "no vCard found".
 void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
-                       const std::string& path,
-                       const std::function<void(const char* done)>& walked, const Spill& spill) {
+                       const std::string& path, const std::function<void(const char* done)>& walked,
+                       const Spill& spill) {
     std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
@@ -97,10 +97,12 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
 class OpenSource {
   public:
     // Fails as the source's read does; with a held folder, the source is reached through it.
-    OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder,
-               SourceKinds kinds) {
+    // Reading is told how far the walk has come.
+    OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder, SourceKinds kinds,
+               PieceReader::Progress reading = {})
+        : reading_(std::move(reading)) {
         if (format == OutputFormat::Classic) {
-            pieces_.emplace(path, folder, kinds);
+            pieces_.emplace(path, folder, kinds, reading_);
         } else {
             bytes_.emplace(path, folder, kinds);
         }
@@ -116,9 +118,23 @@ class OpenSource {
             out.append("</contact>\r\n");
             return;
         }
+        // The bytes are walked twice, once to find their encoding and once for the cards (a
+        // walk from the front again): each walk is told as half of the reading.
+        const std::string_view bytes = bytes_->Bytes();
+        std::size_t last = 0;
+        bool cards = false;
         AppendCardRecords(
-            out, bytes_->Bytes(), format, path,
-            [this](const char* done) { bytes_->Walked(done); }, spill);
+            out, bytes, format, path,
+            [&](const char* done) {
+                bytes_->Walked(done);
+                if (reading_) {
+                    const auto at = static_cast<std::size_t>(done - bytes.data());
+                    cards = cards || at < last;
+                    last = at;
+                    reading_((cards ? bytes.size() : 0) / 2 + at / 2, bytes.size());
+                }
+            },
+            spill);
     }
 
     // Whether a read failed while the records were built: they are not the source's then.
@@ -136,6 +152,7 @@ class OpenSource {
     }
 
   private:
+    PieceReader::Progress reading_;
     std::optional<PieceReader> pieces_;
     std::optional<FileBytes> bytes_;
 };
@@ -148,19 +165,22 @@ bool IsEmptyClassicRecord(std::string_view records) {
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
 // given procedure would report it at the read or the build step. With a held folder, the
-// source is reached through it; with a spill, the records are handed on as they grow.
+// source is reached through it; with a spill, the records are handed on as they grow;
+// reading is told how far the walk has come.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kinds,
                   std::string_view location, int readLine, int buildLine,
-                  HeldFolder* folder = nullptr, const Spill& spill = {}) {
+                  HeldFolder* folder = nullptr, const Spill& spill = {},
+                  const PieceReader::Progress& reading = {}) {
     BuiltRow row;
     ErrorReporter held;
     held.showDetails = [&row](const ReportDetails& details) { row.report = details; };
     ErrorTrap trap(location, ReportForm::Full, held);
     trap.Concerning(path);
     std::optional<OpenSource> source;
-    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds); });
-    row.built = row.read &&
-                trap.Step(buildLine, [&] { source->AppendRecords(row.records, format, path, spill); });
+    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds, reading); });
+    row.built = row.read && trap.Step(buildLine, [&] {
+        source->AppendRecords(row.records, format, path, spill);
+    });
     if (row.read && source->ReadFailed()) {
         row = BuiltRow();
         trap.Step(readLine, [&] { source->RaiseReadFailure(path); });
@@ -429,7 +449,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     // target (a.xml converted into its own folder) is read whole before it is replaced.
     std::optional<OpenSource> source;
     if (!trap.Step(102, [&] {
-            source.emplace(sourcePath, hooks.format, hooks.sourceFolder, hooks.sources);
+            source.emplace(sourcePath, hooks.format, hooks.sourceFolder, hooks.sources,
+                           hooks.reading);
         })) {
         return;
     }
@@ -535,7 +556,7 @@ void WriteCombined(const std::string& name,
             pipeline ? pipeline->Take()
                      : BuildRow(sourcePath, hooks.format, hooks.sources,
                                 location::kConvertVCFToSingleXML, 112, 114, hooks.sourceFolder,
-                                SpillInto(document, appendFailure));
+                                SpillInto(document, appendFailure), hooks.reading);
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
             trap.Step(116, [&] { std::rethrow_exception(appendFailure); });

@@ -60,6 +60,10 @@ struct ConversionHooks {
     std::function<void(const std::string& text)> progressText;
     // Lets the window process pending events.
     std::function<void()> yield;
+    // Told while a source is read and built on this thread, after every piece or card: the
+    // bytes of the source read so far and its size. The window yields here, so a long
+    // source neither freezes it nor keeps it from ending the run. Optional.
+    std::function<void(std::size_t done, std::size_t size)> reading;
     ErrorReporter reporter;
     OutputFormat format = OutputFormat::Classic;
     // Kept by a per-file run for its length; none for a conversion on its own.

@@ -70,10 +70,16 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     conversion.sourceFolder = &sourceFolder;
     conversion.targetFolder = &targetFolder;
     ConversionMode mode = ConversionMode::None;
+    bool refused = false;
     trap.Step(110, [&] {
         mode = hooks.mode();
         conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
+        refused = hooks.refuseTargets && hooks.refuseTargets(rows, place, mode);
     });
+    if (refused) {
+        trap.Step(130, [&] { hooks.setBusy(BusyMark::Idle); });
+        return RunOutcome::TargetsRefused;
+    }
     if (mode == ConversionMode::Combined) {
         std::string target;
         trap.Step(112, [&] { target = CombinedTargetPath(rows, place); });

@@ -22,6 +22,10 @@ struct RunHooks {
     std::function<void(BusyMark mark)> setBusy;
     // Read once when the run starts; when empty, the run writes the classic record.
     std::function<OutputFormat()> format;
+    // Asked once the mode is known, before anything is written: true when the run's targets
+    // are refused (it has said why), and the run then converts nothing. Optional.
+    std::function<bool(const FileRows& rows, const OutputPlace& place, ConversionMode mode)>
+        refuseTargets;
 };
 
 inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
@@ -32,7 +36,14 @@ inline constexpr char kUnwritableFolderMessage[] =
 inline constexpr char kDoneMessage[] = "Done.";
 inline constexpr char kIdleProgressText[] = "Progress Bar";
 
-enum class RunOutcome { AlreadyRunning, EmptyList, MissingFolder, UnwritableFolder, Finished };
+enum class RunOutcome {
+    AlreadyRunning,
+    EmptyList,
+    MissingFolder,
+    UnwritableFolder,
+    TargetsRefused,
+    Finished
+};
 
 // The "Start Converting" run: checks the list and the output folder (that it exists and
 // takes new files), converts in the chosen mode with progress and the busy mark, resets the

@@ -35,6 +35,31 @@ void ThrowErrno(int error, const std::string& path) {
     throw Failure(std::strerror(error), path);
 }
 
+std::string ShownPath(std::string_view path) {
+    std::string shown;
+    shown.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        const bool c1Control = byte == 0xC2 && i + 1 < path.size() &&
+                               static_cast<unsigned char>(path[i + 1]) >= 0x80 &&
+                               static_cast<unsigned char>(path[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1Control) {
+            shown.push_back('?');
+            i += c1Control ? 1 : 0;
+        } else {
+            shown.push_back(path[i]);
+        }
+    }
+    return shown;
+}
+
+std::string ReportText(std::string_view description, std::string_view path) {
+    if (path.empty()) {
+        return std::string(description);
+    }
+    return std::string(description) + ": " + ShownPath(path);
+}
+
 std::string BuildReportMessage(std::string_view description, std::string_view location, int line,
                                ReportForm form, std::string_view supportAddress) {
     std::string message;
@@ -67,11 +92,8 @@ void ErrorTrap::Report(int line) const {
         reporter_.showDetails({described.description, described.path, location_, line});
         return;
     }
-    const std::string description = described.path.empty()
-                                        ? described.description
-                                        : described.description + ": " + described.path;
-    reporter_.show(
-        BuildReportMessage(description, location_, line, form_, reporter_.supportAddress));
+    reporter_.show(BuildReportMessage(ReportText(described.description, described.path), location_,
+                                      line, form_, reporter_.supportAddress));
 }
 
 }  // namespace tolvanex

@@ -51,6 +51,13 @@ struct ErrorReporter {
     std::function<void(const ReportDetails& details)> showDetails{};
 };
 
+// The path with every control character (a line break in a file name) shown as "?", so that
+// a message naming it keeps its own lines.
+std::string ShownPath(std::string_view path);
+
+// "DESCRIPTION: PATH" with the path shown so, or the description alone when no path is known.
+std::string ReportText(std::string_view description, std::string_view path);
+
 // The text of one report: the description, CR LF, the location text, "at line " and the
 // number; the full form adds CR CR and the request to mail a screenshot.
 std::string BuildReportMessage(std::string_view description, std::string_view location, int line,

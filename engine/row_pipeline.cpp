@@ -11,9 +11,8 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
         reporter.showDetails(details);
         return;
     }
-    const std::string description =
-        details.path.empty() ? details.description : details.description + ": " + details.path;
-    reporter.show(BuildReportMessage(description, details.location, details.line, ReportForm::Full,
+    reporter.show(BuildReportMessage(ReportText(details.description, details.path),
+                                     details.location, details.line, ReportForm::Full,
                                      reporter.supportAddress));
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "error_trap.h"
 #include "file_ops.h"
@@ -340,9 +341,11 @@ void FileBytes::Walked(const char* done) {
     released_ = upTo;
 }
 
-PieceReader::PieceReader(const std::string& path, HeldFolder* folder, SourceKinds kinds)
-    : path_(path) {
+PieceReader::PieceReader(const std::string& path, HeldFolder* folder, SourceKinds kinds,
+                         Progress progress)
+    : path_(path), progress_(std::move(progress)) {
     fd_ = OpenSource(path, unread_, stream_, folder, kinds);
+    size_ = unread_;
     bytes_ = TakeKeptBuffer();
     bytes_.clear();
 }
@@ -391,6 +394,9 @@ bool PieceReader::Fill() {
     unread_ -= std::min(unread_, static_cast<std::size_t>(got));
     // A file that ends where it was measured ends with this read.
     atEnd_ = got == 0 || measuredEnd;
+    if (progress_) {
+        progress_(size_ - unread_, size_);
+    }
     if (!decided_ && !bytes_.empty()) {
         decided_ = true;
         const auto first = static_cast<unsigned char>(bytes_[0]);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,9 +78,12 @@ class FileBytes {
 // cut. A line longer than a piece is held whole.
 class PieceReader {
   public:
+    // Told after every read: the bytes read so far of the file's measured size.
+    using Progress = std::function<void(std::size_t done, std::size_t size)>;
+
     // Opens the file, with ReadFileBytes's failures; with a held folder, through it.
     explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr,
-                         SourceKinds kinds = SourceKinds::Files);
+                         SourceKinds kinds = SourceKinds::Files, Progress progress = {});
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
@@ -96,6 +101,8 @@ class PieceReader {
 
     std::string path_;
     int fd_ = -1;
+    Progress progress_;
+    std::size_t size_ = 0;
     // What is left to read of the file's measured size; a stream has none measured.
     std::size_t unread_ = 0;
     bool stream_ = false;

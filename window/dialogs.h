@@ -34,13 +34,15 @@ class Dialogs {
     virtual QString BrowseFolder(QWidget* owner, const QString& title,
                                  const QString& startFolder) = 0;
 
-    // The "Application Error" box: the exclamation icon, OK only. It takes all input as a
-    // modal box does, but the owner's window can still be closed (a run that fails on every
-    // file shows one report per file), which closes the report too. Returns when the report
-    // is closed.
-    virtual void ErrorReport(QWidget* owner, const QString& text) = 0;
+    // The "Application Error" box: the exclamation icon, OK, and with offerStop a second
+    // button, "Stop converting" (Escape still means OK). It takes all input as a modal box
+    // does, but the owner's window can still be closed (a run that fails on every file shows
+    // one report per file), which closes the report too. Returns when the report is closed:
+    // true when the user chose "Stop converting".
+    virtual bool ErrorReport(QWidget* owner, const QString& text, bool offerStop) = 0;
 
-    // Asks the desktop to show the folder in its file manager; false when no program could.
+    // Asks the desktop to show the folder in its file manager (xdg-open); false when no
+    // program could, or none is installed.
     virtual bool OpenFolder(const QString& folder) = 0;
 };
 

@@ -41,7 +41,7 @@ void Form1::PushButton1_Click() {
     }
     trap.Step(102, [&] {
         for (std::string& row : RowsFromDialogResult(result)) {
-            listView1_->Add(std::move(row));
+            listView1_->AddOnce(std::move(row));
         }
     });
 }
@@ -64,7 +64,7 @@ void Form1::PushButton5_Click() {
         return ToNative(dialogs_.BrowseFolder(this, FromNative(title), FromNative(startFolder)));
     };
     hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
-    hooks.add = [this](std::string path) { listView1_->Add(std::move(path)); };
+    hooks.add = [this](std::string path) { listView1_->AddOnce(std::move(path)); };
     hooks.scan = {.yield = [this] { Yield(); }, .reporter = reporter_};
     RunAbandonable([&hooks] { AddAllFilesInFolder(hooks); });
 }
@@ -73,7 +73,7 @@ void Form1::PushButton5_Click() {
 void Form1::ListView1_OLEDragDrop(const std::vector<std::string>& paths) {
     RunAbandonable([&] {
         AddDroppedPaths(paths, {.yield = [this] { Yield(); }, .reporter = reporter_},
-                        [this](std::string path) { listView1_->Add(std::move(path)); });
+                        [this](std::string path) { listView1_->AddOnce(std::move(path)); });
     });
 }
 

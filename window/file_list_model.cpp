@@ -10,8 +10,17 @@ namespace tolvanex {
 void FileListModel::Add(std::string path) {
     const int row = static_cast<int>(paths_.size());
     beginInsertRows(QModelIndex(), row, row);
+    ++listed_[path];
     paths_.push_back(std::move(path));
     endInsertRows();
+}
+
+bool FileListModel::AddOnce(std::string path) {
+    if (listed_.count(path) != 0) {
+        return false;
+    }
+    Add(std::move(path));
+    return true;
 }
 
 std::string FileListModel::PathAt(std::size_t row) const {
@@ -23,6 +32,10 @@ void FileListModel::RemoveAt(std::size_t row) {
     CheckRow(row);
     const int index = static_cast<int>(row - 1);
     beginRemoveRows(QModelIndex(), index, index);
+    const auto listed = listed_.find(paths_[row - 1]);
+    if (--listed->second == 0) {
+        listed_.erase(listed);
+    }
     paths_.erase(paths_.begin() + index);
     endRemoveRows();
 }
@@ -30,6 +43,7 @@ void FileListModel::RemoveAt(std::size_t row) {
 void FileListModel::Clear() {
     beginResetModel();
     paths_.clear();
+    listed_.clear();
     endResetModel();
 }
 
@@ -53,7 +67,9 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    // The whole path is the row's tool tip too, for a row too long to show whole.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid)) {
         return {};
     }
     return FromNative(paths_[static_cast<std::size_t>(index.row())]);

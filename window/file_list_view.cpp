@@ -103,6 +103,8 @@ FileListView::FileListView(ListWindowHooks window, std::optional<QCursor> dragPi
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
+    // A long path keeps its file name in sight: the rows of a deep folder differ at its end.
+    setTextElideMode(Qt::ElideMiddle);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -57,6 +57,8 @@ class FileListView final : public QTreeView {
                  QWidget* parent = nullptr);
 
     void Add(std::string path) { model_.Add(std::move(path)); }
+    // Adds the path unless a row holds it already: what the user adds is listed once.
+    void AddOnce(std::string path) { model_.AddOnce(std::move(path)); }
     std::size_t Count() const { return model_.Count(); }
     std::string PathAt(std::size_t row) const { return model_.PathAt(row); }
     void RemoveAt(std::size_t row) { model_.RemoveAt(row); }

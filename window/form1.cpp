@@ -10,11 +10,13 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
 
@@ -26,9 +28,13 @@
 #include "output_folders.h"
 #include "pointer_picture.h"
 #include "settings_keys.h"
+#include "target_checks.h"
 
 namespace tolvanex {
 namespace {
+
+// Pixels kept free around the window on a screen too small for it, for its frame.
+constexpr int kFrameAllowance = 8;
 
 constexpr Qt::WindowFlags kFixedWindow =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -98,16 +104,21 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
       settings_(settings),
       programFolder_(std::move(programFolder)) {
     reporter_.show = [this](const std::string& message) {
-        // Once the window is closing nothing more is shown; the handler ends at its next
-        // yield.
-        if (!closing_) {
-            dialogs_.ErrorReport(this, FromNative(message));
+        if (tally_) {
+            ++tally_->failed;
+        }
+        // Once the window is closing, or the run stopping, nothing more is shown; the handler
+        // ends at its next yield.
+        if (!closing_ && !stopping_ &&
+            dialogs_.ErrorReport(this, FromNative(message), run_.InProgress())) {
+            stopping_ = true;
         }
     };
     reporter_.supportAddress =
         ToNative(ReadText(settings_, key::kSupportAddress, FromNative(kDefaultSupportAddress)));
     BuildControls();
     ConnectHandlers();
+    FitOnScreen();
     // Centred before the load, so a report shown while it runs is centred over the window.
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -141,8 +152,9 @@ void Form1::SetPointer(Pointer shape) {
 
 void Form1::Yield() {
     QCoreApplication::processEvents();
-    if (closing_) {
-        throw WindowClosing{};
+    sinceYield_.start();
+    if (closing_ || stopping_) {
+        throw RunAbandoned{};
     }
 }
 
@@ -269,6 +281,35 @@ void Form1::BuildControls() {
     }
 }
 
+// A screen too small for the window (a small screen, or large scaling) gets it whole, title
+// bar included: the controls then sit in a scrolled area as large as the screen allows.
+void Form1::FitOnScreen() {
+    const QRect available = screen()->availableGeometry();
+    // Room for the frame and title bar that the window manager adds.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight) + kFrameAllowance;
+    const QSize room(available.width() - 2 * kFrameAllowance, available.height() - titleBar);
+    if (width() <= room.width() && height() <= room.height()) {
+        return;
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("Content"));
+    content->setFixedSize(size());
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        control->setParent(content);
+    }
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("ScrolledForm"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    // A scroll bar in one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize fitted = size();
+    fitted.rwidth() += fitted.height() > room.height() ? bar : 0;
+    fitted.rheight() += fitted.width() > room.width() ? bar : 0;
+    setFixedSize(fitted.boundedTo(room));
+    area->setGeometry(rect());
+}
+
 // These draw their own background; the window's pinned colours stay off them.
 void Form1::KeepSystemColoursOnOwnBackgrounds() {
     for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
@@ -374,8 +415,73 @@ void Form1::Text1_Change() {
     WriteUnreported(key::kText1, text1_->text());
 }
 
+// A second Start while one is under way does nothing.
 void Form1::PushButton2_Click() {
-    RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); });
+    if (run_.InProgress()) {
+        return;
+    }
+    tally_ = RunTally{.rows = listView1_->Count()};
+    if (RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); }) && !closing_) {
+        progressBar1_->setValue(runProgress_.FileStarts(0));
+        progressBar1_->SetText(StoppedSummary());
+    }
+    tally_.reset();
+}
+
+bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode) {
+    TargetCheck check;
+    if (mode == ConversionMode::PerFile) {
+        check = CheckTargets(rows, place);
+    } else if (mode == ConversionMode::Combined) {
+        check = CheckCombinedTarget(rows, CombinedTargetPath(rows, place));
+    }
+    if (check) {
+        return false;
+    }
+    const QString target = FromNative(ShownPath(check.target));
+    if (check.refusal == TargetRefusal::TwoRowsOneTarget) {
+        ShowMessage(target + QStringLiteral(" would be written from both ") +
+                    FromNative(ShownPath(check.earlierSource)) + QStringLiteral(" and ") +
+                    FromNative(ShownPath(check.source)) +
+                    QStringLiteral(". Remove one of them from the list or choose another folder."));
+    } else {
+        ShowMessage(target + QStringLiteral(" would be written over by this run. Remove it from "
+                                            "the list or choose another folder."));
+    }
+    return true;
+}
+
+namespace {
+
+QString Count(std::size_t count) {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(static_cast<qulonglong>(count));
+}
+
+QString FailedTail(std::size_t failed) {
+    return failed > 0 ? QStringLiteral("; ") + Count(failed) + QStringLiteral(" failed.")
+                      : QStringLiteral(".");
+}
+
+}  // namespace
+
+QString Form1::DoneSummary() const {
+    const std::size_t rows = tally_ ? tally_->rows : 0;
+    const std::size_t failed = tally_ ? tally_->failed : 0;
+    const std::size_t written = rows > failed ? rows - failed : 0;
+    QString summary = QStringLiteral("Done: ") + Count(written) +
+                      (written == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    if (option4_->isChecked()) {
+        summary += written == 1 ? QStringLiteral(" written beside its source")
+                                : QStringLiteral(" written beside their sources");
+    } else if (option3_->isChecked()) {
+        summary += QStringLiteral(" written to ") + text1_->text();
+    }
+    return summary + FailedTail(failed);
+}
+
+QString Form1::StoppedSummary() const {
+    return QStringLiteral("Stopped") + FailedTail(tally_ ? tally_->failed : 0);
 }
 
 void Form1::PushButton7_Click() {
@@ -411,11 +517,22 @@ RunHooks Form1::MakeRunHooks() {
                            .chosenFolder = ToNative(text1_->text()),
                            .besideSource = option4_->isChecked()};
     };
-    hooks.conversion.progressValue = [this](int percent) { progressBar1_->setValue(percent); };
+    hooks.conversion.progressValue = [this](int percent) {
+        progressBar1_->setValue(runProgress_.FileStarts(percent));
+    };
     hooks.conversion.progressText = [this](const std::string& text) {
         progressBar1_->SetText(FromNative(text));
     };
     hooks.conversion.yield = [this] { Yield(); };
+    // A long file lets the window in every few milliseconds, and ends at once when the
+    // window closes or the run is stopped.
+    hooks.conversion.reading = [this](std::size_t done, std::size_t size) {
+        progressBar1_->setValue(runProgress_.Read(done, size));
+        if (closing_ || stopping_ || !sinceYield_.isValid() ||
+            sinceYield_.hasExpired(kReadingYieldMilliseconds)) {
+            Yield();
+        }
+    };
     hooks.conversion.reporter = reporter_;
     hooks.mode = [this] {
         if (option1_->isChecked()) {
@@ -423,7 +540,14 @@ RunHooks Form1::MakeRunHooks() {
         }
         return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
     };
-    hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
+    hooks.message = [this](const std::string& text) {
+        // The caption says what the run did; the box says it is over.
+        if (text == kDoneMessage && (option1_->isChecked() || option2_->isChecked())) {
+            progressBar1_->SetText(DoneSummary());
+        }
+        ShowMessage(FromNative(text));
+    };
+    hooks.refuseTargets = std::bind_front(&Form1::RefuseTargets, this);
     hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.format = [this] { return ChosenFormat(); };
     return hooks;

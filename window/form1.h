@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -29,10 +30,13 @@ inline constexpr char kProductName[] = "Tolvanex";
 // it shows for the length of a conversion run or a folder scan.
 enum class Pointer { Arrow = 0, Hourglass = 11, Custom = 99 };
 
-// Thrown out of Form1::Yield once the window has been asked to close, so a long loop ends
-// at its next yield. It is no std::exception: error traps let it pass instead of reporting
-// it and going on.
-struct WindowClosing {};
+// Thrown out of Form1::Yield once the window has been asked to close, or the user chose
+// "Stop converting" in a report, so a long loop ends at its next yield. It is no
+// std::exception: error traps let it pass instead of reporting it and going on.
+struct RunAbandoned {};
+
+// How often a conversion lets the window process its events while it reads a long file.
+inline constexpr int kReadingYieldMilliseconds = 5;
 
 // Pixels for a length in twips, at 15 twips per pixel, rounded to the nearest pixel.
 constexpr int Twips(int twips) {
@@ -82,24 +86,33 @@ class Form1 final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Lets the window process pending events. Once the window has been asked to close it
-    // throws WindowClosing, so call it only inside RunAbandonable.
+    // Lets the window process pending events. Once the window has been asked to close, or
+    // the run to stop, it throws RunAbandoned, so call it only inside RunAbandonable.
     void Yield();
 
-    // Runs a handler that yields; when the window is closed meanwhile, the handler is
-    // abandoned at its next yield. Output files are only ever written whole, so an
-    // abandoned run leaves none half written.
+    // Runs a handler that yields; when the window is closed meanwhile, or the run is
+    // stopped, the handler is abandoned at its next yield. Output files are only ever
+    // written whole, so an abandoned run leaves none half written. True when abandoned.
     template <typename Handler>
-    void RunAbandonable(Handler&& handler) {
+    bool RunAbandonable(Handler&& handler) {
+        ++abandonable_;
+        bool abandoned = false;
         try {
             handler();
-        } catch (const WindowClosing&) {
+        } catch (const RunAbandoned&) {
             busyHolders_ = 0;
             SetPointer(Pointer::Arrow);
+            abandoned = true;
         }
+        // A stop ends every handler under way; the next one starts afresh.
+        if (--abandonable_ == 0) {
+            stopping_ = false;
+        }
+        return abandoned;
     }
 
     void BuildControls();
+    void FitOnScreen();
     void KeepSystemColoursOnOwnBackgrounds();
     void ConnectHandlers();
     void Form_Load();
@@ -122,6 +135,12 @@ class Form1 final : public QWidget {
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
 
     RunHooks MakeRunHooks();
+    // Shows why the run's targets are refused, if they are: true when refused.
+    bool RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode);
+    // What the caption says when a run has ended: "Done: 3 files written to FOLDER; 1
+    // failed.", or once it was stopped "Stopped; 1 failed.".
+    QString DoneSummary() const;
+    QString StoppedSummary() const;
     // A scan and a run may overlap (a folder is added while a run yields): the hourglass
     // shows while either holds it, and the arrow comes back when the last one lets go.
     void HoldBusy(BusyMark mark);
@@ -138,6 +157,18 @@ class Form1 final : public QWidget {
     Pointer pointer_ = Pointer::Arrow;
     int busyHolders_ = 0;
     bool closing_ = false;
+    // Set when the user chose "Stop converting"; cleared once no abandonable handler runs.
+    bool stopping_ = false;
+    int abandonable_ = 0;
+    QElapsedTimer sinceYield_;
+    // The bar's value within the file at hand.
+    RunProgress runProgress_;
+    // The run under way: its rows when it started and the failures reported so far.
+    struct RunTally {
+        std::size_t rows = 0;
+        std::size_t failed = 0;
+    };
+    std::optional<RunTally> tally_;
     // Check1 as the user chose it; while Check2 is checked, Check1 shows checked instead.
     bool check1Chosen_ = false;
     ConversionRun run_;

@@ -22,6 +22,20 @@ QString OneLineElided(const QString& text, const QFontMetrics& metrics, int widt
     return metrics.elidedText(line, Qt::ElideMiddle, width);
 }
 
+int RunProgress::FileStarts(int valueWhenDone) {
+    from_ = valueWhenDone < to_ ? 0 : to_;
+    to_ = valueWhenDone;
+    return from_;
+}
+
+int RunProgress::Read(std::size_t done, std::size_t size) const {
+    if (size == 0 || done >= size) {
+        return to_;
+    }
+    return from_ + static_cast<int>(static_cast<double>(to_ - from_) * static_cast<double>(done) /
+                                    static_cast<double>(size));
+}
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setValue(0);

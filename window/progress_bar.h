@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QTimer>
+#include <cstddef>
 
 namespace tolvanex {
 
@@ -22,6 +23,21 @@ QString OneLineElided(const QString& text, const QFontMetrics& metrics, int widt
 // painting the bar takes a few hundred microseconds. So a new text shows at once when the
 // bar has not been painted for a frame, else with the next frame: text() always answers
 // the latest text, and the screen is at most one frame behind it.
+// The bar's value during a run. The run tells, as each file starts, the value that the bar
+// reaches when the file is done; the bar shows the files done until then, and moves through
+// the file's share as its bytes are read, so the last file does not start at 100.
+class RunProgress {
+  public:
+    // Returns the value to show as a file starts; a value below the last one starts over.
+    int FileStarts(int valueWhenDone);
+    // Returns the value to show once done of the file's size bytes are read.
+    int Read(std::size_t done, std::size_t size) const;
+
+  private:
+    int from_ = 0;
+    int to_ = 0;
+};
+
 class ProgressBar final : public QProgressBar {
     Q_OBJECT
 

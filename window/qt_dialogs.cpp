@@ -1,19 +1,21 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include "output_folders.h"
 
 namespace tolvanex {
 namespace {
+
+constexpr int kOpenerWaitMilliseconds = 5000;
 
 // Every box opens centred over its owner's window (Qt places a dialog so when it has a
 // parent); a path or a vCard value may look like markup ("<contact>"), so the text is plain.
@@ -130,20 +132,46 @@ QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QStr
         QFileDialog::getExistingDirectory(owner, title, BrowseStartFolder(startFolder)));
 }
 
-void QtDialogs::ErrorReport(QWidget* owner, const QString& text) {
+bool QtDialogs::ErrorReport(QWidget* owner, const QString& text, bool offerStop) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportCaption),
                     DisplayText(text), QMessageBox::Ok, owner);
     Prepare(box, QMessageBox::Ok);
+    QPushButton* stop = nullptr;
+    if (offerStop) {
+        stop = box.addButton(QString::fromLatin1(kStopConvertingCaption),
+                             QMessageBox::DestructiveRole);
+        stop->setObjectName(QStringLiteral("StopConverting"));
+    }
+    box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::NonModal);
     const ReportOnlyInput onlyInput(owner ? owner->window() : nullptr, box);
     QEventLoop untilClosed;
     QObject::connect(&box, &QDialog::finished, &untilClosed, &QEventLoop::quit);
     box.show();
     untilClosed.exec();
+    return stop != nullptr && box.clickedButton() == stop;
 }
 
+// xdg-open says by its exit status whether a program took the folder; Qt's own opening
+// reports success whether or not one did. An opener still running after a while (a file
+// manager started in the foreground) has shown the folder, and is left to run.
 bool QtDialogs::OpenFolder(const QString& folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    auto* opener = new QProcess(qApp);
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError) {
+        if (opener->state() == QProcess::NotRunning) {
+            opener->deleteLater();
+        }
+    });
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {folder});
+    if (!opener->waitForStarted()) {
+        return false;
+    }
+    if (!opener->waitForFinished(kOpenerWaitMilliseconds)) {
+        return true;
+    }
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
 }
 
 }  // namespace tolvanex

@@ -5,6 +5,7 @@
 namespace tolvanex {
 
 inline constexpr char kErrorReportCaption[] = "Application Error";
+inline constexpr char kStopConvertingCaption[] = "Stop converting";
 
 // The text as a message box shows it: a carriage return, alone or before a line feed,
 // breaks the line, so "\r\r" leaves an empty line.
@@ -19,7 +20,7 @@ class QtDialogs final : public Dialogs {
                       const QString& initial) override;
     QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter) override;
     QString BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
-    void ErrorReport(QWidget* owner, const QString& text) override;
+    bool ErrorReport(QWidget* owner, const QString& text, bool offerStop) override;
     bool OpenFolder(const QString& folder) override;
 };
 

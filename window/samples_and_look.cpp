@@ -27,7 +27,7 @@ void Form1::PushButton3_Click() {
         ErrorTrap trap(location::kPushButton3Click, ReportForm::Full, reporter_);
         trap.Step(100, [&] {
             SampleLoadHooks hooks;
-            hooks.add = [this](const std::string& path) { listView1_->Add(path); };
+            hooks.add = [this](const std::string& path) { listView1_->AddOnce(path); };
             hooks.askYesNo = [this](const std::string& question) {
                 return dialogs_.Question(this, applicationTitle_, FromNative(question));
             };

@@ -48,7 +48,10 @@ class AddFolderDialogs final : public tolvanex::Dialogs {
         ++asked;
         return folder_;
     }
-    void ErrorReport(QWidget*, const QString& text) override { unexpected.push_back(text); }
+    bool ErrorReport(QWidget*, const QString& text, bool) override {
+        unexpected.push_back(text);
+        return false;
+    }
     bool OpenFolder(const QString& folder) override {
         unexpected.push_back(folder);
         return true;

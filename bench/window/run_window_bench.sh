@@ -2,6 +2,8 @@
 # Times "Start Converting" runs through the main window against tolvanex-convert on the same
 # corpus, in both modes, and checks the target:
 #   window run <= 1.3 x tolvanex-convert      (combined, and per file)
+#   peak memory <= 128 MiB on bench/corpus/big/big.vcf (1 GiB), window and converter, in
+#   both modes and every reading
 # then prints the file list's operation costs at 10 and at 100,000 rows (file_list_bench).
 #
 # The converter is timed by hyperfine as a whole process, its folder walk included; the
@@ -74,6 +76,38 @@ for mode in ("combined", "each"):
           f"   {window:.3f} s / {converter:.3f} s")
 sys.exit(1 if failed else 0)
 PY
+
+# Peak memory converting one large file, through the window and with the converter, in
+# both modes and every reading: at most 128 MiB each.
+big=$bench_dir/corpus/big/big.vcf
+if [[ ! -f $big ]]; then
+    mkdir -p "$(dirname "$big")"
+    python3 "$bench_dir/make_big_vcard.py" --out "$big.partial" --mib 1024
+    mv "$big.partial" "$big"
+fi
+echo
+echo "== peak memory on $(basename "$big"), window and tolvanex-convert (limit 128 MiB)"
+limit_kib=$((128 * 1024))
+for mode in combined each; do
+    for reading in classic standard xcard; do
+        flag=()
+        [[ $reading != classic ]] && flag=(--"$reading")
+        rm -rf "$work/big" && mkdir "$work/big"
+        window_kib=$("$window_bench" --"$mode" "${flag[@]}" --out "$work/big" --warmup 0 --runs 1 \
+            "$big" | awk '$1 == "peak" { print $2 }')
+        rm -rf "$work/big" && mkdir "$work/big"
+        converter_kib=$(/usr/bin/time -f %M "$convert" --"$mode" "${flag[@]}" --quiet \
+            --out "$work/big" "$big" 2>&1 >/dev/null | tail -n 1)
+        for side in window converter; do
+            kib=${side}_kib
+            verdict=PASS
+            ((${!kib} <= limit_kib)) || { verdict=FAIL; status=1; }
+            printf '%s  %-8s %-8s %-9s %6d MiB\n' "$verdict" "$mode" "$reading" "$side" \
+                $((${!kib} / 1024))
+        done
+    done
+done
+rm -rf "$work/big"
 
 echo
 echo "== file list operations at 10 and 100,000 rows"

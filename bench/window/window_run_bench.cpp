@@ -1,7 +1,8 @@
 // window_run_bench: times "Start Converting" runs through the main window, for comparison
 // with tolvanex-convert on the same files.
 //
-//   window_run_bench (--combined | --each) --out FOLDER [--runs N] [--warmup N] PATH...
+//   window_run_bench (--combined | --each) [--standard | --xcard] --out FOLDER [--runs N]
+//                    [--warmup N] PATH...
 //
 // Each PATH that is a folder contributes every *.vcf file of its tree, as tolvanex-convert
 // collects them; any other PATH is one row. The window is built and shown (set
@@ -9,14 +10,19 @@
 // output folder is emptied, the mode, "Save results to this folder:" and the folder are set
 // through the window's own controls, and Start Converting is clicked; the time from the
 // click to the end of its handler is one run. Messages and error reports are answered at
-// once. Prints one line per timed run, "run SECONDS". Exit status: 0 when every run ended
-// with "Done." and no report, 1 otherwise, 2 for a usage error.
+// once. --standard checks "One contact per card", --xcard "Write xCard (RFC 6351)". Prints
+// one line per timed run, "run SECONDS", and at the end the process's peak resident set,
+// "peak KIB". Exit status: 0 when every run ended with "Done." and no report, 1 otherwise,
+// 2 for a usage error.
+#include <sys/resource.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,12 +52,16 @@ class SilentDialogs final : public tolvanex::Dialogs {
     }
     QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
     QString BrowseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
-    void ErrorReport(QWidget*, const QString& text) override { reports.push_back(text); }
+    bool ErrorReport(QWidget*, const QString& text, bool) override {
+        reports.push_back(text);
+        return false;
+    }
     bool OpenFolder(const QString&) override { return true; }
 };
 
 struct Options {
-    const char* mode = nullptr;  // the option button's name
+    const char* mode = nullptr;     // the option button's name
+    const char* reading = nullptr;  // the check box to check, if any
     std::string out;
     int runs = 10;
     int warmup = 2;
@@ -65,6 +75,10 @@ bool Parse(int argc, char** argv, Options& options) {
             options.mode = "Option1";
         } else if (std::strcmp(argv[i], "--each") == 0) {
             options.mode = "Option2";
+        } else if (std::strcmp(argv[i], "--standard") == 0) {
+            options.reading = "Check1";
+        } else if (std::strcmp(argv[i], "--xcard") == 0) {
+            options.reading = "Check2";
         } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
             options.out = argv[++i];
         } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
@@ -117,6 +131,9 @@ int main(int argc, char** argv) {
         }
     }
     QCoreApplication::processEvents();
+    if (options.reading != nullptr) {
+        window.findChild<QCheckBox*>(QLatin1String(options.reading))->setChecked(true);
+    }
 
     bool allDone = true;
     for (int run = 0; run < options.warmup + options.runs; ++run) {
@@ -138,6 +155,9 @@ int main(int argc, char** argv) {
             std::printf("run %.6f\n", seconds);
         }
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak %ld\n", usage.ru_maxrss);
     for (const QString& report : dialogs.reports) {
         std::fprintf(stderr, "%s\n", qPrintable(report));
     }

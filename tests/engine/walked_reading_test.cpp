@@ -14,9 +14,11 @@ namespace {
 using testing::TempFolder;
 using testing::WriteBytes;
 
+// A file's bytes are made in the test's own body: made at registration, they would be made in
+// every process that runs any test of the program.
 struct WalkCase {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) {
@@ -47,29 +49,6 @@ std::string Records(std::string_view bytes, const std::function<void(const char*
     return out;
 }
 
-class WalkedReading : public ::testing::TestWithParam<WalkCase> {};
-
-// A large file read from its mapping, with the walked pages given back, gives the cards of
-// the same bytes read from memory.
-TEST_P(WalkedReading, GivesTheCardsOfTheWholeFile) {
-    TempFolder folder;
-    WriteBytes(folder / "big.vcf", GetParam().bytes);
-    FileBytes file(folder / "big.vcf");
-    ASSERT_EQ(file.Bytes(), GetParam().bytes);
-    std::size_t walkedCount = 0;
-    const std::string walked = Records(
-        file.Bytes(), [&file](const char* done) { file.Walked(done); }, walkedCount);
-    std::size_t count = 0;
-    EXPECT_TRUE(walked == Records(GetParam().bytes, {}, count));
-    std::size_t beginLines = 0;
-    for (std::size_t at = 0; (at = GetParam().bytes.find("BEGIN:VCARD", at)) != std::string::npos;
-         ++at) {
-        ++beginLines;
-    }
-    EXPECT_EQ(walkedCount, beginLines);
-    EXPECT_EQ(count, beginLines);
-}
-
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Cards up to 8 MiB - 5 bytes, then a card whose value starts with the given bytes at
@@ -80,15 +59,42 @@ std::string AtAStepsEnd(const std::string& value) {
     return bytes + "\r\nE:" + value + "\r\nEND:VCARD\r\n" + Cards(10 * kMiB, "\xC3\xA9");
 }
 
+class WalkedReading : public ::testing::TestWithParam<WalkCase> {};
+
+// A large file read from its mapping, with the walked pages given back, gives the cards of
+// the same bytes read from memory.
+TEST_P(WalkedReading, GivesTheCardsOfTheWholeFile) {
+    const std::string bytes = GetParam().bytes();
+    TempFolder folder;
+    WriteBytes(folder / "big.vcf", bytes);
+    FileBytes file(folder / "big.vcf");
+    ASSERT_EQ(file.Bytes(), bytes);
+    std::size_t walkedCount = 0;
+    const std::string walked = Records(
+        file.Bytes(), [&file](const char* done) { file.Walked(done); }, walkedCount);
+    std::size_t count = 0;
+    EXPECT_TRUE(walked == Records(bytes, {}, count));
+    std::size_t beginLines = 0;
+    for (std::size_t at = 0; (at = bytes.find("BEGIN:VCARD", at)) != std::string::npos; ++at) {
+        ++beginLines;
+    }
+    EXPECT_EQ(walkedCount, beginLines);
+    EXPECT_EQ(count, beginLines);
+}
+
 // The encoding is found in steps: a UTF-8 sequence across a step's end, and an ill-formed
 // byte at it, must be judged as in one pass over the file.
 INSTANTIATE_TEST_SUITE_P(
     Cases, WalkedReading,
-    ::testing::Values(WalkCase{"Utf8AcrossAStepsEnd", AtAStepsEnd("\xE2\x82\xAC")},
+    ::testing::Values(WalkCase{"Utf8AcrossAStepsEnd", [] { return AtAStepsEnd("\xE2\x82\xAC"); }},
                       WalkCase{"Utf8MarkAcrossAStepsEnd",
-                               "\xEF\xBB\xBF" + AtAStepsEnd("\xE2\x82\xAC")},
-                      WalkCase{"IllFormedAtAStepsEnd", AtAStepsEnd("\xE2"
-                                                                   "A")}),
+                               [] { return "\xEF\xBB\xBF" + AtAStepsEnd("\xE2\x82\xAC"); }},
+                      WalkCase{"IllFormedAtAStepsEnd",
+                               [] {
+                                   return AtAStepsEnd(
+                                       "\xE2"
+                                       "A");
+                               }}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
 
 }  // namespace

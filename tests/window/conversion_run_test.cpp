@@ -236,10 +236,13 @@ TEST_F(ConversionRunTest, ShowsEachFileOnTheBarAndTheHourglassMeanwhile) {
     Click("Option2");
     SetText1(folder / "out");
     Click("PushButton2");
-    EXPECT_EQ(progress, (Lines{"33", "Processing: a.vcf", "66", "Processing: 50%p.vcf", "100",
-                               "Processing: b.vcf", "0", "Progress Bar"}));
+    // The bar shows the files done as a file starts, and that file's share once it is read;
+    // the caption then says what the run did.
+    EXPECT_EQ(progress,
+              (Lines{"Processing: a.vcf", "33", "Processing: 50%p.vcf", "66", "Processing: b.vcf",
+                     "100", "0", "Progress Bar", "Done: 3 files written to " + folder / "out."}));
     EXPECT_EQ(pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Hourglass,
-                                              Pointer::Hourglass, Pointer::Arrow}));
+                                              Pointer::Hourglass, Pointer::Arrow, Pointer::Arrow}));
     EXPECT_EQ(dialogs.shown, Lines{kDone});
 }
 
@@ -261,19 +264,134 @@ TEST_F(ConversionRunTest, ASecondStartDuringARunDoesNothing) {
     EXPECT_EQ(Written(), (Files{{"out/a.xml", Document({"A"})}, {"out/b.xml", Document({"B"})}}));
 }
 
+// A name with a line break shows it as "?", so the report keeps its own lines.
 TEST_F(ConversionRunTest, AFailingFileIsReportedOnceAndTheRunStillEndsWithDone) {
-    std::filesystem::create_directories(folder / "cards/folder.vcf");
+    std::filesystem::create_directories(folder / "cards/fol\nder.vcf");
     Open();
-    AddRows({folder / "cards/a.vcf", folder / "cards/folder.vcf", folder / "cards/b.vcf"});
+    AddRows({folder / "cards/a.vcf", folder / "cards/fol\nder.vcf", folder / "cards/b.vcf"});
     Click("Option1");
     SetText1(folder / "out");
     Click("PushButton2");
     EXPECT_EQ(dialogs.shown,
-              (Lines{"report Is a directory: " + folder / "cards/folder.vcf" +
+              (Lines{"report Is a directory: " + folder / "cards/fol?der.vcf" +
                          "\r\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 112" +
                          kReportTail,
                      kDone}));
+    EXPECT_EQ(dialogs.reportsOfferingStop, 1);
     EXPECT_EQ(Written(), (Files{{"out/output.xml", Document({"A", "B"})}}));
+    EXPECT_EQ(Find<ProgressBar>("ProgressBar1")->text().toStdString(),
+              "Done: 2 files written to " + folder / "out; 1 failed.");
+}
+
+// A listed file that the run would write over refuses the whole run, in both modes, with
+// one message and nothing written.
+TEST_F(ConversionRunTest, ARunThatWouldWriteOverASourceConvertsNothing) {
+    WriteBytes(folder / "cards/notes.xml", "<notes/>");
+    WriteBytes(folder / "out/output.xml", "<old/>");
+    struct Case {
+        const char* mode;
+        const char* saveOption;
+        std::string listed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Option2", "Option4", folder / "cards/notes.xml",
+         folder / "cards/notes.xml" + " would be written over by this run. Remove it from the "
+                                      "list or choose another folder."},
+        {"Option1", "Option3", folder / "out/output.xml",
+         folder / "out/output.xml" + " would be written over by this run. Remove it from the "
+                                     "list or choose another folder."},
+    };
+    for (const Case& c : cases) {
+        Form1& form = Open();
+        AddRows({folder / "cards/a.vcf", c.listed, folder / "other/c.vcf"});
+        Click(c.mode);
+        Click(c.saveOption);
+        SetText1(folder / "out");
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, Lines{"message Tolvanex: " + c.message}) << c.mode;
+        EXPECT_EQ(Written(), (Files{{"cards/notes.xml", "<notes/>"}, {"out/output.xml", "<old/>"}}))
+            << c.mode;
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow) << c.mode;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+// "Stop converting" in a report ends the run as closing the window does: the files after it
+// are not converted, the combined document is not written, and the window stays open for
+// the next run.
+TEST_F(ConversionRunTest, StopConvertingInAReportEndsTheRun) {
+    for (const char* name : {"cards/x.vcf", "cards/y.vcf"}) {
+        std::filesystem::create_directories(folder / name);
+    }
+    for (const char* mode : {"Option1", "Option2"}) {
+        WriteBytes(folder / "out/output.xml", "<old/>");
+        Form1& form = Open();
+        AddRows({folder / "cards/x.vcf", folder / "cards/y.vcf", folder / "cards/a.vcf"});
+        Click(mode);
+        SetText1(folder / "out");
+        dialogs.stopOnReport = true;
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown.size(), 1u) << mode;
+        EXPECT_EQ(Written(), (Files{{"out/output.xml", "<old/>"}})) << mode;
+        EXPECT_TRUE(form.isVisible()) << mode;
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow) << mode;
+        EXPECT_EQ(Find<ProgressBar>("ProgressBar1")->text(), "Stopped; 1 failed.") << mode;
+        // The next run goes to its end.
+        dialogs.stopOnReport = false;
+        dialogs.shown.clear();
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown.size(), 3u) << mode;
+        EXPECT_EQ(dialogs.shown.back(), kDone) << mode;
+        dialogs.shown.clear();
+        window.reset();
+    }
+}
+
+// A long file lets the window in while it is read: the bar moves within it, and closing the
+// window then ends the run at once, with the old output kept and no temporary file left.
+TEST_F(ConversionRunTest, ClosingTheWindowDuringALongFileEndsTheRun) {
+    std::string big;
+    while (big.size() < (std::size_t{6} << 20)) {
+        big += "BEGIN:VCARD\r\nFN:Someone with a long name\r\nNOTE:" + std::string(200, 'n') +
+               "\r\nEND:VCARD\r\n";
+    }
+    WriteBytes(folder / "cards/big.vcf", big);
+    WriteBytes(folder / "out/output.xml", "<old/>");
+    WriteBytes(folder / "out/big.xml", "<old/>");
+    for (const char* box : {"", "Check1", "Check2"}) {
+        for (const char* mode : {"Option1", "Option2"}) {
+            Form1& form = Open();
+            AddRows({folder / "cards/big.vcf"});
+            Click(mode);
+            if (*box != '\0') {
+                Click(box);
+            }
+            SetText1(folder / "out");
+            std::vector<int> values;
+            QObject::connect(Find<ProgressBar>("ProgressBar1"), &ProgressBar::valueChanged,
+                             [&](int value) {
+                                 values.push_back(value);
+                                 if (value > 0 && value < 100) {
+                                     form.close();
+                                 }
+                             });
+            Click("PushButton2");
+            EXPECT_EQ(values.size(), 1u) << mode << box;
+            EXPECT_GT(values.front(), 0) << mode << box;
+            EXPECT_LT(values.front(), 100) << mode << box;
+            EXPECT_EQ(dialogs.shown, Lines{}) << mode << box;
+            EXPECT_EQ(Written(), (Files{{"cards/big.vcf", big},
+                                        {"out/big.xml", "<old/>"},
+                                        {"out/output.xml", "<old/>"}}))
+                << mode << box;
+            window.reset();
+            if (*box != '\0') {
+                Store({{"Check1", "False"}, {"Check2", "False"}});
+            }
+        }
+    }
 }
 
 TEST_F(ConversionRunTest, ClosingTheWindowEndsTheRunWithoutOutput) {

@@ -57,7 +57,8 @@ TEST_F(FileIntakeTest, EachClickAddsThePickedFilesByteForByte) {
     for (int click = 0; click < 3; ++click) {
         Click("PushButton1");
     }
-    EXPECT_EQ(Rows(), (Paths{"/a/y.vcf", "/a/M\xc3\xbcller.doc", "/a/y.vcf"}));
+    // A file picked again is listed once.
+    EXPECT_EQ(Rows(), (Paths{"/a/y.vcf", "/a/M\xc3\xbcller.doc"}));
     EXPECT_EQ(dialogs.shown, Lines(3, kOpenFiles));
 }
 
@@ -214,6 +215,19 @@ TEST_F(DropTest, EachDropAddsItsFilesAndFolderTreesByteForByte) {
     EXPECT_EQ(Drag(*Files(Under({"F/x.doc"}))), kTakenAsCopy);
     EXPECT_EQ(Rows(), Under({"F/\xff\xfe.vcf", "G\xe9/a\xe9.vcf", "F/x.doc"}));
     EXPECT_EQ(dialogs.shown, Lines{});
+}
+
+// A file that the list holds already is not listed again: a file dropped with its folder,
+// or dropped twice, gives one row. Another spelling of the path is another row.
+TEST_F(DropTest, AFileAlreadyListedIsListedOnce) {
+    Open();
+    EXPECT_EQ(Drag(*Files(Under({"A/a.vcf", "A"}))), kTakenAsCopy);
+    EXPECT_EQ(Drag(*Files(Under({"B/b.vcf", "A/sub/s.vcf"}))), kTakenAsCopy);
+    EXPECT_EQ(Rows(), Under({"A/a.vcf", "A/b.txt", "A/sub/s.vcf", "B/b.vcf"}));
+    // Once removed, it can be added again.
+    window->FileList().RemoveAt(1);
+    EXPECT_EQ(Drag(*Files(Under({"A/a.vcf"}))), kTakenAsCopy);
+    EXPECT_EQ(Rows(), Under({"A/b.txt", "A/sub/s.vcf", "B/b.vcf", "A/a.vcf"}));
 }
 
 TEST(DroppedFiles, TakesTheBytesOfLocalFileUrlsAndNothingElse) {

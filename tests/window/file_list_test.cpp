@@ -68,6 +68,9 @@ TEST_F(FileListTest, HasOneColumnAndTheHint) {
     EXPECT_EQ(List()->toolTip(),
               "Drag and drop files here. Double-click item to remove it. Move | line to right "
               "and out of window to reveal full names.");
+    // A long path is cut in the middle, and the row's tool tip shows it whole.
+    EXPECT_EQ(List()->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(List()->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "/cards/a.vcf");
 }
 
 TEST_F(FileListTest, DeleteAndDoubleClickRemoveTheSelectedRowUnlessBusy) {
@@ -292,9 +295,18 @@ TEST_F(FileListTest, DraggingNearTheListsEdgesBringsTheNextRowIntoView) {
             --last;
         }
         ASSERT_GE(RowCentre(last - 1).y(), middle + 30);
-        Drag(last - 1, {last});
+        const std::string carried = form.FileList().PathAt(last - 1);
+        // The pointer stays where it is while the list scrolls under it, and is released there.
+        QWidget* viewport = List()->viewport();
+        const QPoint pointer = RowCentre(last);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, RowCentre(last - 1));
+        QTest::mouseMove(viewport, pointer);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointer);
         EXPECT_TRUE(fullyVisible(last + 1)) << windowAt.y();
         EXPECT_GT(scroll->value(), 0);
+        // The moved row is the selected one, whatever row the pointer is over now.
+        EXPECT_EQ(form.FileList().PathAt(last), carried);
+        EXPECT_EQ(form.FileList().SelectedRow(), last) << windowAt.y();
 
         // Above the band: the row above comes into view.
         List()->scrollToBottom();
@@ -307,6 +319,7 @@ TEST_F(FileListTest, DraggingNearTheListsEdgesBringsTheNextRowIntoView) {
         Drag(first + 1, {first});
         EXPECT_TRUE(fullyVisible(first - 1)) << windowAt.y();
         EXPECT_LT(scroll->value(), bottom);
+        EXPECT_EQ(form.FileList().SelectedRow(), first) << windowAt.y();
     }
 }
 

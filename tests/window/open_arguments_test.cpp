@@ -106,7 +106,8 @@ TEST_F(OpenPathsTest, TakesARelativePathFromTheCurrentFolder) {
     Form1& form = Open();
     OpenPaths(form, {"D/a.vcf", "D"});
     std::filesystem::current_path(saved);
-    EXPECT_EQ(Rows(), (Paths{folder / "D/a.vcf", folder / "D/a.vcf"}));
+    // Both name one file by one full path, which the list takes once.
+    EXPECT_EQ(Rows(), (Paths{folder / "D/a.vcf"}));
 }
 
 }  // namespace

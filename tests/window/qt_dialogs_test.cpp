@@ -6,8 +6,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +22,10 @@
 namespace tolvanex {
 namespace {
 
+using testing::ReadBytes;
 using testing::ScopedEnvironment;
 using testing::TempFolder;
+using testing::WriteBytes;
 
 TEST(QtDialogs, ACarriageReturnBreaksTheLine) {
     struct Case {
@@ -89,7 +94,8 @@ TEST_F(OwnerWindow, AReportTakesAllInputButTheOwnerCanStillBeClosed) {
         QCoreApplication::processEvents();
         boxOpenAfterClose = box.isVisible();
     });
-    dialogs.ErrorReport(&owner, QStringLiteral("Is a directory\r\nin X at line 108"));
+    EXPECT_FALSE(
+        dialogs.ErrorReport(&owner, QStringLiteral("Is a directory\r\nin X at line 108"), true));
     EXPECT_FALSE(boxOpenAfterClose);
     EXPECT_EQ(OpenBox(), nullptr);
     // Once the report is closed the input reaches the window again.
@@ -101,8 +107,34 @@ TEST_F(OwnerWindow, AReportTakesAllInputButTheOwnerCanStillBeClosed) {
 TEST_F(OwnerWindow, TheReportsOkClosesItAndTheWindowStaysOpen) {
     QtDialogs dialogs;
     WhileABoxIsOpen([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
-    dialogs.ErrorReport(&owner, QStringLiteral("Permission denied"));
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Permission denied"), true));
     EXPECT_TRUE(owner.isVisible());
+}
+
+// During a run the report offers to stop it; Escape keeps the meaning of OK. Outside a run
+// it has OK alone.
+TEST_F(OwnerWindow, TheReportsStopButtonAsksToEndTheRun) {
+    QtDialogs dialogs;
+    std::vector<QString> captions;
+    const auto noteCaptions = [&captions](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons()) {
+            captions.push_back(button->text());
+        }
+    };
+    WhileABoxIsOpen([&](QMessageBox& box) {
+        noteCaptions(box);
+        box.findChild<QPushButton*>(QStringLiteral("StopConverting"))->click();
+    });
+    EXPECT_TRUE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true));
+    WhileABoxIsOpen([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true));
+    WhileABoxIsOpen([&](QMessageBox& box) {
+        noteCaptions(box);
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), false));
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<QString>{"OK", "OK", "Stop converting"}));
 }
 
 TEST_F(OwnerWindow, EveryBoxOpensCentredOverItsOwner) {
@@ -117,7 +149,25 @@ TEST_F(OwnerWindow, EveryBoxOpensCentredOverItsOwner) {
     WhileABoxIsOpen(expectCentred);
     dialogs.Question(&owner, QStringLiteral("Tolvanex"), QStringLiteral("Open it?"));
     WhileABoxIsOpen(expectCentred);
-    dialogs.ErrorReport(&owner, QStringLiteral("Path not found"));
+    dialogs.ErrorReport(&owner, QStringLiteral("Path not found"), true);
+}
+
+// The folder is opened by xdg-open, whose exit status tells whether a program took it.
+TEST(OpenFolder, TrustsTheExitStatusOfXdgOpen) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "bin");
+    const ScopedEnvironment path("PATH", folder / "bin");
+    QtDialogs dialogs;
+    EXPECT_FALSE(dialogs.OpenFolder(FromNative(folder.Path()))) << "no xdg-open";
+    for (const auto& [status, opened] : {std::pair{0, true}, std::pair{3, false}}) {
+        WriteBytes(folder / "bin/xdg-open", "#!/bin/sh\n[ \"$1\" = \"" + folder.Path() +
+                                                "\" ] && echo \"$1\" > \"" + folder / "asked" +
+                                                "\"\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(folder / "bin/xdg-open", std::filesystem::perms::owner_all);
+        EXPECT_EQ(dialogs.OpenFolder(FromNative(folder.Path())), opened) << status;
+        EXPECT_EQ(ReadBytes(folder / "asked"), folder.Path() + "\n");
+        std::filesystem::remove(folder / "asked");
+    }
 }
 
 TEST(OutputFolders, TheDesktopWhenItExistsElseHome) {

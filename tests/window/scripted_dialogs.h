@@ -31,6 +31,9 @@ class ScriptedDialogs final : public Dialogs {
     // Whether a file manager shows the folders asked for.
     bool folderOpens = true;
     std::function<void()> onShow = [] {};
+    // Whether the user answers a report that offers it with "Stop converting".
+    bool stopOnReport = false;
+    int reportsOfferingStop = 0;
     // Where the owner's window stood when each report opened (the report is centred on it).
     std::vector<QRect> reportOwnerPlaces;
 
@@ -55,10 +58,12 @@ class ScriptedDialogs final : public Dialogs {
         Note("browse " + title + " from " + startFolder);
         return Next(folders);
     }
-    void ErrorReport(QWidget* owner, const QString& text) override {
+    bool ErrorReport(QWidget* owner, const QString& text, bool offerStop) override {
         Note("report " + text);
         reportOwnerPlaces.push_back(owner->window()->geometry());
+        reportsOfferingStop += offerStop ? 1 : 0;
         onShow();
+        return offerStop && stopOnReport;
     }
     bool OpenFolder(const QString& folder) override {
         Note("open folder " + folder);
