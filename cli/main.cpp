@@ -29,6 +29,7 @@
 #include "file_rows.h"
 #include "options.h"
 #include "paths.h"
+#include "stylesheet.h"
 
 namespace tolvanex::cli {
 namespace {
@@ -357,13 +358,14 @@ std::unordered_set<std::string> SourceIdentities(const FileRows& rows, Identitie
 
 // A per-file run where two rows would write the same file, or a row would write over a
 // source of the run, is refused before anything is written.
-bool CheckTargets(const FileRows& rows, const OutputPlace& place, Console& console) {
+bool CheckTargets(const FileRows& rows, const OutputPlace& place, std::string_view extension,
+                  Console& console) {
     Identities identities;
     const std::unordered_set<std::string> sources = SourceIdentities(rows, identities);
     std::vector<std::string> targets;
     targets.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
-        targets.push_back(PerFileTargetPath(rows.PathAt(row), place));
+        targets.push_back(PerFileTargetPath(rows.PathAt(row), place, extension));
     }
     identities.Expect(targets);
     // Each target's identity, with the row that writes it.
@@ -405,6 +407,65 @@ bool CheckCombinedTarget(const FileRows& rows, const std::string& target, Consol
     return true;
 }
 
+// The folder of the shipped stylesheets, found from this program's own file.
+std::string ShippedFormatsFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    return formats::FormatsFolder(error ? std::string(".") : program.parent_path().string());
+}
+
+struct FormatEntry {
+    std::string name;
+    std::string title;
+    std::string extension;
+};
+
+// Prints the formats, one a line: the short name, the title and the extension in columns.
+// A shipped stylesheet that does not compile is reported and left out.
+int ListFormats() {
+    std::vector<FormatEntry> entries = {{"records", "Contact records", ".xml"},
+                                        {"xcard", "xCard (RFC 6351)", ".xml"}};
+    bool failed = false;
+    for (const formats::ShippedFormat& shipped : formats::ShippedFormats(ShippedFormatsFolder())) {
+        try {
+            const auto stylesheet = formats::Stylesheet::Load(shipped.path);
+            entries.push_back({shipped.name, stylesheet->Title(), stylesheet->Extension()});
+        } catch (const Failure& failure) {
+            std::cerr << kProgram << ": " << Printable(failure.Path()) << ": "
+                      << Printable(failure.Description()) << '\n'; failed = true;
+        }
+    }
+    std::size_t nameWidth = 0;
+    std::size_t titleWidth = 0;
+    for (const FormatEntry& entry : entries) {
+        nameWidth = std::max(nameWidth, entry.name.size());
+        titleWidth = std::max(titleWidth, entry.title.size());
+    }
+    for (const FormatEntry& entry : entries) {
+        std::cout << Printable(entry.name) << std::string(nameWidth + 2 - entry.name.size(), ' ')
+                  << Printable(entry.title) << std::string(titleWidth + 2 - entry.title.size(), ' ')
+                  << entry.extension << '\n';
+    }
+    return failed ? kExitReported : 0;
+}
+
+// The stylesheet that --format or --stylesheet names, compiled; none for the records and
+// xCard. Raises a Failure naming what cannot be had.
+std::shared_ptr<const DocumentTransform> ChosenStylesheet(const Options& options) {
+    if (!options.stylesheet.empty()) {
+        return formats::Stylesheet::Load(options.stylesheet);
+    }
+    if (options.shippedFormat.empty()) {
+        return nullptr;
+    }
+    for (const formats::ShippedFormat& shipped : formats::ShippedFormats(ShippedFormatsFolder())) {
+        if (shipped.name == options.shippedFormat) {
+            return formats::Stylesheet::Load(shipped.path);
+        }
+    }
+    throw Failure("unknown format '" + Printable(options.shippedFormat) + "' (see --list-formats)");
+}
+
 // Sends the finished document to standard output.
 bool SendToStandardOutput(const std::string& document, Console& console) {
     std::ifstream file(document, std::ios::binary);
@@ -436,6 +497,18 @@ int Run(const Options& options) {
         }
     }
     Console console(redrawable && !options.quiet, options.verbose, stdinCopy);
+
+    std::shared_ptr<const DocumentTransform> transform;
+    try {
+        transform = ChosenStylesheet(options);
+    } catch (const Failure& failure) {
+        console.Complain(failure.Path().empty() ? failure.Description()
+                                                : console.Shown(failure.Path()) + ": " +
+                                                      Printable(failure.Description()));
+        return kExitRefused;
+    }
+    const std::string_view extension =
+        transform ? std::string_view(transform->Extension()) : kXmlExtension;
 
     if (std::count(options.paths.begin(), options.paths.end(), "-") > 1) {
         console.Complain("standard input ('-') can be read only once");
@@ -510,12 +583,12 @@ int Run(const Options& options) {
                          " in the folders given)");
         return kExitRefused;
     }
-    if (options.mode == ConversionMode::PerFile && !CheckTargets(rows, place, console)) {
+    if (options.mode == ConversionMode::PerFile && !CheckTargets(rows, place, extension, console)) {
         return kExitRefused;
     }
     if (options.mode == ConversionMode::Combined && options.output != "-" &&
-        !CheckCombinedTarget(rows, options.output.value_or(CombinedTargetPath(rows, place)),
-                             console)) {
+        !CheckCombinedTarget(
+            rows, options.output.value_or(CombinedTargetPath(rows, place, extension)), console)) {
         return kExitRefused;
     }
 
@@ -535,6 +608,7 @@ int Run(const Options& options) {
     conversion.yield = [] {};
     conversion.reporter = reporter;
     conversion.format = options.format;
+    conversion.transform = transform;
     conversion.jobs = options.jobs;
 
     if (options.output) {
@@ -562,6 +636,7 @@ int Run(const Options& options) {
     hooks.message = [&refusal](const std::string& text) { refusal = text; };
     hooks.setBusy = [](BusyMark) {};
     hooks.format = [&options] { return options.format; };
+    hooks.transform = [&transform] { return transform; };
 
     ConversionRun run;
     const RunOutcome outcome = run.Start(rows, hooks);
@@ -588,6 +663,8 @@ int main(int argc, char** argv) {
         case Parsed::Help:
             std::cout << HelpText();
             return 0;
+        case Parsed::ListFormats:
+            return ListFormats();
         case Parsed::Version:
             std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n' << kCopyright;
             return 0;

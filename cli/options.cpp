@@ -32,7 +32,12 @@ constexpr char kHelp[] =
     "  -x, --ext=EXT        the extension a folder's files must have (default: vcf;\n"
     "                         '*' takes every file)\n"
     "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
-    "      --xcard          write xCard (RFC 6351)\n"
+    "      --xcard          write xCard (RFC 6351); the same as --format=xcard\n"
+    "  -f, --format=NAME    write in the format NAME: records (the default), xcard,\n"
+    "                         or a shipped stylesheet's short name\n"
+    "  -s, --stylesheet=FILE  write what the XSLT 1.0 stylesheet FILE makes of the\n"
+    "                         xCard; its xsl:output gives the files' extension\n"
+    "      --list-formats   list the formats (short name, title, extension) and exit\n"
     "  -j, --jobs=N         read and convert on N threads (default: the number of\n"
     "                         processors); the output is the same for every N\n"
     "  -q, --quiet          show no progress line\n"
@@ -51,16 +56,26 @@ constexpr char kHint[] =
     "Usage: tolvanex-convert [OPTION]... PATH...\n"
     "Try 'tolvanex-convert --help' for more information.\n";
 
-enum LongOnly { kStandard = 1000, kXCard };
+enum LongOnly { kStandard = 1000, kXCard, kList };
 
 constexpr option kLongOptions[] = {
-    {"combined", no_argument, nullptr, 'c'},       {"each", no_argument, nullptr, 'e'},
-    {"out", required_argument, nullptr, 'd'},      {"beside", no_argument, nullptr, 'b'},
-    {"output", required_argument, nullptr, 'o'},   {"ext", required_argument, nullptr, 'x'},
-    {"standard", no_argument, nullptr, kStandard}, {"xcard", no_argument, nullptr, kXCard},
-    {"jobs", required_argument, nullptr, 'j'},     {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+    {"combined", no_argument, nullptr, 'c'},
+    {"each", no_argument, nullptr, 'e'},
+    {"out", required_argument, nullptr, 'd'},
+    {"beside", no_argument, nullptr, 'b'},
+    {"output", required_argument, nullptr, 'o'},
+    {"ext", required_argument, nullptr, 'x'},
+    {"standard", no_argument, nullptr, kStandard},
+    {"xcard", no_argument, nullptr, kXCard},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"format", required_argument, nullptr, 'f'},
+    {"stylesheet", required_argument, nullptr, 's'},
+    {"list-formats", no_argument, nullptr, kList},
+    {nullptr, 0, nullptr, 0},
 };
 
 // Says what is wrong with an option as GNU tools do. getopt_long gave '?' for an unknown
@@ -106,6 +121,18 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
     return true;
 }
 
+// A --format value: the records, xCard, or a shipped stylesheet's short name, which is
+// looked up when the run starts. The last format option given wins.
+bool SetFormat(Options& options, const std::string& name) {
+    if (name.empty()) {
+        return Refuse("--format needs a name (see --list-formats)");
+    }
+    options.format = name == "xcard" ? OutputFormat::XCard : OutputFormat::Classic;
+    options.shippedFormat = name == "records" || name == "xcard" ? std::string() : name;
+    options.stylesheet.clear();
+    return true;
+}
+
 // The combinations that cannot be carried out.
 bool Consistent(const Options& options) {
     if (options.extension.empty()) {
@@ -142,7 +169,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
     opterr = 0;
     for (;;) {
         const int option =
-            getopt_long(argc, arguments.data(), ":ced:bo:x:j:qvhV", kLongOptions, nullptr);
+            getopt_long(argc, arguments.data(), ":ced:bo:x:j:f:s:qvhV", kLongOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -174,10 +201,27 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
                 break;
             case kStandard:
                 options.format = OutputFormat::Standard;
+                options.shippedFormat.clear();
+                options.stylesheet.clear();
                 break;
             case kXCard:
-                options.format = OutputFormat::XCard;
+                SetFormat(options, "xcard");
                 break;
+            case 'f':
+                if (!SetFormat(options, optarg)) {
+                    return Parsed::Error;
+                }
+                break;
+            case 's':
+                if (*optarg == '\0') {
+                    Refuse("--stylesheet needs a file");
+                    return Parsed::Error;
+                }
+                options.shippedFormat.clear();
+                options.stylesheet = optarg;
+                break;
+            case kList:
+                return Parsed::ListFormats;
             case 'q':
                 options.quiet = true;
                 break;

@@ -33,6 +33,25 @@ DocumentFrame FrameOf(OutputFormat format) {
     return {"<xml>\r\n", "</xml>\r\n"};
 }
 
+// The records a conversion builds: xCard for a transform, else the chosen format.
+OutputFormat RecordFormat(const ConversionHooks& hooks) {
+    return hooks.transform ? OutputFormat::XCard : hooks.format;
+}
+
+// The document as it is written: the framed records, through the transform when there is
+// one. too-large names the file that a document too large to transform comes from.
+std::string TransformedDocument(const DocumentTransform& transform, std::string_view records,
+                                const std::string& tooLarge) {
+    const DocumentFrame frame = FrameOf(OutputFormat::XCard);
+    if (frame.start.size() + records.size() + frame.end.size() > kMostTransformedBytes) {
+        throw Failure(kTooLargeToTransformDescription, tooLarge);
+    }
+    std::string document;
+    document.reserve(frame.start.size() + records.size() + frame.end.size());
+    document.append(frame.start).append(records).append(frame.end);
+    return transform.Apply(document);
+}
+
 // The classic record takes the decoded text; the standard reading takes the raw bytes,
 // held as the text's code-page alternative.
 SourceText ReadSource(const std::string& path, OutputFormat format, HeldFolder* folder) {
@@ -124,9 +143,25 @@ void ShowHeldReport(const std::optional<ReportDetails>& report, const ErrorRepor
     }
 }
 
+// Commits a per-file document and keeps it among the run's written targets.
+void Published(DocumentWriter& writer, const ConversionHooks& hooks) {
+    const FileIdentity written = writer.Commit();
+    if (hooks.writtenTargets != nullptr) {
+        hooks.writtenTargets->Add(written);
+    }
+}
+
 // Writes a per-file document whose records are built.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, StagedDocument* staged = nullptr) {
+                   const ConversionHooks& hooks, const std::string& sourcePath,
+                   StagedDocument* staged = nullptr) {
+    if (hooks.transform) {
+        const std::string document = TransformedDocument(*hooks.transform, records, sourcePath);
+        DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
+        writer.Append(document);
+        Published(writer, hooks);
+        return;
+    }
     const DocumentFrame frame = FrameOf(hooks.format);
     // A document written ahead for this target is whole already.
     const bool whole = staged != nullptr && staged->WaitsFor(target);
@@ -137,10 +172,7 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
         writer.Append(records);
         writer.Append(frame.end);
     }
-    const FileIdentity written = writer.Commit();
-    if (hooks.writtenTargets != nullptr) {
-        hooks.writtenTargets->Add(written);
-    }
+    Published(writer, hooks);
 }
 
 // The rows' paths, taken once for the workers; a row that cannot be read gives an empty
@@ -176,6 +208,20 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
         });
 }
 
+// Hands a row's records to the combined document: to the writer, or to the gathered records
+// of a document to be transformed, which may not outgrow what is transformed in memory.
+void Gather(const std::string& records, const ConversionHooks& hooks, const std::string& target,
+            std::string& gathered, DocumentWriter& writer) {
+    if (!hooks.transform) {
+        writer.Append(records);
+        return;
+    }
+    if (gathered.size() + records.size() > kMostTransformedBytes) {
+        throw Failure(kTooLargeToTransformDescription, target);
+    }
+    gathered.append(records);
+}
+
 void RefuseWrittenTarget(const std::string& target, const TargetEntry& entry,
                          const WrittenTargets* written) {
     if (written != nullptr && entry.exists && written->Contains(entry.Identity())) {
@@ -203,8 +249,13 @@ int ProgressPercent(std::size_t row, std::size_t rowCount) {
         std::floor(static_cast<double>(row) / static_cast<double>(rowCount) * 100.0));
 }
 
-std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place) {
-    const std::string name = StripExtension(GetFileName(sourcePath)) + ".xml";
+std::string_view TargetExtension(const ConversionHooks& hooks) {
+    return hooks.transform ? std::string_view(hooks.transform->Extension()) : kXmlExtension;
+}
+
+std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
+                              std::string_view extension) {
+    const std::string name = StripExtension(GetFileName(sourcePath)) + std::string(extension);
     if (place.toChosenFolder) {
         return InFolder(place.chosenFolder, name);
     }
@@ -214,12 +265,14 @@ std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& 
     return std::string();
 }
 
-std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place) {
+std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
+                               std::string_view extension) {
+    const std::string name = "output" + std::string(extension);
     if (place.toChosenFolder) {
-        return InFolder(place.chosenFolder, "output.xml");
+        return InFolder(place.chosenFolder, name);
     }
     if (place.besideSource) {
-        return InFolder(GetFolderPath(rows.PathAt(1)), "output.xml");
+        return InFolder(GetFolderPath(rows.PathAt(1)), name);
     }
     return std::string();
 }
@@ -232,14 +285,17 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     // Each worker also writes its rows' documents ahead into unnamed files, for the targets
     // that the output place gives now; a row whose target turns out otherwise in its turn
     // is written then, as without them.
+    // A transformed document is written in its turn, on the thread that transforms it.
     std::optional<OutputPlace> place;
     try {
-        place = hooks.outputPlace();
+        if (!hooks.transform) {
+            place = hooks.outputPlace();
+        }
     } catch (const std::exception&) {
         place.reset();
     }
     std::vector<std::string> paths = PathsOf(rows, lastRow);
-    const OutputFormat format = hooks.format;
+    const OutputFormat format = RecordFormat(hooks);
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
         [paths = std::move(paths), format, place, sourceFolders = HeldFolders(hooks.jobs),
@@ -267,7 +323,7 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
                     ErrorTrap& trap) {
     std::string target;
     try {
-        target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+        target = PerFileTargetPath(sourcePath, hooks.outputPlace(), TargetExtension(hooks));
     } catch (const std::exception&) {
         return false;
     }
@@ -299,7 +355,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     // Each failure below ends the call: nothing is written, and an old target stays.
     if (!trap.Step(100, [&] {
-            target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+            target = PerFileTargetPath(sourcePath, hooks.outputPlace(), TargetExtension(hooks));
             entry = hooks.targetFolder != nullptr ? hooks.targetFolder->Measure(target)
                                                   : MeasureTarget(target);
             RefuseWrittenTarget(target, entry, hooks.writtenTargets);
@@ -317,35 +373,42 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
-        trap.Step(108,
-                  [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
+        trap.Step(108, [&] {
+            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged);
+        });
         return;
     }
     // The source is read before the target is written, so a source that is its own target
     // (a.xml converted into its own folder) is converted, not lost.
-    if (!trap.Step(102,
-                   [&] { source = ReadSource(sourcePath, hooks.format, hooks.sourceFolder); })) {
+    if (!trap.Step(102, [&] {
+            source = ReadSource(sourcePath, RecordFormat(hooks), hooks.sourceFolder);
+        })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
     if (!trap.Step(106, [&] {
-            AppendRecords(records, source, hooks.format);
+            AppendRecords(records, source, RecordFormat(hooks));
             source = SourceText();
         })) {
         return;
     }
-    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks); });
+    trap.Step(108, [&] { WriteDocument(target, entry, records, hooks, sourcePath); });
 }
 
 void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
     const DocumentFrame frame = FrameOf(hooks.format);
+    const OutputFormat format = RecordFormat(hooks);
     std::optional<DocumentWriter> writer;
+    // The records of a document to be transformed are gathered here, in row order.
+    std::string gathered;
     // A target that cannot be written ends the call before any source is read.
     if (!trap.Step(100, [&] {
             writer.emplace(targetPath, ReadOnlyTarget::Refuse);
-            writer->Append(frame.start);
+            if (!hooks.transform) {
+                writer->Append(frame.start);
+            }
         })) {
         return;
     }
@@ -354,7 +417,7 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
     trap.Step(102, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
-            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.jobs,
+            pipeline = PipelineFor(PathsOf(rows, rowCount), format, hooks.jobs,
                                    location::kConvertVCFToSingleXML, 112, 114);
         }
     });
@@ -373,21 +436,25 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
         trap.Step(110, [&] { hooks.yield(); });
         // A row that cannot be read or built contributes no record; a record is appended
         // only when it is whole, so the document stays well-formed.
-        const BuiltRow built =
-            pipeline ? pipeline->Take()
-                     : BuildRow(sourcePath, hooks.format, location::kConvertVCFToSingleXML, 112,
-                                114, hooks.sourceFolder);
+        const BuiltRow built = pipeline
+                                   ? pipeline->Take()
+                                   : BuildRow(sourcePath, format, location::kConvertVCFToSingleXML,
+                                              112, 114, hooks.sourceFolder);
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             continue;
         }
         // A failed append has abandoned the document: the old target stays as it was.
-        if (!trap.Step(116, [&] { writer->Append(built.records); })) {
+        if (!trap.Step(116, [&] { Gather(built.records, hooks, targetPath, gathered, *writer); })) {
             return;
         }
     }
     trap.Step(118, [&] {
-        writer->Append(frame.end);
+        if (hooks.transform) {
+            writer->Append(TransformedDocument(*hooks.transform, gathered, targetPath));
+        } else {
+            writer->Append(frame.end);
+        }
         writer->Commit();
     });
 }

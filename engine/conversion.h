@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "document_transform.h"
 #include "error_trap.h"
 #include "file_ops.h"
 #include "file_rows.h"
@@ -52,6 +53,8 @@ struct ConversionHooks {
     std::function<void()> yield;
     ErrorReporter reporter;
     OutputFormat format = OutputFormat::Classic;
+    // When set, the run's xCard documents are written through it, whatever format says.
+    std::shared_ptr<const DocumentTransform> transform;
     // Kept by a per-file run for its length; none for a conversion on its own.
     WrittenTargets* writtenTargets = nullptr;
     // Hold the folders of a run's sources and of its per-file targets open for its length,
@@ -72,13 +75,21 @@ std::string ProcessingText(const std::string& sourcePath);
 // The floor of row / rowCount * 100, computed in floating point as the progress bar shows it.
 int ProgressPercent(std::size_t row, std::size_t rowCount);
 
-// The target of the per-file conversion: the source's name without its last extension,
-// then ".xml", in the chosen folder or beside the source; empty when neither is chosen.
-std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place);
+inline constexpr std::string_view kXmlExtension = ".xml";
 
-// The combined file's path: "output.xml" in the chosen folder, or in the folder of the
-// first row; empty when neither is chosen.
-std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place);
+// The extension of the files that a conversion with these hooks writes.
+std::string_view TargetExtension(const ConversionHooks& hooks);
+
+// The target of the per-file conversion: the source's name without its last extension,
+// then the extension (".xml"), in the chosen folder or beside the source; empty when
+// neither is chosen.
+std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
+                              std::string_view extension = kXmlExtension);
+
+// The combined file's path: "output" and the extension ("output.xml") in the chosen
+// folder, or in the folder of the first row; empty when neither is chosen.
+std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
+                               std::string_view extension = kXmlExtension);
 
 // The rows 1 to lastRow of a per-file run, read and built ahead on hooks.jobs threads for
 // ConvertVCFFileToXML to take in order; none when the run is better made on this thread.

@@ -70,13 +70,18 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     conversion.sourceFolder = &sourceFolder;
     conversion.targetFolder = &targetFolder;
     ConversionMode mode = ConversionMode::None;
-    trap.Step(110, [&] {
-        mode = hooks.mode();
-        conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
-    });
+    // A format that cannot be had (a stylesheet that does not compile) converts nothing.
+    if (!trap.Step(110, [&] {
+            mode = hooks.mode();
+            conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
+            conversion.transform = hooks.transform ? hooks.transform() : nullptr;
+        })) {
+        mode = ConversionMode::None;
+    }
     if (mode == ConversionMode::Combined) {
         std::string target;
-        trap.Step(112, [&] { target = CombinedTargetPath(rows, place); });
+        trap.Step(112,
+                  [&] { target = CombinedTargetPath(rows, place, TargetExtension(conversion)); });
         trap.Step(114, [&] { ConvertVCFToSingleXML(target, rows, conversion); });
     } else if (mode == ConversionMode::PerFile) {
         WrittenTargets written;

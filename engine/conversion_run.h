@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "busy_mark.h"
@@ -22,6 +23,8 @@ struct RunHooks {
     std::function<void(BusyMark mark)> setBusy;
     // Read once when the run starts; when empty, the run writes the classic record.
     std::function<OutputFormat()> format;
+    // Read with the format; when it gives a transform, the run writes through it.
+    std::function<std::shared_ptr<const DocumentTransform>()> transform;
 };
 
 inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
