@@ -7,29 +7,12 @@
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
-  <!-- The given names and the surname of a card's N, joined by spaces. -->
-  <xsl:template name="n-name">
-    <xsl:param name="card" select="."/>
-    <xsl:for-each select="($card//v:n)[1]/v:given | ($card//v:n)[1]/v:surname">
-      <xsl:if test="normalize-space(.) != ''">
-        <xsl:if test="preceding-sibling::v:given[normalize-space(.) != '']
-                      or (self::v:surname and ../v:given[normalize-space(.) != ''])">
-          <xsl:text> </xsl:text>
-        </xsl:if>
-        <xsl:value-of select="normalize-space(.)"/>
-      </xsl:if>
-    </xsl:for-each>
-  </xsl:template>
-
   <!-- The name a phone shows: FN, else the names of N, else the organisation. -->
   <xsl:template name="display-name">
     <xsl:param name="card" select="."/>
     <xsl:variable name="fn" select="normalize-space(($card//v:fn)[1]/v:text)"/>
-    <xsl:variable name="n">
-      <xsl:call-template name="n-name">
-        <xsl:with-param name="card" select="$card"/>
-      </xsl:call-template>
-    </xsl:variable>
+    <xsl:variable name="name" select="($card//v:n)[1]"/>
+    <xsl:variable name="n" select="concat($name/v:given[1], ' ', $name/v:surname[1])"/>
     <xsl:choose>
       <xsl:when test="$fn != ''"><xsl:value-of select="$fn"/></xsl:when>
       <xsl:when test="normalize-space($n) != ''"><xsl:value-of select="normalize-space($n)"/></xsl:when>
