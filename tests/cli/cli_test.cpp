@@ -608,5 +608,72 @@ TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {
     }
 }
 
+TEST_F(ConvertCommand, ListsTheFormatsWithTheirTitlesAndExtensions) {
+    const Result result = Convert(folder_.Path(), {"--list-formats"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "records        Contact records           .xml\n"
+              "xcard          xCard (RFC 6351)          .xml\n"
+              "cisco          Cisco IP phone directory  .xml\n"
+              "contact-sheet  Contact sheet (HTML)      .html\n"
+              "grandstream    Grandstream phone book    .xml\n"
+              "snom           Snom phone book           .xml\n"
+              "spreadsheet    Spreadsheet (CSV)         .csv\n"
+              "yealink        Yealink phone book        .xml\n");
+}
+
+// A stylesheet names the extension of what it writes, each file and the combined one.
+TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
+    Result result = Convert(folder_.Path(), {"--format=spreadsheet", "--each", "--out=out",
+                                             "cards/b.vcf", "cards/a.VCF"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/a.csv", "out/b.csv"}));
+    EXPECT_EQ(ReadBytes(folder_ / "out/b.csv").substr(0, 16),
+              "\xEF\xBB\xBF"
+              "Display name");
+
+    WriteBytes(folder_ / "own.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
+               "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
+               "</xsl:stylesheet>\n");
+    result = Convert(folder_.Path(), {"--stylesheet", "own.xsl", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.txt"), "A;B;C;");
+}
+
+// A format that cannot be had converts nothing; a transformation that fails writes nothing
+// and leaves the old target.
+TEST_F(ConvertCommand, RefusesAFormatItCannotHaveAndKeepsTheTargetOfAFailedTransformation) {
+    Result result = Convert(folder_.Path(), {"--format=fax", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvanex-convert: unknown format 'fax' (see --list-formats)\n");
+    WriteBytes(folder_ / "broken.xsl", "<xsl:stylesheet");
+    result = Convert(folder_.Path(), {"--stylesheet=broken.xsl", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: broken.xsl: Stylesheet error at line 2: "
+              "Couldn't find end of Start Tag stylesheet line 1\n");
+    EXPECT_EQ(Contents("out"), std::vector<std::string>());
+
+    WriteBytes(folder_ / "out/output.xml", "kept");
+    WriteBytes(folder_ / "stop.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">No</xsl:message>"
+               "</xsl:template>\n"
+               "</xsl:stylesheet>\n");
+    result = Convert(folder_.Path(), {"--stylesheet=stop.xsl", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: stop.xsl: Stylesheet error at line 2: No "
+              "(ConvertVCFToSingleXML, line 118)\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+}
+
 }  // namespace
 }  // namespace tolvanex
