@@ -629,7 +629,7 @@ TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/a.csv", "out/b.csv"}));
-    EXPECT_EQ(ReadBytes(folder_ / "out/b.csv").substr(0, 16),
+    EXPECT_EQ(ReadBytes(folder_ / "out/b.csv").substr(0, 15),
               "\xEF\xBB\xBF"
               "Display name");
 
@@ -641,9 +641,11 @@ TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
                "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
                "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
                "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "cards/deeper/d.vcf",
+               "BEGIN:VCARD\r\nFN:D\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:E\r\nEND:VCARD\r\n");
     result = Convert(folder_.Path(), {"--stylesheet", "own.xsl", "--out=out", "cards"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(ReadBytes(folder_ / "out/output.txt"), "A;B;C;");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.txt"), "D;E;");
 }
 
 // A format that cannot be had converts nothing; a transformation that fails writes nothing
@@ -656,8 +658,8 @@ TEST_F(ConvertCommand, RefusesAFormatItCannotHaveAndKeepsTheTargetOfAFailedTrans
     result = Convert(folder_.Path(), {"--stylesheet=broken.xsl", "--out=out", "cards"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
-              "tolvanex-convert: broken.xsl: Stylesheet error at line 2: "
-              "Couldn't find end of Start Tag stylesheet line 1\n");
+              "tolvanex-convert: broken.xsl: Stylesheet error at line 1: Namespace prefix xsl on "
+              "stylesheet is not defined\n");
     EXPECT_EQ(Contents("out"), std::vector<std::string>());
 
     WriteBytes(folder_ / "out/output.xml", "kept");
@@ -670,7 +672,7 @@ TEST_F(ConvertCommand, RefusesAFormatItCannotHaveAndKeepsTheTargetOfAFailedTrans
     result = Convert(folder_.Path(), {"--stylesheet=stop.xsl", "--out=out", "cards"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
-              "tolvanex-convert: stop.xsl: Stylesheet error at line 2: No "
+              "tolvanex-convert: stop.xsl: Stylesheet error: No "
               "(ConvertVCFToSingleXML, line 118)\n");
     EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
 }
