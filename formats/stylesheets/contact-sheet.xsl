@@ -21,8 +21,8 @@ body { font-family: "Liberation Sans", Arial, sans-serif; margin: 2em; color: #2
 h1 { font-size: 1.4em; font-weight: normal; margin: 0 0 1em; }
 .cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 1em; }
 .card { display: flex; gap: 1em; background: #fff; border: 1px solid #ccc; border-radius: 6px; padding: 1em; break-inside: avoid; page-break-inside: avoid; }
-.photo { width: 5em; height: 5em; flex: none; border-radius: 50%; object-fit: cover; background: #ddd; }
-.initials { display: flex; align-items: center; justify-content: center; font-size: 1.6em; color: #666; }
+.photo { width: 5rem; height: 5rem; flex: none; border-radius: 50%; object-fit: cover; background: #ddd; }
+.initials { display: flex; align-items: center; justify-content: center; font-size: 1.6rem; color: #666; }
 .name { font-size: 1.15em; font-weight: bold; margin: 0; }
 .org { color: #555; margin: 0.1em 0 0.5em; }
 dl { display: grid; grid-template-columns: auto 1fr; gap: 0.15em 0.8em; margin: 0; font-size: 0.92em; }
