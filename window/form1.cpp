@@ -325,8 +325,9 @@ void Form1::BuildControls() {
 
 // These draw their own background; the window's pinned colours stay off them.
 void Form1::KeepSystemColoursOnOwnBackgrounds() {
-    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
-                             static_cast<QWidget*>(progressBar1_)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
+          static_cast<QWidget*>(combo1_), static_cast<QWidget*>(progressBar1_)}) {
         KeepSystemColours(*control);
     }
     for (QPushButton* pushButton : pushButtons_) {
