@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -34,6 +36,18 @@ constexpr char kAboutNamespace[] = "urn:tolvanex:format";
 // A stylesheet is a small text; anything far larger is not one.
 constexpr off_t kMostStylesheetBytes = off_t{16} << 20;
 constexpr int kDocumentOptions = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT;
+// The tree of an xCard document with the transformation's own nodes takes up to about ten
+// times the document's bytes (measured on the benchmark corpus); a little more is allowed
+// for, so a document is refused before its tree could exhaust the machine's memory.
+constexpr std::size_t kTreeBytesPerDocumentByte = 12;
+
+std::size_t PhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize)
+               : SIZE_MAX;
+}
 
 // What libxml2 and libxslt said while one stylesheet was compiled or applied. libxslt words
 // an error as a context line ("runtime error: file F line 7 element value-of") and then the
@@ -383,7 +397,8 @@ std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
 }
 
 std::string Stylesheet::Apply(std::string_view xcardDocument) const {
-    if (xcardDocument.size() > kMostTransformedBytes) {
+    if (xcardDocument.size() > kMostTransformedBytes ||
+        xcardDocument.size() > PhysicalMemory() / kTreeBytesPerDocumentByte) {
         throw Failure(kTooLargeToTransformDescription, path_);
     }
     Messages messages;
