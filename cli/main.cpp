@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "file_rows.h"
 #include "options.h"
 #include "paths.h"
+#include "stylesheet.h"
 #include "target_checks.h"
 
 namespace tolvanex::cli {
@@ -132,13 +134,75 @@ bool TargetsPass(const TargetCheck& check, Console& console) {
     return false;
 }
 
-// The status after --help or --version: a text that could not be written all is a failure.
+// The status after --help, --version or --list-formats: a text that could not be written
+// all is a failure.
 int Printed() {
     if (!std::cout.flush()) {
         std::cerr << kProgram << ": write error: " << std::strerror(errno) << '\n';
         return kExitReported;
     }
     return 0;
+}
+
+// The folder of the shipped stylesheets, found from this program's own file.
+std::string ShippedFormatsFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    return formats::FormatsFolder(error ? std::string(".") : program.parent_path().string());
+}
+
+struct FormatEntry {
+    std::string name;
+    std::string title;
+    std::string extension;
+};
+
+// Prints the formats, one a line: the short name, the title and the extension in columns.
+// A shipped stylesheet that does not compile is reported and left out.
+int ListFormats() {
+    std::vector<FormatEntry> entries = {{"records", "Contact records", ".xml"},
+                                        {"xcard", "xCard (RFC 6351)", ".xml"}};
+    bool failed = false;
+    for (const formats::ShippedFormat& shipped : formats::ShippedFormats(ShippedFormatsFolder())) {
+        try {
+            const auto stylesheet = formats::Stylesheet::Load(shipped.path);
+            entries.push_back({shipped.name, stylesheet->Title(), stylesheet->Extension()});
+        } catch (const Failure& failure) {
+            std::cerr << kProgram << ": " << Printable(failure.Path()) << ": "
+                      << Printable(failure.Description()) << '\n';
+            failed = true;
+        }
+    }
+    std::size_t nameWidth = 0;
+    std::size_t titleWidth = 0;
+    for (const FormatEntry& entry : entries) {
+        nameWidth = std::max(nameWidth, entry.name.size());
+        titleWidth = std::max(titleWidth, entry.title.size());
+    }
+    for (const FormatEntry& entry : entries) {
+        std::cout << Printable(entry.name) << std::string(nameWidth + 2 - entry.name.size(), ' ')
+                  << Printable(entry.title) << std::string(titleWidth + 2 - entry.title.size(), ' ')
+                  << entry.extension << '\n';
+    }
+    const int printed = Printed();
+    return failed ? kExitReported : printed;
+}
+
+// The stylesheet that --format or --stylesheet names, compiled; none for the records and
+// xCard. Raises a Failure naming what cannot be had.
+std::shared_ptr<const DocumentTransform> ChosenStylesheet(const Options& options) {
+    if (!options.stylesheet.empty()) {
+        return formats::Stylesheet::Load(options.stylesheet);
+    }
+    if (options.shippedFormat.empty()) {
+        return nullptr;
+    }
+    for (const formats::ShippedFormat& shipped : formats::ShippedFormats(ShippedFormatsFolder())) {
+        if (shipped.name == options.shippedFormat) {
+            return formats::Stylesheet::Load(shipped.path);
+        }
+    }
+    throw Failure("unknown format '" + Printable(options.shippedFormat) + "' (see --list-formats)");
 }
 
 int Run(const Options& options) {
@@ -149,6 +213,18 @@ int Run(const Options& options) {
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
     Console console(redrawable && !options.quiet, options.verbose,
                     readsStdin ? kStandardInputPath : "");
+
+    std::shared_ptr<const DocumentTransform> transform;
+    try {
+        transform = ChosenStylesheet(options);
+    } catch (const Failure& failure) {
+        console.Complain(failure.Path().empty() ? failure.Description()
+                                                : console.Shown(failure.Path()) + ": " +
+                                                      Printable(failure.Description()));
+        return kExitRefused;
+    }
+    const std::string_view extension =
+        transform ? std::string_view(transform->Extension()) : kXmlExtension;
 
     if (std::count(options.paths.begin(), options.paths.end(), "-") > 1) {
         console.Complain("standard input ('-') can be read only once");
@@ -224,13 +300,13 @@ int Run(const Options& options) {
         return kExitRefused;
     }
     if (options.mode == ConversionMode::PerFile &&
-        !TargetsPass(CheckTargets(rows, place), console)) {
+        !TargetsPass(CheckTargets(rows, place, extension), console)) {
         return kExitRefused;
     }
     if (options.mode == ConversionMode::Combined && options.output != "-" &&
-        !TargetsPass(
-            CheckCombinedTarget(rows, options.output.value_or(CombinedTargetPath(rows, place))),
-            console)) {
+        !TargetsPass(CheckCombinedTarget(
+                         rows, options.output.value_or(CombinedTargetPath(rows, place, extension))),
+                     console)) {
         return kExitRefused;
     }
 
@@ -241,6 +317,7 @@ int Run(const Options& options) {
     conversion.yield = [] {};
     conversion.reporter = reporter;
     conversion.format = options.format;
+    conversion.transform = transform;
     conversion.jobs = options.jobs;
     // Whatever the user names is read: a FIFO, a device, standard input, as streams.
     conversion.sources = SourceKinds::Streams;
@@ -265,6 +342,7 @@ int Run(const Options& options) {
     hooks.message = [&refusal](const std::string& text) { refusal = text; };
     hooks.setBusy = [](BusyMark) {};
     hooks.format = [&options] { return options.format; };
+    hooks.transform = [&transform] { return transform; };
 
     ConversionRun run;
     const RunOutcome outcome = run.Start(rows, hooks);
@@ -294,6 +372,8 @@ int main(int argc, char** argv) {
         case Parsed::Help:
             std::cout << HelpText();
             return Printed();
+        case Parsed::ListFormats:
+            return ListFormats();
         case Parsed::Version:
             std::cout << kProgram << ' ' << TOLVANEX_VERSION << '\n' << kCopyright;
             return Printed();

@@ -41,7 +41,12 @@ constexpr char kHelp[] =
     "                         character, as 'find -print0' writes them; '-' reads\n"
     "                         the names from standard input\n"
     "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
-    "      --xcard          write xCard (RFC 6351)\n"
+    "      --xcard          write xCard (RFC 6351); the same as --format=xcard\n"
+    "  -f, --format=NAME    write in the format NAME: records (the default), xcard,\n"
+    "                         or a shipped stylesheet's short name\n"
+    "  -s, --stylesheet=FILE  write what the XSLT 1.0 stylesheet FILE makes of the\n"
+    "                         xCard; its xsl:output gives the files' extension\n"
+    "      --list-formats   list the formats (short name, title, extension) and exit\n"
     "  -j, --jobs=N         read and convert on N threads (default: the number of\n"
     "                         processors); the output is the same for every N\n"
     "  -q, --quiet          show no progress line\n"
@@ -65,7 +70,7 @@ constexpr char kHint[] =
     "Usage: tolvanex-convert [OPTION]... PATH...\n"
     "Try 'tolvanex-convert --help' for more information.\n";
 
-enum LongOnly { kStandard = 1000, kXCard, kFiles0From };
+enum LongOnly { kStandard = 1000, kXCard, kFiles0From, kList };
 
 constexpr option kLongOptions[] = {
     {"combined", no_argument, nullptr, 'c'},
@@ -82,6 +87,9 @@ constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"files0-from", required_argument, nullptr, kFiles0From},
+    {"format", required_argument, nullptr, 'f'},
+    {"stylesheet", required_argument, nullptr, 's'},
+    {"list-formats", no_argument, nullptr, kList},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -128,6 +136,18 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
     return true;
 }
 
+// A --format value: the records, xCard, or a shipped stylesheet's short name, which is
+// looked up when the run starts. The last format option given wins.
+bool SetFormat(Options& options, const std::string& name) {
+    if (name.empty()) {
+        return Refuse("--format needs a name (see --list-formats)");
+    }
+    options.format = name == "xcard" ? OutputFormat::XCard : OutputFormat::Classic;
+    options.shippedFormat = name == "records" || name == "xcard" ? std::string() : name;
+    options.stylesheet.clear();
+    return true;
+}
+
 // The combinations that cannot be carried out.
 bool Consistent(const Options& options) {
     if (options.extension.empty()) {
@@ -164,7 +184,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
     opterr = 0;
     for (;;) {
         const int option =
-            getopt_long(argc, arguments.data(), ":ced:bo:x:j:qvhV", kLongOptions, nullptr);
+            getopt_long(argc, arguments.data(), ":ced:bo:x:j:f:s:qvhV", kLongOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -203,10 +223,27 @@ Parsed ParseArguments(int argc, char** argv, Options& options) {
                 break;
             case kStandard:
                 options.format = OutputFormat::Standard;
+                options.shippedFormat.clear();
+                options.stylesheet.clear();
                 break;
             case kXCard:
-                options.format = OutputFormat::XCard;
+                SetFormat(options, "xcard");
                 break;
+            case 'f':
+                if (!SetFormat(options, optarg)) {
+                    return Parsed::Error;
+                }
+                break;
+            case 's':
+                if (*optarg == '\0') {
+                    Refuse("--stylesheet needs a file");
+                    return Parsed::Error;
+                }
+                options.shippedFormat.clear();
+                options.stylesheet = optarg;
+                break;
+            case kList:
+                return Parsed::ListFormats;
             case 'q':
                 options.quiet = true;
                 break;

@@ -14,6 +14,10 @@ inline constexpr char kProgram[] = "tolvanex-convert";
 struct Options {
     ConversionMode mode = ConversionMode::Combined;
     OutputFormat format = OutputFormat::Classic;
+    // A shipped format's short name (--format=NAME) or a stylesheet's path (--stylesheet);
+    // at most one is set, and then the output goes through that stylesheet.
+    std::string shippedFormat;
+    std::string stylesheet;
     bool beside = false;
     // The folder of --out; unset means the current folder.
     std::optional<std::string> outFolder;
@@ -31,7 +35,7 @@ struct Options {
     std::optional<std::string> files0From;
 };
 
-enum class Parsed { Run, Help, Version, Error };
+enum class Parsed { Run, Help, Version, ListFormats, Error };
 
 // Reads the command line the GNU way: long options with "=VALUE" or a separate value, short
 // options that may be bundled, options anywhere before "--". Prints what is wrong on

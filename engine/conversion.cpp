@@ -37,6 +37,31 @@ DocumentFrame FrameOf(OutputFormat format) {
     return {"<xml>\r\n", "</xml>\r\n"};
 }
 
+// The records a conversion builds: xCard for a transform, else the chosen format.
+OutputFormat RecordFormat(const ConversionHooks& hooks) {
+    return hooks.transform ? OutputFormat::XCard : hooks.format;
+}
+
+// Refuses a document of this size to be transformed when it would not fit in memory;
+// too-large names the file that it comes from.
+void CheckTransformable(std::size_t size, const std::string& tooLarge) {
+    if (size > kMostTransformedBytes) {
+        throw Failure(kTooLargeToTransformDescription, tooLarge);
+    }
+}
+
+// The document as it is written through the transform: the framed xCard records, turned
+// into the transform's own vocabulary.
+std::string TransformedDocument(const DocumentTransform& transform, std::string_view records,
+                                const std::string& tooLarge) {
+    const DocumentFrame frame = FrameOf(OutputFormat::XCard);
+    CheckTransformable(frame.start.size() + records.size() + frame.end.size(), tooLarge);
+    std::string document;
+    document.reserve(frame.start.size() + records.size() + frame.end.size());
+    document.append(frame.start).append(records).append(frame.end);
+    return transform.Apply(document);
+}
+
 // A row's records grow in its string until they reach this size; a spill then hands them on
 // to the document, so that the records of a large source are never held whole.
 constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
@@ -214,6 +239,21 @@ Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception
     };
 }
 
+// A spill for records to be transformed: they stay whole, since a transform needs the whole
+// document, and the building ends once they and the records gathered before them pass what
+// is transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
+Spill KeepForTransform(const std::string& gathered, const std::string& tooLarge,
+                       std::exception_ptr& failure) {
+    return [&gathered, &tooLarge, &failure](std::string& records) {
+        try {
+            CheckTransformable(gathered.size() + records.size(), tooLarge);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    };
+}
+
 // Commits a per-file document and keeps it among the run's written targets.
 void Publish(DocumentWriter& writer, const std::string& target, const ConversionHooks& hooks) {
     const FileIdentity written = writer.Commit();
@@ -224,7 +264,15 @@ void Publish(DocumentWriter& writer, const std::string& target, const Conversion
 
 // Writes a per-file document whose records are built.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, StagedDocument* staged) {
+                   const ConversionHooks& hooks, const std::string& sourcePath,
+                   StagedDocument* staged) {
+    if (hooks.transform) {
+        const std::string document = TransformedDocument(*hooks.transform, records, sourcePath);
+        DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
+        writer.Append(document);
+        Publish(writer, target, hooks);
+        return;
+    }
     const DocumentFrame frame = FrameOf(hooks.format);
     // A document written ahead for this target is whole already.
     const bool whole = staged != nullptr && staged->WaitsFor(target);
@@ -322,8 +370,13 @@ int ProgressPercent(std::size_t row, std::size_t rowCount) {
         std::floor(static_cast<double>(row) / static_cast<double>(rowCount) * 100.0));
 }
 
-std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place) {
-    const std::string name = StripExtension(GetFileName(sourcePath)) + ".xml";
+std::string_view TargetExtension(const ConversionHooks& hooks) {
+    return hooks.transform ? std::string_view(hooks.transform->Extension()) : kXmlExtension;
+}
+
+std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
+                              std::string_view extension) {
+    const std::string name = StripExtension(GetFileName(sourcePath)) + std::string(extension);
     if (place.toChosenFolder) {
         return InFolder(place.chosenFolder, name);
     }
@@ -333,12 +386,14 @@ std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& 
     return std::string();
 }
 
-std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place) {
+std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
+                               std::string_view extension) {
+    const std::string name = "output" + std::string(extension);
     if (place.toChosenFolder) {
-        return InFolder(place.chosenFolder, "output.xml");
+        return InFolder(place.chosenFolder, name);
     }
     if (place.besideSource) {
-        return InFolder(GetFolderPath(rows.PathAt(1)), "output.xml");
+        return InFolder(GetFolderPath(rows.PathAt(1)), name);
     }
     return std::string();
 }
@@ -350,15 +405,18 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     }
     // Each worker also writes its rows' documents ahead into unnamed files, for the targets
     // that the output place gives now; a row whose target turns out otherwise in its turn
-    // is written then, as without them.
+    // is written then, as without them. A transformed document is written in its turn, on
+    // the thread that transforms it.
     std::optional<OutputPlace> place;
     try {
-        place = hooks.outputPlace();
+        if (!hooks.transform) {
+            place = hooks.outputPlace();
+        }
     } catch (const std::exception&) {
         place.reset();
     }
     std::vector<std::string> paths = PathsOf(rows, lastRow);
-    const OutputFormat format = hooks.format;
+    const OutputFormat format = RecordFormat(hooks);
     const SourceKinds kinds = hooks.sources;
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
@@ -370,7 +428,7 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
                                       102, 106, &sourceFolders[builder]);
             if (built.built && place) {
                 const DocumentFrame frame = FrameOf(format);
-                built.staged = StagedDocument(PerFileTargetPath(paths[row], *place),
+                built.staged = StagedDocument(PerFileTargetPath(paths[row], *place, kXmlExtension),
                                               {frame.start, built.records, frame.end},
                                               &targetFolders[builder]);
             }
@@ -387,7 +445,7 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
                     ErrorTrap& trap) {
     std::string target;
     try {
-        target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+        target = PerFileTargetPath(sourcePath, hooks.outputPlace(), TargetExtension(hooks));
     } catch (const std::exception&) {
         return false;
     }
@@ -421,7 +479,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     // Each failure below ends the call: nothing is written, and an old target stays.
     if (!trap.Step(100, [&] {
-            target = PerFileTargetPath(sourcePath, hooks.outputPlace());
+            target = PerFileTargetPath(sourcePath, hooks.outputPlace(), TargetExtension(hooks));
             entry = hooks.targetFolder != nullptr ? hooks.targetFolder->Measure(target)
                                                   : MeasureTarget(target);
             RefuseWrittenTarget(target, entry, hooks.writtenTargets);
@@ -440,23 +498,25 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             return;
         }
         trap.Concerning(target);
-        trap.Step(108,
-                  [&] { WriteDocument(target, entry, built->records, hooks, &built->staged); });
+        trap.Step(108, [&] {
+            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged);
+        });
         ShowHeldReport(built->report, hooks.reporter);
         return;
     }
     // The document stays a temporary file until it is whole, so a source that is its own
     // target (a.xml converted into its own folder) is read whole before it is replaced.
+    const OutputFormat format = RecordFormat(hooks);
     std::optional<OpenSource> source;
     if (!trap.Step(102, [&] {
-            source.emplace(sourcePath, hooks.format, hooks.sourceFolder, hooks.sources,
-                           hooks.reading);
+            source.emplace(sourcePath, format, hooks.sourceFolder, hooks.sources, hooks.reading);
         })) {
         return;
     }
     trap.Step(104, [&] { hooks.yield(); });
-    const DocumentFrame frame = FrameOf(hooks.format);
+    const DocumentFrame frame = FrameOf(format);
     // Opened when the first records are ready: a source that cannot be built writes nothing.
+    // A document to be transformed is held whole instead, and written once transformed.
     std::optional<DocumentWriter> writer;
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!writer) {
@@ -469,8 +529,12 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::exception_ptr writeFailure;
     std::exception_ptr buildFailure;
     std::string records;
+    const std::string nothingGathered;
     try {
-        source->AppendRecords(records, hooks.format, sourcePath, SpillInto(document, writeFailure));
+        source->AppendRecords(records, format, sourcePath,
+                              hooks.transform
+                                  ? KeepForTransform(nothingGathered, sourcePath, writeFailure)
+                                  : SpillInto(document, writeFailure));
     } catch (const std::exception&) {
         buildFailure = std::current_exception();
     }
@@ -491,11 +555,15 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     source.reset();
     trap.Concerning(target);
     trap.Step(108, [&] {
+        if (hooks.transform) {
+            WriteDocument(target, entry, records, hooks, sourcePath, nullptr);
+            return;
+        }
         document().Append(records);
         writer->Append(frame.end);
         Publish(*writer, target, hooks);
     });
-    if (hooks.format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
+    if (format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
         trap.Concerning(sourcePath);
         trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
     }
@@ -509,11 +577,15 @@ void WriteCombined(const std::string& name,
                    const FileRows& rows, const ConversionHooks& hooks) {
     ErrorTrap trap(location::kConvertVCFToSingleXML, ReportForm::Full, hooks.reporter);
     trap.Concerning(name);
-    const DocumentFrame frame = FrameOf(hooks.format);
+    const OutputFormat format = RecordFormat(hooks);
+    const DocumentFrame frame = FrameOf(format);
     std::optional<DocumentWriter> writer;
     // The document starts with its first record: a run in which no row gives one writes
     // nothing, and the old target stays.
     bool started = false;
+    // The records of a document to be transformed are gathered here, in row order, and
+    // written once transformed.
+    std::string gathered;
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!started) {
             writer->Append(frame.start);
@@ -530,7 +602,7 @@ void WriteCombined(const std::string& name,
     trap.Step(102, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
-            pipeline = PipelineFor(PathsOf(rows, rowCount), hooks.format, hooks.sources, hooks.jobs,
+            pipeline = PipelineFor(PathsOf(rows, rowCount), format, hooks.sources, hooks.jobs,
                                    location::kConvertVCFToSingleXML, 112, 114);
         }
     });
@@ -554,9 +626,11 @@ void WriteCombined(const std::string& name,
         std::exception_ptr appendFailure;
         const BuiltRow built =
             pipeline ? pipeline->Take()
-                     : BuildRow(sourcePath, hooks.format, hooks.sources,
-                                location::kConvertVCFToSingleXML, 112, 114, hooks.sourceFolder,
-                                SpillInto(document, appendFailure), hooks.reading);
+                     : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
+                                112, 114, hooks.sourceFolder,
+                                hooks.transform ? KeepForTransform(gathered, name, appendFailure)
+                                                : SpillInto(document, appendFailure),
+                                hooks.reading);
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
             trap.Step(116, [&] { std::rethrow_exception(appendFailure); });
@@ -572,7 +646,15 @@ void WriteCombined(const std::string& name,
             }
             continue;
         }
-        if (!trap.Step(116, [&] { document().Append(built.records); })) {
+        if (!trap.Step(116, [&] {
+                if (!hooks.transform) {
+                    document().Append(built.records);
+                    return;
+                }
+                CheckTransformable(gathered.size() + built.records.size(), name);
+                gathered.append(built.records);
+                started = true;
+            })) {
             return;
         }
         ShowHeldReport(built.report, hooks.reporter);
@@ -581,7 +663,11 @@ void WriteCombined(const std::string& name,
         return;
     }
     trap.Step(118, [&] {
-        writer->Append(frame.end);
+        if (hooks.transform) {
+            writer->Append(TransformedDocument(*hooks.transform, gathered, name));
+        } else {
+            writer->Append(frame.end);
+        }
         writer->Commit();
     });
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "document_transform.h"
 #include "error_trap.h"
 #include "file_ops.h"
 #include "file_rows.h"
@@ -66,6 +67,8 @@ struct ConversionHooks {
     std::function<void(std::size_t done, std::size_t size)> reading;
     ErrorReporter reporter;
     OutputFormat format = OutputFormat::Classic;
+    // When set, the run's xCard documents are written through it, whatever format says.
+    std::shared_ptr<const DocumentTransform> transform;
     // Kept by a per-file run for its length; none for a conversion on its own.
     WrittenTargets* writtenTargets = nullptr;
     // Hold the folders of a run's sources and of its per-file targets open for its length,
@@ -93,13 +96,21 @@ std::string ProcessingText(const std::string& sourcePath);
 // The floor of row / rowCount * 100, computed in floating point as the progress bar shows it.
 int ProgressPercent(std::size_t row, std::size_t rowCount);
 
-// The target of the per-file conversion: the source's name without its last extension,
-// then ".xml", in the chosen folder or beside the source; empty when neither is chosen.
-std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place);
+inline constexpr std::string_view kXmlExtension = ".xml";
 
-// The combined file's path: "output.xml" in the chosen folder, or in the folder of the
-// first row; empty when neither is chosen.
-std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place);
+// The extension of the files that a conversion with these hooks writes.
+std::string_view TargetExtension(const ConversionHooks& hooks);
+
+// The target of the per-file conversion: the source's name without its last extension,
+// then the extension (".xml"), in the chosen folder or beside the source; empty when
+// neither is chosen.
+std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
+                              std::string_view extension);
+
+// The combined file's path: "output" and the extension ("output.xml") in the chosen
+// folder, or in the folder of the first row; empty when neither is chosen.
+std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
+                               std::string_view extension);
 
 // The rows 1 to lastRow of a per-file run, read and built ahead on hooks.jobs threads for
 // ConvertVCFFileToXML to take in order; none when the run is better made on this thread.
@@ -121,8 +132,9 @@ void ConvertVCFToSingleXML(const std::string& targetPath, const FileRows& rows,
                            const ConversionHooks& hooks);
 
 // Converts every row as ConvertVCFToSingleXML does, into an open descriptor (standard
-// output), which gets the document as its records are built and stays open. Its failures
-// name it as name; what went out before a failure stays out.
+// output), which gets the document as its records are built and stays open; through a
+// transform, it gets the transformed document once every row is built. Its failures name it
+// as name; what went out before a failure stays out.
 void ConvertVCFToStream(int descriptor, const std::string& name, const FileRows& rows,
                         const ConversionHooks& hooks);
 

@@ -71,18 +71,24 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     conversion.targetFolder = &targetFolder;
     ConversionMode mode = ConversionMode::None;
     bool refused = false;
-    trap.Step(110, [&] {
-        mode = hooks.mode();
-        conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
-        refused = hooks.refuseTargets && hooks.refuseTargets(rows, place, mode);
-    });
+    // A format that cannot be had (a stylesheet that does not compile) converts nothing.
+    if (!trap.Step(110, [&] {
+            mode = hooks.mode();
+            conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
+            conversion.transform = hooks.transform ? hooks.transform() : nullptr;
+            refused = hooks.refuseTargets &&
+                      hooks.refuseTargets(rows, place, mode, TargetExtension(conversion));
+        })) {
+        mode = ConversionMode::None;
+    }
     if (refused) {
         trap.Step(130, [&] { hooks.setBusy(BusyMark::Idle); });
         return RunOutcome::TargetsRefused;
     }
     if (mode == ConversionMode::Combined) {
         std::string target;
-        trap.Step(112, [&] { target = CombinedTargetPath(rows, place); });
+        trap.Step(112,
+                  [&] { target = CombinedTargetPath(rows, place, TargetExtension(conversion)); });
         trap.Step(114, [&] { ConvertVCFToSingleXML(target, rows, conversion); });
     } else if (mode == ConversionMode::PerFile) {
         WrittenTargets written;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "busy_mark.h"
@@ -22,9 +23,13 @@ struct RunHooks {
     std::function<void(BusyMark mark)> setBusy;
     // Read once when the run starts; when empty, the run writes the classic record.
     std::function<OutputFormat()> format;
-    // Asked once the mode is known, before anything is written: true when the run's targets
-    // are refused (it has said why), and the run then converts nothing. Optional.
-    std::function<bool(const FileRows& rows, const OutputPlace& place, ConversionMode mode)>
+    // Read with the format; when it gives a transform, the run writes through it.
+    std::function<std::shared_ptr<const DocumentTransform>()> transform;
+    // Asked once the mode and the format are known, before anything is written: true when
+    // the run's targets, named with the format's extension, are refused (it has said why),
+    // and the run then converts nothing. Optional.
+    std::function<bool(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
+                       std::string_view extension)>
         refuseTargets;
 };
 

@@ -11,7 +11,9 @@ inline constexpr char kOption2[] = "Option2";  // "each VCF" chosen; default "0"
 inline constexpr char kOption3[] = "Option3";  // "this folder" chosen; default "1"
 inline constexpr char kOption4[] = "Option4";  // "folder of original file" chosen; default "0"
 inline constexpr char kCheck1[] = "Check1";    // one contact per card; default "False"
-inline constexpr char kCheck2[] = "Check2";    // xCard output; default "False"
+inline constexpr char kCheck2[] = "Check2";    // xCard output, as an earlier version kept it
+inline constexpr char kCombo1[] = "Combo1";    // the output format: "records", "xcard", a shipped
+                                               // format's short name or a stylesheet's path
 inline constexpr char kText1[] = "Text1";      // the output folder; default the desktop
 inline constexpr char kLastFolderDot[] = "LastFolderDot";    // last output folder browsed to
 inline constexpr const char* kLastFolder = kLastFolderKey;   // last folder whose files were added

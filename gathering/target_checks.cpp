@@ -102,7 +102,8 @@ FileKeys SourceKeys(const FileRows& rows, FileKeyer& keyer) {
 
 }  // namespace
 
-TargetCheck CheckTargets(const FileRows& rows, const OutputPlace& place) {
+TargetCheck CheckTargets(const FileRows& rows, const OutputPlace& place,
+                         std::string_view extension) {
     FileKeyer keyer;
     const FileKeys sources = SourceKeys(rows, keyer);
     // Each target's key, with the row that writes it.
@@ -110,7 +111,7 @@ TargetCheck CheckTargets(const FileRows& rows, const OutputPlace& place) {
     writers.reserve(rows.Count());
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         std::string source = rows.PathAt(row);
-        std::string target = PerFileTargetPath(source, place);
+        std::string target = PerFileTargetPath(source, place, extension);
         const auto [earlier, added] = writers.try_emplace(keyer.Of(target), row);
         if (!added) {
             return {TargetRefusal::TwoRowsOneTarget, std::move(target), std::move(source),

@@ -34,8 +34,10 @@ struct TargetCheck {
 // folder's identity and its name. Each path costs one status request.
 
 // A per-file run where two rows would write the same file, or a row would write over a
-// source of the run, is refused before anything is written.
-TargetCheck CheckTargets(const FileRows& rows, const OutputPlace& place);
+// source of the run, is refused before anything is written. The targets' names end in the
+// extension of the run's format.
+TargetCheck CheckTargets(const FileRows& rows, const OutputPlace& place,
+                         std::string_view extension);
 
 // A combined document that would replace one of its own sources is refused likewise.
 TargetCheck CheckCombinedTarget(const FileRows& rows, const std::string& target);

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -28,6 +30,7 @@
 #include "output_folders.h"
 #include "pointer_picture.h"
 #include "settings_keys.h"
+#include "stylesheet.h"
 #include "target_checks.h"
 
 namespace tolvanex {
@@ -125,11 +128,60 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
     Form_Load();
 }
 
+namespace {
+
+constexpr char kRecordsFormat[] = "records";
+constexpr char kXCardFormat[] = "xcard";
+// Combo1 keeps each entry's stable name (what "Combo1" stores) and, for a stylesheet, its
+// path; "Other stylesheet..." has an empty name.
+constexpr int kPathRole = Qt::UserRole + 1;
+
+}  // namespace
+
 OutputFormat Form1::ChosenFormat() const {
-    if (check2_->isChecked()) {
+    if (combo1_->currentData().toString() != QLatin1String(kRecordsFormat)) {
         return OutputFormat::XCard;
     }
     return check1_->isChecked() ? OutputFormat::Standard : OutputFormat::Classic;
+}
+
+std::shared_ptr<const DocumentTransform> Form1::ChosenTransform() const {
+    const QString path = combo1_->currentData(kPathRole).toString();
+    if (path.isEmpty()) {
+        return nullptr;
+    }
+    return formats::Stylesheet::Load(ToNative(path));
+}
+
+void Form1::ListFormats() {
+    combo1_->addItem(QStringLiteral("Contact records"), QString::fromLatin1(kRecordsFormat));
+    combo1_->addItem(QStringLiteral("xCard (RFC 6351)"), QString::fromLatin1(kXCardFormat));
+    const std::string folder = formats::FormatsFolder(ToNative(programFolder_));
+    for (const formats::ShippedFormat& shipped : formats::ShippedFormats(folder)) {
+        // A shipped stylesheet that does not compile is left out; choosing it could only fail.
+        try {
+            const auto stylesheet = formats::Stylesheet::Load(shipped.path);
+            combo1_->addItem(FromNative(stylesheet->Title()), FromNative(shipped.name));
+            combo1_->setItemData(combo1_->count() - 1, FromNative(shipped.path), kPathRole);
+            combo1_->setItemData(combo1_->count() - 1, FromNative(stylesheet->Description()),
+                                 Qt::ToolTipRole);
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+    combo1_->addItem(QStringLiteral("Other stylesheet..."), QString());
+}
+
+int Form1::OtherStylesheetEntry(const QString& path) {
+    const int listed = combo1_->findData(path);
+    if (listed >= 0) {
+        return listed;
+    }
+    const int other = combo1_->count() - 1;
+    combo1_->insertItem(other, QFileInfo(path).fileName(), path);
+    combo1_->setItemData(other, path, kPathRole);
+    combo1_->setItemData(other, path, Qt::ToolTipRole);
+    return other;
 }
 
 void Form1::SetPointer(Pointer shape) {
@@ -216,11 +268,13 @@ void Form1::BuildControls() {
               "Option1", 240, 300, 4380, 225);
     option2_ = Place(new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), frame2_),
                      "Option2", 240, 650, 3405, 225);
-    check2_ = Place(new QCheckBox(QStringLiteral("Write xCard (RFC 6351)"), frame2_), "Check2",
-                    4680, 300, 3000, 225);
-    check2_->setToolTip(QStringLiteral(
-        "Write the standard XML form of vCard (xCard, RFC 6351) that other programs and servers "
-        "read: every property of every card, one vcard element per card."));
+    combo1_ = Place(new QComboBox(frame2_), "Combo1", 4680, 270, 3000, 315);
+    combo1_->setToolTip(QStringLiteral(
+        "What the conversion writes: the contact records, the standard XML form of vCard (xCard, "
+        "RFC 6351) that other programs and servers read, or what a stylesheet over xCard makes "
+        "of it: phone books, a spreadsheet, a printable contact sheet, or a stylesheet of your "
+        "own."));
+    ListFormats();
     check1_ = Place(new QCheckBox(QStringLiteral("One contact per card"), frame2_), "Check1", 4680,
                     650, 3000, 225);
     check1_->setToolTip(QStringLiteral(
@@ -252,7 +306,7 @@ void Form1::BuildControls() {
     progressBar1_->SetText(QString::fromLatin1(kIdleProgressText));
 
     QWidget* const tabOrder[] = {
-        listView1_,   option1_,     check2_,      option2_, check1_,  pushButton1_, pushButton5_,
+        listView1_,   option1_,     combo1_,      option2_, check1_,  pushButton1_, pushButton5_,
         pushButton7_, pushButton2_, pushButton3_, option4_, option3_, text1_,       pushButton9_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -264,12 +318,12 @@ void Form1::BuildControls() {
     text1_->setAccessibleName(QStringLiteral("Output folder"));
     pushButton9_->setAccessibleName(QStringLiteral("Browse for output folder"));
     check1_->setAccessibleName(check1_->text());
-    check2_->setAccessibleName(check2_->text());
+    combo1_->setAccessibleName(QStringLiteral("Output format"));
 
     // Controls without a pointer handler keep the shape as it was: a move over them must not
     // reach the frame or window behind them, whose handlers set the arrow.
     for (QWidget* control : std::initializer_list<QWidget*>{
-             option1_, option2_, check1_, check2_, option3_, option4_, text1_, progressBar1_}) {
+             option1_, option2_, check1_, combo1_, option3_, option4_, text1_, progressBar1_}) {
         control->setAttribute(Qt::WA_NoMousePropagation);
     }
     QWidget* const pointerWatched[] = {this,         frame2_,      frame5_,      frame6_,
@@ -312,8 +366,9 @@ void Form1::FitOnScreen() {
 
 // These draw their own background; the window's pinned colours stay off them.
 void Form1::KeepSystemColoursOnOwnBackgrounds() {
-    for (QWidget* control : {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
-                             static_cast<QWidget*>(progressBar1_)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
+          static_cast<QWidget*>(combo1_), static_cast<QWidget*>(progressBar1_)}) {
         KeepSystemColours(*control);
     }
     for (QPushButton* pushButton : pushButtons_) {
@@ -329,7 +384,7 @@ void Form1::ConnectHandlers() {
     connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
     connect(check1_, &QCheckBox::clicked, this, &Form1::Check1_Click);
-    connect(check2_, &QCheckBox::clicked, this, &Form1::Check2_Click);
+    connect(combo1_, &QComboBox::activated, this, &Form1::Combo1_Click);
     connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(pushButton1_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -377,8 +432,20 @@ void Form1::Form_Load() {
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
     trap.Step(126,
               [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
+    // An earlier version kept only whether xCard was chosen, under "Check2".
     trap.Step(128, [&] {
-        check2_->setChecked(ReadBoolean(settings_, key::kCheck2, BooleanText(false)));
+        QString chosen = ReadText(settings_, key::kCombo1, QString());
+        if (chosen.isEmpty()) {
+            chosen = QString::fromLatin1(ReadBoolean(settings_, key::kCheck2, BooleanText(false))
+                                             ? kXCardFormat
+                                             : kRecordsFormat);
+        }
+        int entry = combo1_->findData(chosen);
+        if (entry < 0 && QDir::isAbsolutePath(chosen)) {
+            entry = OtherStylesheetEntry(chosen);
+        }
+        combo1Chosen_ = std::max(entry, 0);
+        combo1_->setCurrentIndex(combo1Chosen_);
     });
     ShowCheck1();
 }
@@ -399,16 +466,28 @@ void Form1::Check1_Click() {
     WriteUnreported(key::kCheck1, BooleanText(check1Chosen_));
 }
 
-void Form1::Check2_Click() {
-    WriteUnreported(key::kCheck2, BooleanText(check2_->isChecked()));
+// "Other stylesheet..." asks for a stylesheet file and lists it; cancelled, the entry
+// chosen before stays.
+void Form1::Combo1_Click(int index) {
+    if (combo1_->itemData(index).toString().isEmpty()) {
+        const QStringList picked =
+            dialogs_.OpenFiles(this, QStringLiteral("Other stylesheet"),
+                               QStringLiteral("XSLT stylesheets (*.xsl *.xslt)"));
+        index = picked.isEmpty() ? combo1Chosen_ : OtherStylesheetEntry(picked.front());
+        combo1_->setCurrentIndex(index);
+    }
+    combo1Chosen_ = index;
+    WriteUnreported(key::kCombo1, combo1_->itemData(index).toString());
     ShowCheck1();
 }
 
-// xCard always reads one contact per card: while Check2 is checked, Check1 shows so and
-// cannot be changed; afterwards it shows the user's own choice again.
+// xCard and the stylesheets over it always read one contact per card: while Combo1 names
+// one of them, Check1 shows so and cannot be changed; afterwards it shows the user's own
+// choice again.
 void Form1::ShowCheck1() {
-    check1_->setChecked(check2_->isChecked() || check1Chosen_);
-    check1_->setEnabled(!check2_->isChecked());
+    const bool records = combo1_->currentData().toString() == QLatin1String(kRecordsFormat);
+    check1_->setChecked(!records || check1Chosen_);
+    check1_->setEnabled(records);
 }
 
 void Form1::Text1_Change() {
@@ -428,12 +507,13 @@ void Form1::PushButton2_Click() {
     tally_.reset();
 }
 
-bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode) {
+bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
+                          std::string_view extension) {
     TargetCheck check;
     if (mode == ConversionMode::PerFile) {
-        check = CheckTargets(rows, place);
+        check = CheckTargets(rows, place, extension);
     } else if (mode == ConversionMode::Combined) {
-        check = CheckCombinedTarget(rows, CombinedTargetPath(rows, place));
+        check = CheckCombinedTarget(rows, CombinedTargetPath(rows, place, extension));
     }
     if (check) {
         return false;
@@ -550,6 +630,7 @@ RunHooks Form1::MakeRunHooks() {
     hooks.refuseTargets = std::bind_front(&Form1::RefuseTargets, this);
     hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.format = [this] { return ChosenFormat(); };
+    hooks.transform = [this] { return ChosenTransform(); };
     return hooks;
 }
 

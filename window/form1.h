@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "busy_mark.h"
@@ -17,6 +18,7 @@
 #include "skin.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -49,7 +51,7 @@ constexpr int Twips(int twips) {
 //   PushButton1   "Add VCF File(s)"                PushButton5  "Add All VCF File(s) In Folder"
 //   PushButton7   "Clear List"                     PushButton3  "Load Sample/Example Files"
 //   Frame2        "Convert Options", holding:
-//     Option1     "Convert all VCF files to one XML file"   Check2  "Write xCard (RFC 6351)"
+//     Option1     "Convert all VCF files to one XML file"   Combo1  the output format
 //     Option2     "Convert each VCF to one XML file"        Check1  "One contact per card"
 //   Frame5        "Save Option", holding:
 //     Option3     "Save results to this folder:"
@@ -74,8 +76,11 @@ class Form1 final : public QWidget {
     void SetPointer(Pointer shape);
     bool IsBusy() const { return pointer_ == Pointer::Hourglass; }
 
-    // The output a run started now would write, as Check1 and Check2 choose it.
+    // The output a run started now would write, as Combo1 and Check1 choose it.
     OutputFormat ChosenFormat() const;
+    // The stylesheet a run started now would write through, compiled; none for the contact
+    // records and xCard. Raises a Failure naming a stylesheet that cannot be had.
+    std::shared_ptr<const DocumentTransform> ChosenTransform() const;
 
     // Adds the paths to the list as dropping them would: a file as a row, a folder as the
     // files of its tree.
@@ -124,7 +129,13 @@ class Form1 final : public QWidget {
     void ConversionOption_Click();
     void SaveOption_Click();
     void Check1_Click();
-    void Check2_Click();
+    void Combo1_Click(int index);
+    // Lists the output formats in Combo1: the records, xCard, the shipped stylesheets by
+    // title, then the entry that asks for another stylesheet.
+    void ListFormats();
+    // The entry of a stylesheet of the user's own, added before "Other stylesheet..." when
+    // it is not listed yet; its index.
+    int OtherStylesheetEntry(const QString& path);
     void ShowCheck1();
     void Text1_Change();
     void PushButton1_Click();
@@ -136,7 +147,8 @@ class Form1 final : public QWidget {
 
     RunHooks MakeRunHooks();
     // Shows why the run's targets are refused, if they are: true when refused.
-    bool RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode);
+    bool RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
+                       std::string_view extension);
     // What the caption says when a run has ended: "Done: 3 files written to FOLDER; 1
     // failed.", or once it was stopped "Stopped; 1 failed.".
     QString DoneSummary() const;
@@ -169,8 +181,11 @@ class Form1 final : public QWidget {
         std::size_t failed = 0;
     };
     std::optional<RunTally> tally_;
-    // Check1 as the user chose it; while Check2 is checked, Check1 shows checked instead.
+    // Check1 as the user chose it; while Combo1 names another output than the contact
+    // records, Check1 shows checked instead.
     bool check1Chosen_ = false;
+    // The entry of Combo1 chosen last, for a cancelled "Other stylesheet...".
+    int combo1Chosen_ = 0;
     ConversionRun run_;
     SkinFramework1 skinFramework1_;
 
@@ -178,7 +193,7 @@ class Form1 final : public QWidget {
     FileListView* listView1_ = nullptr;
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
-    QCheckBox* check2_ = nullptr;
+    QComboBox* combo1_ = nullptr;
     QCheckBox* check1_ = nullptr;
     QPushButton* pushButton1_ = nullptr;
     QPushButton* pushButton5_ = nullptr;

@@ -832,5 +832,113 @@ TEST_F(ConvertCommand, NamesAFileWithoutACardAndWritesNoDocumentForIt) {
     EXPECT_EQ(Contents("out"), std::vector<std::string>());
 }
 
+TEST_F(ConvertCommand, ListsTheFormatsWithTheirTitlesAndExtensions) {
+    const Result result = Convert(folder_.Path(), {"--list-formats"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "records        Contact records           .xml\n"
+              "xcard          xCard (RFC 6351)          .xml\n"
+              "cisco          Cisco IP phone directory  .xml\n"
+              "contact-sheet  Contact sheet (HTML)      .html\n"
+              "grandstream    Grandstream phone book    .xml\n"
+              "snom           Snom phone book           .xml\n"
+              "spreadsheet    Spreadsheet (CSV)         .csv\n"
+              "yealink        Yealink phone book        .xml\n");
+}
+
+// A stylesheet names the extension of what it writes, each file and the combined one.
+TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
+    WriteBytes(folder_ / "cards/b.vcf", "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
+    WriteBytes(folder_ / "cards/a.VCF", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+    Result result = Convert(folder_.Path(), {"--format=spreadsheet", "--each", "--out=out",
+                                             "cards/b.vcf", "cards/a.VCF"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/a.csv", "out/b.csv"}));
+    EXPECT_EQ(ReadBytes(folder_ / "out/b.csv").substr(0, 15),
+              "\xEF\xBB\xBF"
+              "Display name");
+
+    WriteBytes(folder_ / "own.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
+               "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
+               "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "cards/deeper/d.vcf",
+               "BEGIN:VCARD\r\nFN:D\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:E\r\nEND:VCARD\r\n");
+    result = Convert(folder_.Path(),
+                     {"--stylesheet", "own.xsl", "--out=out", "cards/b.vcf", "cards/deeper"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: " + folder_ / "cards/deeper/c.vcf" + ": no vCard found\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.txt"), "B;D;E;");
+}
+
+// Through a stylesheet, standard output gets the transformed document, and the checks
+// against writing over a source look at the files that the format writes.
+TEST_F(ConvertCommand, TransformsToStandardOutputAndChecksTheFormatsOwnTargets) {
+    WriteBytes(folder_ / "names.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
+               "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
+               "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "cards/p.vcf", "BEGIN:VCARD\r\nFN:P\r\nEND:VCARD\r\n");
+    WriteBytes(folder_ / "cards/q.vcf", "BEGIN:VCARD\r\nFN:Q\r\nEND:VCARD\r\n");
+    Result result = Convert(folder_.Path(),
+                            {"--stylesheet=names.xsl", "-o", "-", "cards/p.vcf", "cards/q.vcf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "P;Q;");
+
+    std::filesystem::create_symlink("../cards/q.vcf", folder_ / "out/q.txt");
+    result = Convert(folder_.Path(), {"--stylesheet=names.xsl", "--each", "--out=out",
+                                      "cards/p.vcf", "cards/q.vcf"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvanex-convert: out/q.txt: converting " + folder_ / "cards/q.vcf" +
+                              " would write over this source of the run; nothing converted\n");
+    std::filesystem::rename(folder_ / "out/q.txt", folder_ / "out/output.txt");
+    result = Convert(folder_.Path(),
+                     {"--stylesheet=names.xsl", "--out=out", "cards/p.vcf", "cards/q.vcf"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: out/output.txt: the combined document would write "
+              "over this source of the run; nothing converted\n");
+    EXPECT_EQ(ReadBytes(folder_ / "cards/q.vcf"), "BEGIN:VCARD\r\nFN:Q\r\nEND:VCARD\r\n");
+}
+
+// A format that cannot be had converts nothing; a transformation that fails writes nothing
+// and leaves the old target.
+TEST_F(ConvertCommand, RefusesAFormatItCannotHaveAndKeepsTheTargetOfAFailedTransformation) {
+    Result result = Convert(folder_.Path(), {"--format=fax", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvanex-convert: unknown format 'fax' (see --list-formats)\n");
+    WriteBytes(folder_ / "broken.xsl", "<xsl:stylesheet");
+    result = Convert(folder_.Path(), {"--stylesheet=broken.xsl", "--out=out", "cards"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: broken.xsl: Stylesheet error at line 1: Namespace prefix xsl on "
+              "stylesheet is not defined\n");
+    EXPECT_EQ(Contents("out"), std::vector<std::string>());
+
+    WriteBytes(folder_ / "out/output.xml", "kept");
+    WriteBytes(folder_ / "stop.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">No</xsl:message>"
+               "</xsl:template>\n"
+               "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "cards/b.vcf", "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
+    result = Convert(folder_.Path(), {"--stylesheet=stop.xsl", "--out=out", "cards/b.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvanex-convert: stop.xsl: Stylesheet error: No\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+}
+
 }  // namespace
 }  // namespace tolvanex

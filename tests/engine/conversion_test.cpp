@@ -46,29 +46,36 @@ TEST(PerFileTargetPath, NamesTheTargetAfterTheSource) {
     struct Case {
         std::string source;
         OutputPlace place;
+        std::string_view extension;
         std::string target;
     };
     const std::vector<Case> cases = {
-        {"/in/Ann.vcf", Place(true, "/out", false), "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(true, "/out/", false), "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(true, "/out/", true), "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(false, "/out", true), "/in/Ann.xml"},
-        {"/in/a.b.VCF", Place(false, "", true), "/in/a.b.xml"},
-        {"/in/Ann", Place(false, "", true), "/in/Ann.xml"},
-        {"/in/.vcf", Place(false, "", true), "/in/.vcf.xml"},
-        {"/in/Ann.vcf", Place(false, "/out", false), ""},
+        {"/in/Ann.vcf", Place(true, "/out", false), kXmlExtension, "/out/Ann.xml"},
+        {"/in/Ann.vcf", Place(true, "/out/", false), kXmlExtension, "/out/Ann.xml"},
+        {"/in/Ann.vcf", Place(true, "/out/", true), kXmlExtension, "/out/Ann.xml"},
+        {"/in/Ann.vcf", Place(false, "/out", true), kXmlExtension, "/in/Ann.xml"},
+        {"/in/a.b.VCF", Place(false, "", true), kXmlExtension, "/in/a.b.xml"},
+        {"/in/Ann", Place(false, "", true), kXmlExtension, "/in/Ann.xml"},
+        {"/in/.vcf", Place(false, "", true), kXmlExtension, "/in/.vcf.xml"},
+        {"/in/Ann.vcf", Place(false, "/out", false), kXmlExtension, ""},
+        {"/in/Ann.vcf", Place(true, "/out", false), ".csv", "/out/Ann.csv"},
+        {"/in/a.b.VCF", Place(false, "", true), ".html", "/in/a.b.html"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PerFileTargetPath(c.source, c.place), c.target) << c.source;
+        EXPECT_EQ(PerFileTargetPath(c.source, c.place, c.extension), c.target) << c.source;
     }
 }
 
 TEST(CombinedTargetPath, UsesTheChosenFolderOrTheFirstRowsFolder) {
     const VectorRows rows({"/cards/a.vcf", "/other/b.vcf"});
-    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out/", false)), "/out/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out", true)), "/out/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", true)), "/cards/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", false)), "");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out/", false), kXmlExtension),
+              "/out/output.xml");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out", true), kXmlExtension),
+              "/out/output.xml");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", true), kXmlExtension),
+              "/cards/output.xml");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", false), kXmlExtension), "");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", true), ".csv"), "/cards/output.csv");
 }
 
 TEST(ProgressPercent, CutsTheFractionOfTheFloatingPointShare) {

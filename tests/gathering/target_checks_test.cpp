@@ -37,7 +37,7 @@ class TargetChecksTest : public ::testing::Test {
 };
 
 TEST_F(TargetChecksTest, PassesTargetsThatAreNoSourceAndNoOtherRowsTarget) {
-    const TargetCheck check = CheckTargets(rows_, Out("out"));
+    const TargetCheck check = CheckTargets(rows_, Out("out"), kXmlExtension);
     EXPECT_TRUE(check);
     EXPECT_EQ(check.refusal, TargetRefusal::None);
     EXPECT_TRUE(CheckCombinedTarget(rows_, folder_ / "out/output.xml"));
@@ -46,11 +46,22 @@ TEST_F(TargetChecksTest, PassesTargetsThatAreNoSourceAndNoOtherRowsTarget) {
 // A target that is a hard link to a source has another path but is the source itself.
 TEST_F(TargetChecksTest, RefusesAPerFileTargetThatIsAHardLinkToASource) {
     fs::create_hard_link(folder_ / "cards/a.vcf", folder_ / "out/b.xml");
-    const TargetCheck check = CheckTargets(rows_, Out("out"));
+    const TargetCheck check = CheckTargets(rows_, Out("out"), kXmlExtension);
     EXPECT_EQ(check.refusal, TargetRefusal::PerFileOverASource);
     EXPECT_EQ(check.target, folder_ / "out/b.xml");
     EXPECT_EQ(check.source, folder_ / "cards/b.vcf");
     EXPECT_EQ(ReadBytes(folder_ / "cards/a.vcf"), "FN:A\n");
+}
+
+// The targets are named with the extension of the run's format: the same files are checked
+// that the run would write.
+TEST_F(TargetChecksTest, ChecksTheTargetsUnderTheFormatsExtension) {
+    fs::create_hard_link(folder_ / "cards/a.vcf", folder_ / "out/b.csv");
+    EXPECT_TRUE(CheckTargets(rows_, Out("out"), kXmlExtension));
+    const TargetCheck check = CheckTargets(rows_, Out("out"), ".csv");
+    EXPECT_EQ(check.refusal, TargetRefusal::PerFileOverASource);
+    EXPECT_EQ(check.target, folder_ / "out/b.csv");
+    EXPECT_EQ(check.source, folder_ / "cards/b.vcf");
 }
 
 TEST_F(TargetChecksTest, RefusesACombinedTargetThatIsAHardLinkToASource) {
@@ -68,11 +79,11 @@ TEST_F(TargetChecksTest, RefusesTwoRowsWritingOneNewFileThroughAFolderLink) {
     const VectorRows rows({folder_ / "cards/a.vcf", folder_ / "deep/a.vcf"});
     OutputPlace beside;
     beside.besideSource = true;
-    EXPECT_TRUE(CheckTargets(rows, beside));
+    EXPECT_TRUE(CheckTargets(rows, beside, kXmlExtension));
 
     fs::create_directory_symlink(folder_ / "cards", folder_ / "alias");
     const VectorRows aliased({folder_ / "cards/a.vcf", folder_ / "alias/a.vcf"});
-    const TargetCheck check = CheckTargets(aliased, beside);
+    const TargetCheck check = CheckTargets(aliased, beside, kXmlExtension);
     EXPECT_EQ(check.refusal, TargetRefusal::TwoRowsOneTarget);
     EXPECT_EQ(check.target, folder_ / "alias/a.xml");
     EXPECT_EQ(check.source, folder_ / "alias/a.vcf");
@@ -95,7 +106,7 @@ TEST_F(TargetChecksTest, TellsFilesByTheStatusTheSystemReports) {
         return result;
     };
     WriteBytes(folder_ / "out/a.xml", "old");
-    const TargetCheck check = CheckTargets(rows_, Out("out"));
+    const TargetCheck check = CheckTargets(rows_, Out("out"), kXmlExtension);
     EXPECT_EQ(check.refusal, TargetRefusal::PerFileOverASource);
     EXPECT_EQ(check.source, folder_ / "cards/a.vcf");
 }

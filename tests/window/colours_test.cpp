@@ -111,7 +111,7 @@ class ColoursTest : public WindowTest {
     std::map<std::string, double> Captions() const {
         std::map<std::string, double> contrasts;
         for (const char* name :
-             {"Frame2", "Frame5", "Option1", "Option2", "Option3", "Option4", "Check1", "Check2",
+             {"Frame2", "Frame5", "Option1", "Option2", "Option3", "Option4", "Check1", "Combo1",
               "PushButton1", "PushButton2", "PushButton3", "PushButton5", "PushButton7",
               "PushButton9", "ProgressBar1", "Text1"}) {
             QWidget* control = Find(name);
@@ -147,8 +147,8 @@ TEST_F(ColoursTest, EveryCaptionStandsOutFromItsBackgroundOnAnyPalette) {
         }
         Open();
         window->FileList().Add("/home/ann/Contacts/ann.vcf");
-        // Check2 checked disables Check1, whose caption must still be readable.
-        Click("Check2");
+        // xCard chosen disables Check1, whose caption must still be readable.
+        Choose("xCard (RFC 6351)");
         for (const auto& [control, contrast] : Captions()) {
             EXPECT_GE(contrast, 3.0) << c.name << ": " << control;
         }

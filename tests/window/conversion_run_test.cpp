@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <functional>
 
 #include "progress_bar.h"
 #include "window_fixture.h"
@@ -60,6 +61,8 @@ class ConversionRunTest : public WindowTest {
     Files Written() const {
         Files files = FilesIn(folder.Path());
         files.erase("Kelvarin.conf");
+        // The program's own files (the formats beside it) are no output.
+        std::erase_if(files, [](const auto& file) { return file.first.starts_with("program/"); });
         for (const auto& source : Sources()) {
             files.erase(source.first);
         }
@@ -144,41 +147,53 @@ TEST_F(ConversionRunTest, ConvertsInBothModesToBothPlaces) {
     }
 }
 
-// The check boxes choose the output once, when the run starts: flipping them during the run
-// changes nothing of it.
-TEST_F(ConversionRunTest, WritesTheFormatTheCheckBoxesChoseAtTheStart) {
+// Check1 and Combo1 choose the output once, when the run starts: changing them during the
+// run changes nothing of it.
+TEST_F(ConversionRunTest, WritesTheFormatCheck1AndCombo1ChoseAtTheStart) {
     const std::string standardStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n";
     const std::string xcardStart =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n";
     struct Case {
         const char* name;
-        const char* box;
-        const char* flippedDuringRun;
+        std::function<void()> choose;
+        std::function<void()> changeDuringRun;
         Files written;
     };
+    WriteBytes(folder / "program/formats/names.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+               "<tx:about xmlns:tx=\"urn:tolvanex:format\" title=\"Names\"/>\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\">[<xsl:value-of select=\"//v:fn\"/>]</xsl:template>\n"
+               "</xsl:stylesheet>\n");
     const Case cases[] = {
         {"one contact per card",
-         "Check1",
-         "Check2",
+         [&] { Click("Check1"); },
+         [&] { Choose("xCard (RFC 6351)"); },
          {{"out/a.xml", standardStart + "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n</xml>\r\n"}}},
         {"xCard",
-         "Check2",
-         "Check2",
+         [&] { Choose("xCard (RFC 6351)"); },
+         [&] { Choose("Contact records"); },
          {{"out/a.xml",
            xcardStart + "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n</vcards>\n"}}},
+        {"a stylesheet",
+         [&] { Choose("Names"); },
+         [&] { Choose("Contact records"); },
+         {{"out/a.txt", "[A]"}}},
     };
     for (const Case& c : cases) {
         for (const auto& [path, bytes] : Written()) {
             std::filesystem::remove(folder / path);
         }
-        Store({{"Check1", "False"}, {"Check2", "False"}});
+        Store({{"Check1", "False"}, {"Combo1", "records"}});
         Open();
         AddRows({folder / "cards/a.vcf", folder / "other/c.vcf"});
         Click("Option2");
-        Click(c.box);
+        c.choose();
         SetText1(folder / "out");
-        QTimer::singleShot(0, [&] { Click(c.flippedDuringRun); });
+        QTimer::singleShot(0, c.changeDuringRun);
         Click("PushButton2");
         // c.vcf holds no card: it gets no document, and the report names it.
         EXPECT_EQ(dialogs.shown,
@@ -360,14 +375,21 @@ TEST_F(ConversionRunTest, ClosingTheWindowDuringALongFileEndsTheRun) {
     WriteBytes(folder / "cards/big.vcf", big);
     WriteBytes(folder / "out/output.xml", "<old/>");
     WriteBytes(folder / "out/big.xml", "<old/>");
-    for (const char* box : {"", "Check1", "Check2"}) {
+    struct Choice {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Choice choices[] = {
+        {"classic", [] {}},
+        {"one contact per card", [&] { Click("Check1"); }},
+        {"xCard", [&] { Choose("xCard (RFC 6351)"); }},
+    };
+    for (const Choice& choice : choices) {
         for (const char* mode : {"Option1", "Option2"}) {
             Form1& form = Open();
             AddRows({folder / "cards/big.vcf"});
             Click(mode);
-            if (*box != '\0') {
-                Click(box);
-            }
+            choice.choose();
             SetText1(folder / "out");
             std::vector<int> values;
             QObject::connect(Find<ProgressBar>("ProgressBar1"), &ProgressBar::valueChanged,
@@ -378,18 +400,16 @@ TEST_F(ConversionRunTest, ClosingTheWindowDuringALongFileEndsTheRun) {
                                  }
                              });
             Click("PushButton2");
-            EXPECT_EQ(values.size(), 1u) << mode << box;
-            EXPECT_GT(values.front(), 0) << mode << box;
-            EXPECT_LT(values.front(), 100) << mode << box;
-            EXPECT_EQ(dialogs.shown, Lines{}) << mode << box;
+            EXPECT_EQ(values.size(), 1u) << mode << choice.name;
+            EXPECT_GT(values.front(), 0) << mode << choice.name;
+            EXPECT_LT(values.front(), 100) << mode << choice.name;
+            EXPECT_EQ(dialogs.shown, Lines{}) << mode << choice.name;
             EXPECT_EQ(Written(), (Files{{"cards/big.vcf", big},
                                         {"out/big.xml", "<old/>"},
                                         {"out/output.xml", "<old/>"}}))
-                << mode << box;
+                << mode << choice.name;
             window.reset();
-            if (*box != '\0') {
-                Store({{"Check1", "False"}, {"Check2", "False"}});
-            }
+            Store({{"Check1", "False"}, {"Combo1", "records"}});
         }
     }
 }

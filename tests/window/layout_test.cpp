@@ -25,6 +25,9 @@ QString Caption(const QWidget* control) {
     if (const auto* bar = qobject_cast<const QProgressBar*>(control)) {
         return bar->text();
     }
+    if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+        return combo->currentText();
+    }
     return QString();
 }
 
@@ -50,7 +53,7 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
          "Convert each VCF to one XML file",
          "Frame2",
          {16, 43, 227, 15}},
-        {"Check2", "QCheckBox", "Write xCard (RFC 6351)", "Frame2", {312, 20, 200, 15}},
+        {"Combo1", "QComboBox", "Contact records", "Frame2", {312, 18, 200, 21}},
         {"Check1", "QCheckBox", "One contact per card", "Frame2", {312, 43, 200, 15}},
         {"PushButton1", "QPushButton", "Add VCF File(s)", "", {8, 183, 256, 27}},
         {"PushButton5", "QPushButton", "Add All VCF File(s) In Folder", "", {272, 183, 256, 27}},
@@ -86,7 +89,7 @@ TEST_F(LayoutTest, EveryControlHasItsKindCaptionContainerAndPlace) {
 TEST_F(LayoutTest, TabOrderFollowsTheTable) {
     Open();
     const std::vector<std::string> expected = {
-        "ListView1",   "Option1",     "Check2",      "Option2",     "Check1",
+        "ListView1",   "Option1",     "Combo1",      "Option2",     "Check1",
         "PushButton1", "PushButton5", "PushButton7", "PushButton2", "PushButton3",
         "Option4",     "Option3",     "Text1",       "PushButton9"};
     std::vector<std::string> order;
@@ -109,7 +112,7 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
     EXPECT_EQ(form.geometry().center(), form.screen()->availableGeometry().center());
 
     for (const char* name : {"Form1", "Frame2", "Frame5", "Frame6", "Option1", "Option2", "Option3",
-                             "Option4", "Check1", "Check2"}) {
+                             "Option4", "Check1", "Combo1"}) {
         const QWidget* control = std::string(name) == "Form1" ? &form : Find(name);
         EXPECT_EQ(control->palette().color(QPalette::Window), QColor(Qt::white)) << name;
     }
@@ -129,9 +132,12 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredWhiteAndInArialBold) {
 TEST_F(LayoutTest, ScreenReadersHaveANameForEveryControl) {
     Open();
     const std::map<std::string, std::string> names = {
-        {"ListView1", "VCF files to convert"},       {"Text1", "Output folder"},
-        {"PushButton9", "Browse for output folder"}, {"Check1", "One contact per card"},
-        {"Check2", "Write xCard (RFC 6351)"},        {"ProgressBar1", "Progress Bar"},
+        {"ListView1", "VCF files to convert"},
+        {"Text1", "Output folder"},
+        {"PushButton9", "Browse for output folder"},
+        {"Check1", "One contact per card"},
+        {"Combo1", "Output format"},
+        {"ProgressBar1", "Progress Bar"},
     };
     for (const auto& [name, spoken] : names) {
         EXPECT_EQ(Find(name.c_str())->accessibleName().toStdString(), spoken) << name;

@@ -43,37 +43,70 @@ TEST_F(OutputOptionsTest, EachOptionClickStoresBothMembersOfItsGroup) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(OutputOptionsTest, TheCheckBoxesAreStoredAndXCardHoldsOneContactPerCard) {
+TEST_F(OutputOptionsTest, Check1AndTheFormatAreStoredAndXCardHoldsOneContactPerCard) {
     Form1& form = Open();
     auto* check1 = Find<QCheckBox>("Check1");
-    auto* check2 = Find<QCheckBox>("Check2");
-    // Check1, Check2 as stored, then Check1 as shown: checked, enabled.
+    // Check1, Combo1 as stored, then Check1 as shown: checked, enabled.
     using Step = std::tuple<Text, Text, bool, bool, OutputFormat>;
     const auto now = [&] {
-        return Step{Stored("Check1"), Stored("Check2"), check1->isChecked(), check1->isEnabled(),
+        return Step{Stored("Check1"), Stored("Combo1"), check1->isChecked(), check1->isEnabled(),
                     form.ChosenFormat()};
     };
     Click("Check1");
     EXPECT_EQ(now(), (Step{"True", std::nullopt, true, true, OutputFormat::Standard}));
     Click("Check1");
     EXPECT_EQ(now(), (Step{"False", std::nullopt, false, true, OutputFormat::Classic}));
-    Click("Check2");
-    EXPECT_EQ(now(), (Step{"False", "True", true, false, OutputFormat::XCard}));
+    Choose("xCard (RFC 6351)");
+    EXPECT_EQ(now(), (Step{"False", "xcard", true, false, OutputFormat::XCard}));
     // Disabled: a click changes nothing.
     Click("Check1");
-    EXPECT_EQ(now(), (Step{"False", "True", true, false, OutputFormat::XCard}));
-    Click("Check2");
-    EXPECT_EQ(now(), (Step{"False", "False", false, true, OutputFormat::Classic}));
+    EXPECT_EQ(now(), (Step{"False", "xcard", true, false, OutputFormat::XCard}));
+    Choose("Contact records");
+    EXPECT_EQ(now(), (Step{"False", "records", false, true, OutputFormat::Classic}));
     // By keyboard: Space toggles the box that has the focus.
     check1->setFocus();
     QTest::keyClick(check1, Qt::Key_Space);
-    EXPECT_EQ(now(), (Step{"True", "False", true, true, OutputFormat::Standard}));
-    check2->setFocus();
-    QTest::keyClick(check2, Qt::Key_Space);
-    QTest::keyClick(check2, Qt::Key_Space);
-    // Unchecking xCard gives Check1 back its own state.
-    EXPECT_EQ(now(), (Step{"True", "False", true, true, OutputFormat::Standard}));
+    EXPECT_EQ(now(), (Step{"True", "records", true, true, OutputFormat::Standard}));
+    Choose("xCard (RFC 6351)");
+    Choose("Contact records");
+    // Leaving xCard gives Check1 back its own state.
+    EXPECT_EQ(now(), (Step{"True", "records", true, true, OutputFormat::Standard}));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The shipped stylesheets are listed by title; "Other stylesheet..." asks for a file, lists
+// and stores it, and a cancelled dialog keeps the entry chosen before.
+TEST_F(OutputOptionsTest, ListsTheShippedFormatsAndAnotherStylesheet) {
+    WriteBytes(folder / "program/formats/names.xsl",
+               "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<tx:about xmlns:tx=\"urn:tolvanex:format\" title=\"Names\">Names.</tx:about>\n"
+               "</xsl:stylesheet>\n");
+    WriteBytes(folder / "program/formats/_part.xsl", "<not a format/>");
+    Form1& form = Open();
+    auto* combo = Find<QComboBox>("Combo1");
+    QStringList entries;
+    for (int entry = 0; entry < combo->count(); ++entry) {
+        entries.push_back(combo->itemText(entry));
+    }
+    EXPECT_EQ(entries,
+              (QStringList{"Contact records", "xCard (RFC 6351)", "Names", "Other stylesheet..."}));
+    Choose("Names");
+    EXPECT_EQ(Stored("Combo1"), "names");
+    EXPECT_EQ(form.ChosenTransform()->Extension(), ".xml");
+
+    dialogs.pickedFiles = {{}, {FromNative(folder / "own.xsl")}};
+    Choose("Other stylesheet...");
+    EXPECT_EQ(combo->currentText(), "Names");
+    Choose("Other stylesheet...");
+    EXPECT_EQ(combo->currentText(), "own.xsl");
+    EXPECT_EQ(Stored("Combo1"), folder / "own.xsl");
+    EXPECT_EQ(combo->count(), 5);
+    EXPECT_EQ(dialogs.shown,
+              (Lines{"open files Other stylesheet | XSLT stylesheets (*.xsl *.xslt)",
+                     "open files Other stylesheet | XSLT stylesheets (*.xsl *.xslt)"}));
+    // The file is gone: the run cannot have it and says so.
+    EXPECT_THROW(form.ChosenTransform(), Failure);
 }
 
 TEST_F(OutputOptionsTest, EveryChangeOfText1IsStored) {

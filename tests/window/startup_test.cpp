@@ -31,21 +31,21 @@ class StartupTest : public WindowTest {
         return selected;
     }
     std::string Text1() const { return Find<QLineEdit>("Text1")->text().toStdString(); }
-    // Check1 and Check2 as shown: "1" checked, "0" not, "-" checked and disabled.
+    // Check1 as shown ("1" checked, "0" not, "-" checked and disabled), then the entry
+    // Combo1 shows.
     std::string Checks() const {
-        std::string shown;
-        for (const char* name : {"Check1", "Check2"}) {
-            const auto* check = Find<QCheckBox>(name);
-            shown.push_back(!check->isEnabled() ? '-' : check->isChecked() ? '1' : '0');
-        }
-        return shown;
+        const auto* check = Find<QCheckBox>("Check1");
+        return std::string(1, !check->isEnabled()  ? '-'
+                              : check->isChecked() ? '1'
+                                                   : '0') +
+               " " + Find<QComboBox>("Combo1")->currentText().toStdString();
     }
 };
 
 TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
     Form1& form = Open();
     EXPECT_EQ(Options(), "1010");
-    EXPECT_EQ(Checks(), "00");
+    EXPECT_EQ(Checks(), "0 Contact records");
     EXPECT_EQ(form.ChosenFormat(), OutputFormat::Classic);
     EXPECT_EQ(Text1(), Desktop());
     EXPECT_TRUE(Find("Frame6")->isEnabled());
@@ -108,7 +108,9 @@ TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {
     }
 }
 
-TEST_F(StartupTest, RestoresTheCheckBoxes) {
+// Combo1 comes back as stored; a store of an earlier version that chose xCard with Check2
+// starts with xCard.
+TEST_F(StartupTest, RestoresCheck1AndTheOutputFormat) {
     struct Case {
         std::map<QString, QString> stored;
         std::string checks;
@@ -116,12 +118,20 @@ TEST_F(StartupTest, RestoresTheCheckBoxes) {
         std::vector<std::string> shown;
     };
     const std::vector<Case> cases = {
-        {{{"Check1", "True"}}, "10", OutputFormat::Standard, {}},
-        {{{"Check1", "False"}, {"Check2", "True"}}, "-1", OutputFormat::XCard, {}},
-        {{{"Check1", "-1"}, {"Check2", "0"}}, "10", OutputFormat::Standard, {}},
+        {{{"Check1", "True"}}, "1 Contact records", OutputFormat::Standard, {}},
+        {{{"Check1", "False"}, {"Check2", "True"}}, "- xCard (RFC 6351)", OutputFormat::XCard, {}},
+        {{{"Check1", "-1"}, {"Check2", "0"}}, "1 Contact records", OutputFormat::Standard, {}},
+        {{{"Combo1", "xcard"}, {"Check2", "False"}}, "- xCard (RFC 6351)", OutputFormat::XCard, {}},
+        {{{"Combo1", "records"}, {"Check2", "True"}},
+         "0 Contact records",
+         OutputFormat::Classic,
+         {}},
+        {{{"Combo1", "/home/ann/own.xsl"}}, "- own.xsl", OutputFormat::XCard, {}},
+        // A format that is no longer shipped gives the records.
+        {{{"Combo1", "fax"}}, "0 Contact records", OutputFormat::Classic, {}},
         // A text that is no Boolean leaves the box unchecked and the startup goes on.
         {{{"Check1", "yes"}, {"Check2", "True"}},
-         "-1",
+         "- xCard (RFC 6351)",
          OutputFormat::XCard,
          {"report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 126" +
           std::string(kReportTail)}},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QSettings>
 #include <QTest>
 #include <cstdlib>
@@ -68,6 +69,14 @@ class WindowTest : public ::testing::Test {
         return control;
     }
 
+    // Chooses the entry of Combo1 with this text, as a click on it in the open list does.
+    void Choose(const char* text) const {
+        auto* combo = Find<QComboBox>("Combo1");
+        const int entry = combo->findText(QString::fromUtf8(text));
+        ASSERT_GE(entry, 0) << text;
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+    }
     void Click(const char* name) const {
         QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton);
     }

@@ -1,0 +1,464 @@
+#include "stylesheet.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libexslt/exslt.h>
+#include <libxml/parser.h>
+#include <libxml/uri.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/documents.h>
+#include <libxslt/imports.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "error_trap.h"
+
+namespace tolvanex::formats {
+namespace {
+
+constexpr char kAboutNamespace[] = "urn:tolvanex:format";
+// A stylesheet is a small text; anything far larger is not one.
+constexpr off_t kMostStylesheetBytes = off_t{16} << 20;
+constexpr int kDocumentOptions = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT;
+// The tree of an xCard document with the transformation's own nodes takes up to about ten
+// times the document's bytes (measured on the benchmark corpus); a little more is allowed
+// for, so a document is refused before its tree could exhaust the machine's memory.
+constexpr std::size_t kTreeBytesPerDocumentByte = 12;
+
+std::size_t PhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize)
+               : SIZE_MAX;
+}
+
+// What libxml2 and libxslt said while one stylesheet was compiled or applied. libxslt words
+// an error as a context line ("runtime error: file F line 7 element value-of") and then the
+// message; libxml2 hands its errors over whole, with their line.
+class Messages {
+  public:
+    void Add(const char* text) {
+        pending_ += text;
+        for (std::size_t end = pending_.find('\n'); end != std::string::npos;
+             end = pending_.find('\n')) {
+            TakeLine(pending_.substr(0, end));
+            pending_.erase(0, end + 1);
+        }
+    }
+    void AddParsed(const xmlError& error) {
+        if (line_ == 0) {
+            line_ = error.line;
+        }
+        if (parsed_.empty() && error.message != nullptr) {
+            parsed_ = Trimmed(error.message);
+        }
+    }
+    // A read that the stylesheet may not make; it says more than libxslt's own message.
+    void Refuse(const std::string& text) {
+        if (refused_.empty()) {
+            refused_ = text;
+        }
+    }
+    bool Empty() const { return refused_.empty() && said_.empty() && parsed_.empty(); }
+
+    // "Stylesheet error at line N: MESSAGE", the line left out when none was named.
+    std::string Description(const std::string& fallback) {
+        TakeLine(pending_);
+        pending_.clear();
+        const std::string& message = !refused_.empty()  ? refused_
+                                     : !said_.empty()   ? said_
+                                     : !parsed_.empty() ? parsed_
+                                                        : fallback;
+        const std::string where = line_ > 0 ? " at line " + std::to_string(line_) : std::string();
+        return "Stylesheet error" + where + ": " + message;
+    }
+
+  private:
+    static std::string Trimmed(std::string text) {
+        const auto blank = [](unsigned char c) { return c == ' ' || c == '\n' || c == '\t'; };
+        while (!text.empty() && blank(text.back())) {
+            text.pop_back();
+        }
+        text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+        return text;
+    }
+
+    void TakeLine(const std::string& raw) {
+        static const std::regex context(
+            R"(^(compilation error|runtime error|runtime warning|warning)\b)");
+        static const std::regex named(R"(\bline (\d+)\b)");
+        const std::string text = Trimmed(raw);
+        std::smatch match;
+        if (text.empty()) {
+            return;
+        }
+        if (std::regex_search(text, context)) {
+            if (line_ == 0 && std::regex_search(text, match, named)) {
+                line_ = std::stoi(match[1].str());
+            }
+            return;
+        }
+        if (said_.empty()) {
+            said_ = text;
+        }
+    }
+
+    std::string pending_;
+    std::string said_;
+    std::string parsed_;
+    std::string refused_;
+    int line_ = 0;
+};
+
+extern "C" void CollectMessage(void* context, const char* format, ...) {
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (context != nullptr) {
+        static_cast<Messages*>(context)->Add(text);
+    }
+}
+
+extern "C" void CollectParsed(void* context, xmlErrorPtr error) {
+    if (context != nullptr && error != nullptr) {
+        static_cast<Messages*>(context)->AddParsed(*error);
+    }
+}
+
+extern "C" void DropMessage(void*, const char*, ...) {}
+
+// The folder that the stylesheet in use may read from, and where its messages go: set for
+// the length of a compilation or a transformation on this thread.
+thread_local const std::string* tAllowedFolder = nullptr;
+thread_local Messages* tMessages = nullptr;
+
+// libxslt's error handlers and loader are the library's own, not a stylesheet's: one
+// stylesheet at a time is compiled or applied.
+std::mutex gLibraryMutex;
+xsltDocLoaderFunc gDefaultLoader = nullptr;
+xsltSecurityPrefsPtr gSecurity = nullptr;
+
+// The file path that a URI names, for a plain path or a file: URI; empty for anything else
+// (a network address).
+std::string LocalPath(const char* uri) {
+    const std::string text(uri);
+    const std::size_t colon = text.find(':');
+    const std::size_t slash = text.find('/');
+    if (colon == std::string::npos || (slash != std::string::npos && slash < colon)) {
+        return text;
+    }
+    xmlURIPtr parsed = xmlParseURI(uri);
+    std::string path;
+    if (parsed != nullptr && parsed->scheme != nullptr &&
+        std::string_view(parsed->scheme) == "file" && parsed->path != nullptr &&
+        (parsed->server == nullptr || *parsed->server == '\0' ||
+         std::string_view(parsed->server) == "localhost")) {
+        path = parsed->path;
+    }
+    xmlFreeURI(parsed);
+    return path;
+}
+
+// Whether the file is a regular file directly in the allowed folder, its links resolved.
+bool ReadAllowed(const char* uri, std::string& path) {
+    if (tAllowedFolder == nullptr || uri == nullptr) {
+        return false;
+    }
+    const std::string local = LocalPath(uri);
+    char real[PATH_MAX];
+    struct stat status {};
+    if (local.empty() || ::realpath(local.c_str(), real) == nullptr || ::stat(real, &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    path = real;
+    const std::size_t slash = path.rfind('/');
+    return path.substr(0, slash == 0 ? 1 : slash) == *tAllowedFolder;
+}
+
+void NoteRefusal(const char* uri) {
+    if (tMessages != nullptr) {
+        tMessages->Refuse(std::string("reading ") + (uri != nullptr ? uri : "") +
+                          " is not allowed: a stylesheet reads only files in its own folder");
+    }
+}
+
+extern "C" xmlDocPtr LoadBesideStylesheet(const xmlChar* uri, xmlDictPtr dict, int options,
+                                          void* context, xsltLoadType type) {
+    std::string path;
+    if (!ReadAllowed(reinterpret_cast<const char*>(uri), path)) {
+        NoteRefusal(reinterpret_cast<const char*>(uri));
+        return nullptr;
+    }
+    return gDefaultLoader(reinterpret_cast<const xmlChar*>(path.c_str()), dict,
+                          options | XML_PARSE_NONET, context, type);
+}
+
+extern "C" int CheckFileRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+    std::string path;
+    if (ReadAllowed(value, path)) {
+        return 1;
+    }
+    NoteRefusal(value);
+    return 0;
+}
+
+void SetUpLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        exsltRegisterAll();
+        gSecurity = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_READ_FILE, CheckFileRead);
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        // Includes and imports are checked by the default preferences while compiling.
+        xsltSetDefaultSecurityPrefs(gSecurity);
+        gDefaultLoader = xsltDocDefaultLoader;
+        xsltSetLoaderFunc(LoadBesideStylesheet);
+    });
+}
+
+// Holds the library for one compilation or transformation on this thread, with the
+// stylesheet's folder and its messages.
+class LibraryUse {
+  public:
+    LibraryUse(const std::string& folder, Messages& messages) : lock_(gLibraryMutex) {
+        SetUpLibrary();
+        tAllowedFolder = &folder;
+        tMessages = &messages;
+        xsltSetGenericErrorFunc(&messages, CollectMessage);
+        xmlSetGenericErrorFunc(&messages, CollectMessage);
+        xmlSetStructuredErrorFunc(&messages, CollectParsed);
+    }
+    ~LibraryUse() {
+        xsltSetGenericErrorFunc(nullptr, DropMessage);
+        xmlSetGenericErrorFunc(nullptr, DropMessage);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        tAllowedFolder = nullptr;
+        tMessages = nullptr;
+    }
+    LibraryUse(const LibraryUse&) = delete;
+    LibraryUse& operator=(const LibraryUse&) = delete;
+
+  private:
+    std::lock_guard<std::mutex> lock_;
+};
+
+struct DocumentFree {
+    void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
+};
+struct ContextFree {
+    void operator()(xsltTransformContextPtr context) const { xsltFreeTransformContext(context); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentFree>;
+
+std::string Text(const xmlChar* text) {
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// The text with every run of white space made one space, trimmed.
+std::string Collapsed(const std::string& text) {
+    std::istringstream words(text);
+    std::string word;
+    std::string collapsed;
+    while (words >> word) {
+        collapsed += (collapsed.empty() ? "" : " ") + word;
+    }
+    return collapsed;
+}
+
+std::string ExtensionOf(xsltStylesheetPtr style) {
+    const xmlChar* method = nullptr;
+    const xmlChar* mediaType = nullptr;
+    XSLT_GET_IMPORT_PTR(method, style, method);
+    XSLT_GET_IMPORT_PTR(mediaType, style, mediaType);
+    const std::string name = Text(method);
+    if (name == "html") {
+        return ".html";
+    }
+    if (name == "text") {
+        return Text(mediaType) == "text/csv" ? ".csv" : ".txt";
+    }
+    return ".xml";
+}
+
+std::string StemOf(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The bytes of the stylesheet's file, which must be a regular file of reasonable size.
+std::string ReadStylesheetFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        ThrowErrno(errno, path);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Failure("Not a stylesheet file", path);
+    }
+    if (status.st_size > kMostStylesheetBytes) {
+        throw Failure("Too large for a stylesheet", path);
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file) {
+        throw Failure("The stylesheet could not be read", path);
+    }
+    return bytes.str();
+}
+
+}  // namespace
+
+struct Stylesheet::Compiled {
+    xsltStylesheetPtr style = nullptr;
+    ~Compiled() { xsltFreeStylesheet(style); }
+};
+
+Stylesheet::Stylesheet(std::string path, std::string folder)
+    : path_(std::move(path)), folder_(std::move(folder)), compiled_(std::make_unique<Compiled>()) {}
+
+Stylesheet::~Stylesheet() {
+    Messages messages;
+    const LibraryUse use(folder_, messages);
+    compiled_.reset();
+}
+
+std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
+    const std::string bytes = ReadStylesheetFile(path);
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr) {
+        ThrowErrno(errno, path);
+    }
+    const std::string realPath = real;
+    const std::size_t slash = realPath.rfind('/');
+    std::shared_ptr<Stylesheet> stylesheet(
+        new Stylesheet(path, realPath.substr(0, slash == 0 ? 1 : slash)));
+    Messages messages;
+    const LibraryUse use(stylesheet->folder_, messages);
+    // The real path is its base, so that what it includes is found beside it.
+    Document document(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), realPath.c_str(),
+                                    nullptr, XSLT_PARSE_OPTIONS | XML_PARSE_NONET));
+    if (!document) {
+        throw Failure(messages.Description("not a well-formed XML document"), path);
+    }
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(document.get());
+    if (style == nullptr) {
+        throw Failure(messages.Description("not an XSLT stylesheet"), path);
+    }
+    // The compiled stylesheet owns the document from here.
+    document.release();
+    stylesheet->compiled_->style = style;
+    if (style->errors > 0) {
+        throw Failure(messages.Description("the stylesheet does not compile"), path);
+    }
+    stylesheet->extension_ = ExtensionOf(style);
+    stylesheet->title_ = StemOf(path);
+    const xmlNode* root = xmlDocGetRootElement(style->doc);
+    for (xmlNode* node = root != nullptr ? root->children : nullptr; node != nullptr;
+         node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
+            Text(node->ns->href) == kAboutNamespace && Text(node->name) == "about") {
+            xmlChar* title = xmlGetProp(node, reinterpret_cast<const xmlChar*>("title"));
+            xmlChar* description = xmlNodeGetContent(node);
+            if (!Collapsed(Text(title)).empty()) {
+                stylesheet->title_ = Collapsed(Text(title));
+            }
+            stylesheet->description_ = Collapsed(Text(description));
+            xmlFree(title);
+            xmlFree(description);
+            break;
+        }
+    }
+    return stylesheet;
+}
+
+std::string Stylesheet::Apply(std::string_view xcardDocument) const {
+    if (xcardDocument.size() > kMostTransformedBytes ||
+        xcardDocument.size() > PhysicalMemory() / kTreeBytesPerDocumentByte) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    Messages messages;
+    const LibraryUse use(folder_, messages);
+    Document document(xmlReadMemory(xcardDocument.data(), static_cast<int>(xcardDocument.size()),
+                                    nullptr, "UTF-8", kDocumentOptions));
+    if (!document) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    xsltStylesheetPtr style = compiled_->style;
+    std::unique_ptr<xsltTransformContext, ContextFree> context(
+        xsltNewTransformContext(style, document.get()));
+    if (!context) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    xsltSetCtxtSecurityPrefs(gSecurity, context.get());
+    xsltSetTransformErrorFunc(context.get(), &messages, CollectMessage);
+    Document result(
+        xsltApplyStylesheetUser(style, document.get(), nullptr, nullptr, nullptr, context.get()));
+    if (!result || context->state != XSLT_STATE_OK) {
+        throw Failure(messages.Description("the transformation failed"), path_);
+    }
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    if (xsltSaveResultToString(&bytes, &size, result.get(), style) != 0) {
+        xmlFree(bytes);
+        throw Failure(messages.Description("the result could not be written out"), path_);
+    }
+    std::string output(reinterpret_cast<const char*>(bytes), bytes != nullptr ? size : 0);
+    xmlFree(bytes);
+    return output;
+}
+
+std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
+    std::vector<ShippedFormat> formats;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return formats;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        // A name that starts with "_" is a part that formats include, not a format.
+        if (name.size() > 4 && name.ends_with(".xsl") && name.front() != '.' &&
+            name.front() != '_') {
+            formats.push_back({name.substr(0, name.size() - 4), folder + "/" + name});
+        }
+    }
+    ::closedir(listing);
+    std::sort(formats.begin(), formats.end(),
+              [](const ShippedFormat& a, const ShippedFormat& b) { return a.name < b.name; });
+    return formats;
+}
+
+std::string FormatsFolder(const std::string& programFolder) {
+    const std::string beside = programFolder + "/formats";
+    struct stat status {};
+    if (::stat(beside.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        return beside;
+    }
+    return TOLVANEX_INSTALLED_FORMATS;
+}
+
+}  // namespace tolvanex::formats

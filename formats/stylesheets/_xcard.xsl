@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- What the shipped formats share: the name to show for a card, and the number and kind
+     of a telephone. Its name starts with "_", so it is a part to include, not a format. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:v="urn:ietf:params:xml:ns:vcard-4.0" exclude-result-prefixes="v">
+
+  <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
+  <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
+
+  <!-- The name a phone shows: FN, else the names of N, else the organisation. -->
+  <xsl:template name="display-name">
+    <xsl:param name="card" select="."/>
+    <xsl:variable name="fn" select="normalize-space(($card//v:fn)[1]/v:text)"/>
+    <xsl:variable name="name" select="($card//v:n)[1]"/>
+    <xsl:variable name="n" select="concat($name/v:given[1], ' ', $name/v:surname[1])"/>
+    <xsl:choose>
+      <xsl:when test="$fn != ''"><xsl:value-of select="$fn"/></xsl:when>
+      <xsl:when test="normalize-space($n) != ''"><xsl:value-of select="normalize-space($n)"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="normalize-space(($card//v:org)[1]/v:text[1])"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A telephone's number: its text, or its tel: URI without the scheme. -->
+  <xsl:template name="tel-number">
+    <xsl:param name="tel" select="."/>
+    <xsl:choose>
+      <xsl:when test="$tel/v:uri and starts-with(translate($tel/v:uri, $upper, $lower), 'tel:')">
+        <xsl:value-of select="normalize-space(substring($tel/v:uri, 5))"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="normalize-space($tel/v:text | $tel/v:uri)"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A telephone's kind: fax, mobile, work, home or other, from its TYPE values in that
+       order (a work fax is a fax, a work mobile a mobile). -->
+  <xsl:template name="tel-kind">
+    <xsl:param name="tel" select="."/>
+    <xsl:variable name="types" select="$tel/v:parameters/v:type/v:text"/>
+    <xsl:choose>
+      <xsl:when test="$types[translate(., $upper, $lower) = 'fax']">fax</xsl:when>
+      <xsl:when test="$types[translate(., $upper, $lower) = 'cell']">mobile</xsl:when>
+      <xsl:when test="$types[translate(., $upper, $lower) = 'work']">work</xsl:when>
+      <xsl:when test="$types[translate(., $upper, $lower) = 'home']">home</xsl:when>
+      <xsl:otherwise>other</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+</xsl:stylesheet>

@@ -1,0 +1,185 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- A spreadsheet of the contacts: one row per contact after a header row, fields quoted as
+     RFC 4180 has it, rows ended by CR LF, and UTF-8 with a byte-order mark, by which
+     spreadsheet programs know the encoding. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:v="urn:ietf:params:xml:ns:vcard-4.0" xmlns:tx="urn:tolvanex:format"
+    exclude-result-prefixes="v tx">
+  <tx:about title="Spreadsheet (CSV)">Comma-separated values for spreadsheet programs: one
+    row per contact with its names, organisation, e-mails, telephones, addresses, birthday
+    and note.</tx:about>
+  <xsl:include href="_xcard.xsl"/>
+  <xsl:output method="text" encoding="UTF-8" media-type="text/csv"/>
+
+  <xsl:variable name="quote">"</xsl:variable>
+  <xsl:variable name="end-of-row" select="'&#13;&#10;'"/>
+
+  <xsl:template match="/">
+    <xsl:text>&#xFEFF;</xsl:text>
+    <xsl:text>Display name,Given name,Additional names,Family name,Prefix,Suffix,</xsl:text>
+    <xsl:text>Organisation,Title,E-mail 1,E-mail 2,E-mail 3,</xsl:text>
+    <xsl:text>Work phone,Home phone,Mobile phone,Fax,Other phone,</xsl:text>
+    <xsl:text>Work address,Home address,Birthday,Note</xsl:text>
+    <xsl:value-of select="$end-of-row"/>
+    <xsl:apply-templates select="v:vcards/v:vcard"/>
+  </xsl:template>
+
+  <xsl:template match="v:vcard">
+    <xsl:variable name="n" select="(.//v:n)[1]"/>
+    <xsl:variable name="emails" select=".//v:email"/>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value"><xsl:call-template name="display-name"/></xsl:with-param>
+    </xsl:call-template>
+    <xsl:for-each select="$n/v:given | $n/v:additional | $n/v:surname | $n/v:prefix | $n/v:suffix">
+      <xsl:sort select="count(self::v:surname) * 3 + count(self::v:additional) * 2
+                        + count(self::v:given) + count(self::v:prefix) * 4
+                        + count(self::v:suffix) * 5" data-type="number"/>
+      <xsl:call-template name="field">
+        <xsl:with-param name="value" select="."/>
+      </xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="not($n)">,,,,,</xsl:if>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:for-each select="(.//v:org)[1]/v:text">
+          <xsl:if test="position() > 1">; </xsl:if>
+          <xsl:value-of select="."/>
+        </xsl:for-each>
+      </xsl:with-param>
+    </xsl:call-template>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value" select="(.//v:title)[1]/v:text"/>
+    </xsl:call-template>
+    <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[1]/v:text"/></xsl:call-template>
+    <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[2]/v:text"/></xsl:call-template>
+    <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[3]/v:text"/></xsl:call-template>
+    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'work'"/></xsl:call-template>
+    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'home'"/></xsl:call-template>
+    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'mobile'"/></xsl:call-template>
+    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'fax'"/></xsl:call-template>
+    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'other'"/></xsl:call-template>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:apply-templates select="(.//v:adr[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'work']])[1]"/>
+      </xsl:with-param>
+    </xsl:call-template>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:apply-templates select="(.//v:adr[not(v:parameters/v:type/v:text[translate(., $upper, $lower) = 'work'])])[1]"/>
+      </xsl:with-param>
+    </xsl:call-template>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:call-template name="date">
+          <xsl:with-param name="value" select="normalize-space((.//v:bday)[1]/*)"/>
+        </xsl:call-template>
+      </xsl:with-param>
+    </xsl:call-template>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value" select="(.//v:note)[1]/v:text"/>
+      <xsl:with-param name="last" select="true()"/>
+    </xsl:call-template>
+    <xsl:value-of select="$end-of-row"/>
+  </xsl:template>
+
+  <!-- Every number of one kind, joined by "; ". -->
+  <xsl:template name="phones">
+    <xsl:param name="kind"/>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:for-each select=".//v:tel">
+          <xsl:variable name="this"><xsl:call-template name="tel-kind"/></xsl:variable>
+          <xsl:if test="$this = $kind">
+            <xsl:text>|</xsl:text>
+            <xsl:call-template name="tel-number"/>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:with-param>
+      <xsl:with-param name="joined" select="true()"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- An address on lines: street, then postal code and locality, region, country. -->
+  <xsl:template match="v:adr">
+    <xsl:variable name="lines">
+      <xsl:for-each select="v:pobox | v:ext | v:street">
+        <xsl:if test="normalize-space(.) != ''">
+          <xsl:text>&#10;</xsl:text><xsl:value-of select="normalize-space(.)"/>
+        </xsl:if>
+      </xsl:for-each>
+      <xsl:if test="normalize-space(concat(v:code, v:locality)) != ''">
+        <xsl:text>&#10;</xsl:text>
+        <xsl:value-of select="normalize-space(concat(v:code, ' ', v:locality))"/>
+      </xsl:if>
+      <xsl:for-each select="v:region | v:country">
+        <xsl:if test="normalize-space(.) != ''">
+          <xsl:text>&#10;</xsl:text><xsl:value-of select="normalize-space(.)"/>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:value-of select="substring($lines, 2)"/>
+  </xsl:template>
+
+  <!-- A birthday as YYYY-MM-DD where it is a whole date; otherwise as written. -->
+  <xsl:template name="date">
+    <xsl:param name="value"/>
+    <xsl:choose>
+      <xsl:when test="string-length($value) = 8 and translate($value, '0123456789', '') = ''">
+        <xsl:value-of select="concat(substring($value, 1, 4), '-', substring($value, 5, 2), '-',
+                                     substring($value, 7, 2))"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$value"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One field and its separator. A field with a comma, a quote or a line break is quoted,
+       its quotes doubled. Joined values come as "|A|B" and are written "A; B". -->
+  <xsl:template name="field">
+    <xsl:param name="value"/>
+    <xsl:param name="last" select="false()"/>
+    <xsl:param name="joined" select="false()"/>
+    <xsl:variable name="text">
+      <xsl:choose>
+        <xsl:when test="$joined">
+          <xsl:call-template name="replace">
+            <xsl:with-param name="text" select="substring($value, 2)"/>
+            <xsl:with-param name="from" select="'|'"/>
+            <xsl:with-param name="to" select="'; '"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:otherwise><xsl:value-of select="$value"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="contains($text, ',') or contains($text, $quote) or contains($text, '&#10;')
+                      or contains($text, '&#13;')">
+        <xsl:value-of select="$quote"/>
+        <xsl:call-template name="replace">
+          <xsl:with-param name="text" select="$text"/>
+          <xsl:with-param name="from" select="$quote"/>
+          <xsl:with-param name="to" select="concat($quote, $quote)"/>
+        </xsl:call-template>
+        <xsl:value-of select="$quote"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
+    <xsl:if test="not($last)">,</xsl:if>
+  </xsl:template>
+
+  <xsl:template name="replace">
+    <xsl:param name="text"/>
+    <xsl:param name="from"/>
+    <xsl:param name="to"/>
+    <xsl:choose>
+      <xsl:when test="contains($text, $from)">
+        <xsl:value-of select="concat(substring-before($text, $from), $to)"/>
+        <xsl:call-template name="replace">
+          <xsl:with-param name="text" select="substring-after($text, $from)"/>
+          <xsl:with-param name="from" select="$from"/>
+          <xsl:with-param name="to" select="$to"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+</xsl:stylesheet>

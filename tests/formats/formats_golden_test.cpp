@@ -1,0 +1,87 @@
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "card_reader.h"
+#include "first_difference.h"
+#include "stylesheet.h"
+#include "temp_folder.h"
+#include "xcard_writer.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::FirstDifference;
+using testing::ReadBytes;
+
+// A shipped stylesheet, the fixture it converts and the file that holds the expected bytes.
+struct GoldenCase {
+    std::string format;
+    std::string fixture;
+    std::string expected;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+    *out << c.format;
+}
+
+const std::vector<GoldenCase> kCases = {
+    {"yealink", "phones.vcf", "yealink.xml"},
+    {"cisco", "phones.vcf", "cisco.xml"},
+    {"grandstream", "phones.vcf", "grandstream.xml"},
+    {"snom", "phones.vcf", "snom.xml"},
+    {"spreadsheet", "people.vcf", "spreadsheet.csv"},
+    {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
+};
+
+std::string XCardDocument(const std::string& fileBytes) {
+    std::string document(kXCardDocumentStart);
+    ReadCards(fileBytes, Base64Values::Keep,
+              [&document](Card&& card) { AppendXCard(document, card); });
+    document.append(kXCardDocumentEnd);
+    return document;
+}
+
+const std::filesystem::path kData = std::filesystem::path(TOLVANEX_TEST_DATA) / "formats";
+
+class ShippedFormatGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(ShippedFormatGolden, TransformsItsFixtureToTheExpectedBytes) {
+    const auto stylesheet = formats::Stylesheet::Load(std::string(TOLVANEX_STYLESHEETS) + "/" +
+                                                      GetParam().format + ".xsl");
+    const std::string actual =
+        stylesheet->Apply(XCardDocument(ReadBytes((kData / GetParam().fixture).string())));
+    const std::string expected = ReadBytes((kData / GetParam().expected).string());
+    EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
+    EXPECT_EQ(stylesheet->Extension(), std::filesystem::path(GetParam().expected).extension());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ShippedFormatGolden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             std::string name = info.param.format;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+// Every shipped format names itself and says what it writes.
+TEST(ShippedFormats, AreListedByNameWithTitlesAndDescriptions) {
+    std::vector<std::string> listed;
+    std::vector<std::string> titles;
+    for (const formats::ShippedFormat& format : formats::ShippedFormats(TOLVANEX_STYLESHEETS)) {
+        const auto stylesheet = formats::Stylesheet::Load(format.path);
+        listed.push_back(format.name);
+        titles.push_back(stylesheet->Title());
+        EXPECT_FALSE(stylesheet->Description().empty()) << format.name;
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"cisco", "contact-sheet", "grandstream", "snom",
+                                                "spreadsheet", "yealink"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Cisco IP phone directory", "Contact sheet (HTML)",
+                                                "Grandstream phone book", "Snom phone book",
+                                                "Spreadsheet (CSV)", "Yealink phone book"}));
+}
+
+}  // namespace
+}  // namespace tolvanex

@@ -1,0 +1,158 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "error_trap.h"
+#include "stylesheet.h"
+#include "temp_folder.h"
+
+namespace tolvanex {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+constexpr char kXCard[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+    "  <vcard><fn><text>Ann</text></fn></vcard>\n"
+    "</vcards>\n";
+
+// A stylesheet whose first line is the xsl:stylesheet element, so the line of the BODY's
+// first element is 2.
+std::string Stylesheet(const std::string& body) {
+    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+           "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\" "
+           "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">\n" +
+           body + "\n</xsl:stylesheet>\n";
+}
+
+struct ExtensionCase {
+    const char* name;
+    const char* output;
+    const char* extension;
+};
+
+class StylesheetExtension : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(StylesheetExtension, FollowsItsOutputMethodAndMediaType) {
+    TempFolder folder;
+    WriteBytes(folder / "f.xsl", Stylesheet(GetParam().output));
+    EXPECT_EQ(formats::Stylesheet::Load(folder / "f.xsl")->Extension(), GetParam().extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, StylesheetExtension,
+    ::testing::Values(ExtensionCase{"None", "", ".xml"},
+                      ExtensionCase{"Xml", "<xsl:output method=\"xml\"/>", ".xml"},
+                      ExtensionCase{"Html", "<xsl:output method=\"html\"/>", ".html"},
+                      ExtensionCase{"Csv", "<xsl:output method=\"text\" media-type=\"text/csv\"/>",
+                                    ".csv"},
+                      ExtensionCase{"Text", "<xsl:output method=\"text\"/>", ".txt"}),
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return info.param.name; });
+
+TEST(Stylesheet, TransformsWithWhatItIncludesFromBesideIt) {
+    TempFolder folder;
+    WriteBytes(folder / "part.xsl",
+               Stylesheet("<xsl:template match=\"v:fn\">[<xsl:value-of select=\".\"/>]"
+                          "</xsl:template>"));
+    WriteBytes(folder / "f.xsl", Stylesheet("<xsl:include href=\"part.xsl\"/>\n"
+                                            "<xsl:output method=\"text\"/>"));
+    EXPECT_EQ(formats::Stylesheet::Load(folder / "f.xsl")->Apply(kXCard), "\n  [Ann]\n");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string body;
+    // The description, with FOLDER standing for the test's folder.
+    std::string description;
+    bool atLoad;
+};
+
+class StylesheetFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Each failure names the stylesheet and libxslt's line, and nothing is written.
+TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    WriteBytes(folder / "secret.xml", "<secret>outside</secret>");
+    WriteBytes(folder / "sub/f.xsl", Stylesheet(GetParam().body));
+    std::string expected = GetParam().description;
+    for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
+        expected.replace(at, 6, std::filesystem::canonical(folder.Path()).string());
+    }
+    try {
+        const auto stylesheet = formats::Stylesheet::Load(folder / "sub/f.xsl");
+        EXPECT_FALSE(GetParam().atLoad);
+        stylesheet->Apply(kXCard);
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Path(), folder / "sub/f.xsl");
+        EXPECT_EQ(failure.Description(), expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "sub/written.txt"));
+}
+
+const std::string kRefused = "is not allowed: a stylesheet reads only files in its own folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StylesheetFailure,
+    ::testing::Values(
+        FailureCase{"DoesNotCompile",
+                    "<xsl:template match=\"/\">\n<xsl:value-of select=\"1 +\"/>"
+                    "</xsl:template>",
+                    "Stylesheet error at line 3: xsl:value-of : could not compile select "
+                    "expression '1 +'",
+                    true},
+        FailureCase{"NotWellFormed", "<xsl:template match=\"/\">",
+                    "Stylesheet error at line 3: Opening and ending tag mismatch: template line "
+                    "2 and stylesheet",
+                    true},
+        FailureCase{"IncludesFromAnotherFolder", "<xsl:include href=\"../secret.xml\"/>",
+                    "Stylesheet error at line 2: reading FOLDER/secret.xml " + kRefused, true},
+        FailureCase{"ReadsFromAnotherFolder",
+                    "<xsl:template match=\"/\">\n<xsl:copy-of "
+                    "select=\"document('../secret.xml')\"/></xsl:template>",
+                    "Stylesheet error at line 3: reading FOLDER/secret.xml " + kRefused, false},
+        FailureCase{
+            "ReadsFromTheNetwork",
+            "<xsl:template match=\"/\">\n<xsl:copy-of "
+            "select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>",
+            "Stylesheet error at line 3: Network file read for http://127.0.0.1:9/x.xml refused",
+            false},
+        FailureCase{"WritesAFile",
+                    "<xsl:template match=\"/\">\n<exsl:document href=\"written.txt\" "
+                    "method=\"text\">x</exsl:document></xsl:template>",
+                    "Stylesheet error at line 3: File write for written.txt refused", false},
+        FailureCase{"Terminates",
+                    "<xsl:template match=\"/\">\n<xsl:message terminate=\"yes\">No cards "
+                    "wanted</xsl:message></xsl:template>",
+                    "Stylesheet error: No cards wanted", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(Stylesheet, TakesItsTitleAndDescriptionFromItsAboutElement) {
+    TempFolder folder;
+    WriteBytes(folder / "plain.xsl", Stylesheet(""));
+    WriteBytes(folder / "named.xsl",
+               Stylesheet("<tx:about xmlns:tx=\"urn:tolvanex:format\" title=\" Named  one \">"
+                          "What\n   it  writes.</tx:about>"));
+    const auto plain = formats::Stylesheet::Load(folder / "plain.xsl");
+    EXPECT_EQ(plain->Title(), "plain");
+    EXPECT_EQ(plain->Description(), "");
+    const auto named = formats::Stylesheet::Load(folder / "named.xsl");
+    EXPECT_EQ(named->Title(), "Named one");
+    EXPECT_EQ(named->Description(), "What it writes.");
+}
+
+TEST(Stylesheet, RefusesWhatIsNotAStylesheetFile) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "dir.xsl");
+    for (const char* name : {"dir.xsl", "missing.xsl"}) {
+        EXPECT_THROW(formats::Stylesheet::Load(folder / name), Failure) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tolvanex
