@@ -627,6 +627,53 @@ TEST(ConvertVCFToStream, WritesIntoTheDescriptorAndNamesItInAFailure) {
                   Report("Broken pipe: standard output", location::kConvertVCFToSingleXML, 118)}));
 }
 
+// Stands for a stylesheet: marks the whole xCard document it is given.
+class MarkingTransform final : public DocumentTransform {
+  public:
+    const std::string& Extension() const override { return extension_; }
+    std::string Apply(std::string_view xcardDocument) const override {
+        std::string marked = "[";
+        return marked.append(xcardDocument).append("]");
+    }
+
+  private:
+    std::string extension_ = ".txt";
+};
+
+// Through a transform, the records are xCard and the document written is the transform's,
+// under its extension; to a stream it goes out once every row is built. A row without a
+// card is reported and adds nothing.
+TEST(Conversions, WriteTheTransformedDocumentUnderTheTransformsExtension) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+    WriteBytes(folder / "none.vcf", "FN:none\n");
+    const std::string document = std::string(kXCardDocumentStart) +
+                                 "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n" +
+                                 std::string(kXCardDocumentEnd);
+    const std::string marked = MarkingTransform().Apply(document);
+    RecordingHooks recorder;
+    recorder.place = Place(true, folder / "out", false);
+    ConversionHooks hooks = recorder.Conversion();
+    hooks.transform = std::make_shared<MarkingTransform>();
+    std::filesystem::create_directory(folder / "out");
+    ConvertVCFFileToXML(folder / "a.vcf", hooks);
+    EXPECT_EQ(ReadBytes(folder / "out/a.txt"), marked);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ConvertVCFToStream(ends[1], "standard output",
+                       VectorRows({folder / "none.vcf", folder / "a.vcf"}), hooks);
+    ASSERT_EQ(::close(ends[1]), 0);
+    std::string out(4096, '\0');
+    const ssize_t got = ::read(ends[0], out.data(), out.size());
+    ::close(ends[0]);
+    out.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    EXPECT_EQ(out, marked);
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report("no vCard found: " + folder / "none.vcf",
+                                               location::kConvertVCFToSingleXML, 114)}));
+}
+
 // With streams taken, a FIFO is read to its end in each reading, a stream larger than a
 // piece too; with files only it is refused.
 TEST(Conversions, ReadAFifoAsAStreamWhenStreamsAreTaken) {
