@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <regex>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -165,21 +164,88 @@ std::string UriOfValue(std::string_view value) {
     return PercentEncoded(UnescapedUri(value));
 }
 
-// Whether the lower-case text is a language tag as the xCard schema takes it (the shape of
-// RFC 5646). A tag longer than any real one is none, so that a long text is not tried.
+// Whether the lower-case text is a language tag as the xCard schema takes it: the shape of
+// RFC 5646 (language, extended languages, script, region, variants, extensions, private
+// use), a private-use tag alone ("x-whatever"), or a short word with one or two subtags
+// ("i-klingon"). Each subtag moves a set of the places a tag can have reached.
 bool IsLowerCaseLanguageTag(std::string_view tag) {
-    constexpr std::size_t kLongestTag = 64;
-    if (tag.empty() || tag.size() > kLongestTag) {
+    std::vector<std::string_view> subtags;
+    ForEachUnescapedPart(tag, '-', [&](std::string_view part) { subtags.push_back(part); });
+    const auto all = [](std::string_view text, std::size_t least, std::size_t most, auto is) {
+        return text.size() >= least && text.size() <= most &&
+               std::all_of(text.begin(), text.end(), is);
+    };
+    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [&](char c) { return letter(c) || digit(c); };
+    if (tag.find('\\') != std::string_view::npos || subtags.empty()) {
         return false;
     }
-    static const std::regex kTag(
-        "([a-z]{2,3}((-[a-z]{3}){0,3})?|[a-z]{4,8})"
-        "(-[a-z]{4})?(-([a-z]{2}|[0-9]{3}))?"
-        "(-([0-9a-z]{5,8}|[0-9][0-9a-z]{3}))*"
-        "(-[0-9a-wyz](-[0-9a-z]{2,8})+)*"
-        "(-x(-[0-9a-z]{1,8})+)?|x(-[0-9a-z]{1,8})+|"
-        "[a-z]{1,3}(-[0-9a-z]{2,8}){1,2}");
-    return std::regex_match(tag.begin(), tag.end(), kTag);
+    const std::string_view first = subtags.front();
+    const std::span<const std::string_view> rest(subtags.begin() + 1, subtags.end());
+    // A private-use tag alone, and the short irregular form.
+    if (first == "x" && !rest.empty() &&
+        std::all_of(rest.begin(), rest.end(),
+                    [&](std::string_view s) { return all(s, 1, 8, alnum); })) {
+        return true;
+    }
+    if (all(first, 1, 3, letter) && (rest.size() == 1 || rest.size() == 2) &&
+        std::all_of(rest.begin(), rest.end(),
+                    [&](std::string_view s) { return all(s, 2, 8, alnum); })) {
+        return true;
+    }
+    // The places of the full form: after a language with 0 to 3 extended languages (a
+    // language of 4 to 8 letters takes none: it counts as having 3), a script, a region, a
+    // variant, an extension's singleton, an extension's subtag, "x", a private-use subtag.
+    constexpr unsigned kLanguage0 = 1U << 0;
+    constexpr unsigned kLanguage1 = 1U << 1;
+    constexpr unsigned kLanguage2 = 1U << 2;
+    constexpr unsigned kLanguage3 = 1U << 3;
+    constexpr unsigned kScript = 1U << 4;
+    constexpr unsigned kRegion = 1U << 5;
+    constexpr unsigned kVariant = 1U << 6;
+    constexpr unsigned kSingleton = 1U << 7;
+    constexpr unsigned kExtension = 1U << 8;
+    constexpr unsigned kPrivate = 1U << 9;
+    constexpr unsigned kPrivateSubtag = 1U << 10;
+    constexpr unsigned kLanguage = kLanguage0 | kLanguage1 | kLanguage2 | kLanguage3;
+    constexpr unsigned kEnds =
+        kLanguage | kScript | kRegion | kVariant | kExtension | kPrivateSubtag;
+    unsigned places = all(first, 2, 3, letter)   ? kLanguage0
+                      : all(first, 4, 8, letter) ? kLanguage3
+                                                 : 0;
+    for (const std::string_view subtag : rest) {
+        unsigned next = 0;
+        const bool afterLanguage = (places & kLanguage) != 0;
+        if (all(subtag, 3, 3, letter)) {
+            next |= (places & kLanguage0 ? kLanguage1 : 0) |
+                    (places & kLanguage1 ? kLanguage2 : 0) | (places & kLanguage2 ? kLanguage3 : 0);
+        }
+        if (afterLanguage && all(subtag, 4, 4, letter)) {
+            next |= kScript;
+        }
+        if ((places & (kLanguage | kScript)) != 0 &&
+            (all(subtag, 2, 2, letter) || all(subtag, 3, 3, digit))) {
+            next |= kRegion;
+        }
+        if ((places & (kLanguage | kScript | kRegion | kVariant)) != 0 &&
+            (all(subtag, 5, 8, alnum) ||
+             (subtag.size() == 4 && digit(subtag[0]) && all(subtag, 4, 4, alnum)))) {
+            next |= kVariant;
+        }
+        if ((places & (kLanguage | kScript | kRegion | kVariant | kExtension)) != 0 &&
+            subtag.size() == 1 && alnum(subtag[0])) {
+            next |= subtag == "x" ? kPrivate : kSingleton;
+        }
+        if ((places & (kSingleton | kExtension)) != 0 && all(subtag, 2, 8, alnum)) {
+            next |= kExtension;
+        }
+        if ((places & (kPrivate | kPrivateSubtag)) != 0 && all(subtag, 1, 8, alnum)) {
+            next |= kPrivateSubtag;
+        }
+        places = next;
+    }
+    return (places & kEnds) != 0;
 }
 
 // A name that XML accepts as it is: an ASCII letter or "_", then letters, digits, "-", "_"

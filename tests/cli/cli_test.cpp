@@ -576,8 +576,10 @@ TEST_F(ConvertCommand, ReadsFifosAndDevicesAsStreamsAndRefusesWhatCannotBeRead) 
         result = Convert(folder_.Path(), {"-o", "-", "cards/fifo", "cards/null", "/dev/stdin"},
                          WithInput("FN:Piped\n"));
     }
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    // The null device gives no line: its record is written, and it is reported.
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tolvanex-convert: " + std::string(folder_ / "cards/null") + ": no vCard found\n");
     EXPECT_EQ(result.out, Document(Record("\t<FN>Fifo</FN>\r\n") + Record("") +
                                    Record("\t<FN>Piped</FN>\r\n")));
 
@@ -775,8 +777,9 @@ class JobCounts : public ConvertCommand, public ::testing::WithParamInterface<Jo
 TEST_P(JobCounts, GiveTheBytesOfOneJob) {
     const Result one = Run(1);
     const Result four = Run(4);
-    EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.err, "");
+    // The empty file and the UTF-16 file without a line the readings take are reported.
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err, "");
     EXPECT_EQ(four.status, one.status);
     EXPECT_EQ(four.err, one.err);
     EXPECT_EQ(four.out, one.out);

@@ -245,7 +245,7 @@ TEST(ConversionRun, PerFileWritesEachTargetOnce) {
 // The output format is asked once, when the run starts.
 TEST(ConversionRun, ReadsTheOutputFormatOnceAtTheStart) {
     TempFolder folder;
-    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
     for (const ConversionMode mode : {ConversionMode::Combined, ConversionMode::PerFile}) {
         RecordingHooks recorder;
         recorder.mode = mode;
@@ -260,8 +260,8 @@ TEST(ConversionRun, ReadsTheOutputFormatOnceAtTheStart) {
         run.Start(VectorRows({folder / "a.vcf", folder / "a.vcf"}), hooks);
         EXPECT_EQ(asked, 1);
     }
-    const std::string empty = std::string(kXCardDocumentStart) + std::string(kXCardDocumentEnd);
-    EXPECT_EQ(ReadBytes(folder / "output.xml"), empty);
+    EXPECT_TRUE(ReadBytes(folder / "output.xml").starts_with(kXCardDocumentStart));
+    EXPECT_TRUE(ReadBytes(folder / "a.xml").starts_with(kXCardDocumentStart));
 }
 
 }  // namespace
