@@ -809,12 +809,14 @@ void AppendParameters(XmlOut& out, int depth, const Parameters& read, const Prop
     if (!read.valueName.empty()) {
         AppendParameter(out, depth + 1, "x-value", {read.valueName}, ValueType::Unknown);
     }
-    for (const auto& [name, values] : read.refused) {
-        AppendXmlLeafParent(out, depth + 1, XmlTag{name}, std::max<std::size_t>(values.size(), 1),
-                            [&](XmlOut& to, std::size_t i) {
-                                AppendXmlLeaf(to, "unknown",
-                                              values.empty() ? std::string_view() : values[i]);
-                            });
+    for (const auto& refused : read.refused) {
+        // Named, not bound: a lambda may not take a structured binding in every compiler.
+        const auto& values = refused.second;
+        AppendXmlLeafParent(
+            out, depth + 1, XmlTag{refused.first}, std::max<std::size_t>(values.size(), 1),
+            [&](XmlOut& to, std::size_t i) {
+                AppendXmlLeaf(to, "unknown", values.empty() ? std::string_view() : values[i]);
+            });
     }
     for (const Parameter* parameter : read.unknown) {
         const NamedTag tag = NamedXmlTag(parameter->name, "x-parameter");
