@@ -849,6 +849,16 @@ TEST_F(ConvertCommand, ListsTheFormatsWithTheirTitlesAndExtensions) {
               "yealink        Yealink phone book        .xml\n");
 }
 
+// A stylesheet of one's own: every card's formatted name, each followed by ";".
+constexpr char kNamesStylesheet[] =
+    "<xsl:stylesheet version=\"1.0\" "
+    "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+    "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
+    "<xsl:output method=\"text\"/>\n"
+    "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
+    "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
+    "</xsl:stylesheet>\n";
+
 // A stylesheet names the extension of what it writes, each file and the combined one.
 TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
     WriteBytes(folder_ / "cards/b.vcf", "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
@@ -862,14 +872,7 @@ TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
               "\xEF\xBB\xBF"
               "Display name");
 
-    WriteBytes(folder_ / "own.xsl",
-               "<xsl:stylesheet version=\"1.0\" "
-               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
-               "<xsl:output method=\"text\"/>\n"
-               "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
-               "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
-               "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "own.xsl", kNamesStylesheet);
     WriteBytes(folder_ / "cards/deeper/d.vcf",
                "BEGIN:VCARD\r\nFN:D\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:E\r\nEND:VCARD\r\n");
     result = Convert(folder_.Path(),
@@ -883,14 +886,7 @@ TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
 // Through a stylesheet, standard output gets the transformed document, and the checks
 // against writing over a source look at the files that the format writes.
 TEST_F(ConvertCommand, TransformsToStandardOutputAndChecksTheFormatsOwnTargets) {
-    WriteBytes(folder_ / "names.xsl",
-               "<xsl:stylesheet version=\"1.0\" "
-               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-               "xmlns:v=\"urn:ietf:params:xml:ns:vcard-4.0\">\n"
-               "<xsl:output method=\"text\"/>\n"
-               "<xsl:template match=\"/\"><xsl:for-each select=\"//v:fn\">"
-               "<xsl:value-of select=\".\"/>;</xsl:for-each></xsl:template>\n"
-               "</xsl:stylesheet>\n");
+    WriteBytes(folder_ / "names.xsl", kNamesStylesheet);
     WriteBytes(folder_ / "cards/p.vcf", "BEGIN:VCARD\r\nFN:P\r\nEND:VCARD\r\n");
     WriteBytes(folder_ / "cards/q.vcf", "BEGIN:VCARD\r\nFN:Q\r\nEND:VCARD\r\n");
     Result result = Convert(folder_.Path(),

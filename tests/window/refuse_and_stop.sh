@@ -15,46 +15,8 @@
 set -euo pipefail
 
 program=$1
-for tool in Xvfb openbox xdotool xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is missing"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvanex-refuse.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    if [[ -f $work/program.log ]]; then
-        cat "$work/program.log" >&2
-    fi
-    exit 1
-}
-trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
-
-number=170
-while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do
-    number=$((number + 1))
-done
-export DISPLAY=:$number
-Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    xwininfo -root >/dev/null 2>&1 && break
-    sleep 0.1
-done
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+x_session_start tolvanex-refuse 170 1600x1000x24
 
 mkdir -p "$work/home/Desktop" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
