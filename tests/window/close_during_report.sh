@@ -26,19 +26,6 @@ HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QP
 program_pid=$!
 pids+=("$program_pid")
 
-await_window() {
-    local found
-    for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        if [[ -n $found ]]; then
-            echo "$found"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window called $1"
-}
-
 main=$(await_window '^Tolvanex$')
 sleep 1
 icon=$(xprop -id "$main" _NET_WM_ICON) || fail "xprop could not read the window's icon"

@@ -34,19 +34,6 @@ start() {
     sleep 1
 }
 
-await_window() {
-    local found
-    for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        if [[ -n $found ]]; then
-            echo "$found"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window called $1"
-}
-
 # The box called Tolvanex that is not the main window.
 await_box() {
     local box

@@ -6,8 +6,10 @@
 #   x_session_start NAME FIRST_DISPLAY SCREEN [TOOL]...
 #
 # Sets work (the folder), pids (processes ended at the end; add the program's) and DISPLAY.
-# fail MESSAGE ends the test with the message and the program's log, $work/program.log; a
-# step that fails without a word of its own still says which one it was.
+# await_window TITLE prints the id of the first visible window whose title matches TITLE,
+# waiting up to ten seconds for it. fail MESSAGE ends the test with the message and the
+# program's log, $work/program.log; a step that fails without a word of its own still says
+# which one it was.
 
 x_session_cleanup() {
     for pid in "${pids[@]}"; do
@@ -22,6 +24,19 @@ fail() {
         cat "$work/program.log" >&2
     fi
     exit 1
+}
+
+await_window() {
+    local found
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        if [[ -n $found ]]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window called $1"
 }
 
 x_session_start() {
