@@ -24,7 +24,14 @@
     <xsl:apply-templates select="v:vcards/v:vcard"/>
   </xsl:template>
 
+  <!-- A row is made inside an element of its own, which the text output leaves out but for
+       its text: libxslt copies the text it appends to whole, so the rows go into one small
+       text each rather than into one text as long as the whole sheet. -->
   <xsl:template match="v:vcard">
+    <row><xsl:call-template name="row"/></row>
+  </xsl:template>
+
+  <xsl:template name="row">
     <xsl:variable name="n" select="(.//v:n)[1]"/>
     <xsl:variable name="emails" select=".//v:email"/>
     <xsl:call-template name="field">
@@ -53,11 +60,26 @@
     <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[1]/v:text"/></xsl:call-template>
     <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[2]/v:text"/></xsl:call-template>
     <xsl:call-template name="field"><xsl:with-param name="value" select="$emails[3]/v:text"/></xsl:call-template>
-    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'work'"/></xsl:call-template>
-    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'home'"/></xsl:call-template>
-    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'mobile'"/></xsl:call-template>
-    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'fax'"/></xsl:call-template>
-    <xsl:call-template name="phones"><xsl:with-param name="kind" select="'other'"/></xsl:call-template>
+    <!-- The numbers by kind, told apart in tel-kind's order: fax, mobile, work, home. -->
+    <xsl:variable name="tels" select=".//v:tel"/>
+    <xsl:variable name="no-fax" select="$tels[not(v:parameters/v:type/v:text[translate(., $upper, $lower) = 'fax'])]"/>
+    <xsl:variable name="no-mobile" select="$no-fax[not(v:parameters/v:type/v:text[translate(., $upper, $lower) = 'cell'])]"/>
+    <xsl:variable name="no-work" select="$no-mobile[not(v:parameters/v:type/v:text[translate(., $upper, $lower) = 'work'])]"/>
+    <xsl:call-template name="phones">
+      <xsl:with-param name="numbers" select="$no-mobile[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'work']]"/>
+    </xsl:call-template>
+    <xsl:call-template name="phones">
+      <xsl:with-param name="numbers" select="$no-work[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'home']]"/>
+    </xsl:call-template>
+    <xsl:call-template name="phones">
+      <xsl:with-param name="numbers" select="$no-fax[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'cell']]"/>
+    </xsl:call-template>
+    <xsl:call-template name="phones">
+      <xsl:with-param name="numbers" select="$tels[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'fax']]"/>
+    </xsl:call-template>
+    <xsl:call-template name="phones">
+      <xsl:with-param name="numbers" select="$no-work[not(v:parameters/v:type/v:text[translate(., $upper, $lower) = 'home'])]"/>
+    </xsl:call-template>
     <xsl:call-template name="field">
       <xsl:with-param name="value">
         <xsl:apply-templates select="(.//v:adr[v:parameters/v:type/v:text[translate(., $upper, $lower) = 'work']])[1]"/>
@@ -82,17 +104,14 @@
     <xsl:value-of select="$end-of-row"/>
   </xsl:template>
 
-  <!-- Every number of one kind, joined by "; ". -->
+  <!-- The numbers, joined by "; ". -->
   <xsl:template name="phones">
-    <xsl:param name="kind"/>
+    <xsl:param name="numbers"/>
     <xsl:call-template name="field">
       <xsl:with-param name="value">
-        <xsl:for-each select=".//v:tel">
-          <xsl:variable name="this"><xsl:call-template name="tel-kind"/></xsl:variable>
-          <xsl:if test="$this = $kind">
-            <xsl:text>|</xsl:text>
-            <xsl:call-template name="tel-number"/>
-          </xsl:if>
+        <xsl:for-each select="$numbers">
+          <xsl:text>|</xsl:text>
+          <xsl:call-template name="tel-number"/>
         </xsl:for-each>
       </xsl:with-param>
       <xsl:with-param name="joined" select="true()"/>
