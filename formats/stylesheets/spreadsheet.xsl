@@ -110,11 +110,10 @@
     <xsl:call-template name="field">
       <xsl:with-param name="value">
         <xsl:for-each select="$numbers">
-          <xsl:text>|</xsl:text>
+          <xsl:if test="position() > 1">; </xsl:if>
           <xsl:call-template name="tel-number"/>
         </xsl:for-each>
       </xsl:with-param>
-      <xsl:with-param name="joined" select="true()"/>
     </xsl:call-template>
   </xsl:template>
 
@@ -152,23 +151,11 @@
   </xsl:template>
 
   <!-- One field and its separator. A field with a comma, a quote or a line break is quoted,
-       its quotes doubled. Joined values come as "|A|B" and are written "A; B". -->
+       its quotes doubled. -->
   <xsl:template name="field">
     <xsl:param name="value"/>
     <xsl:param name="last" select="false()"/>
-    <xsl:param name="joined" select="false()"/>
-    <xsl:variable name="text">
-      <xsl:choose>
-        <xsl:when test="$joined">
-          <xsl:call-template name="replace">
-            <xsl:with-param name="text" select="substring($value, 2)"/>
-            <xsl:with-param name="from" select="'|'"/>
-            <xsl:with-param name="to" select="'; '"/>
-          </xsl:call-template>
-        </xsl:when>
-        <xsl:otherwise><xsl:value-of select="$value"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
+    <xsl:variable name="text" select="string($value)"/>
     <xsl:choose>
       <xsl:when test="contains($text, ',') or contains($text, $quote) or contains($text, '&#10;')
                       or contains($text, '&#13;')">
