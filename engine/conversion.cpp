@@ -44,22 +44,22 @@ OutputFormat RecordFormat(const ConversionHooks& hooks) {
 
 // Refuses a document of this size to be transformed when it would not fit in memory;
 // too-large names the file that it comes from.
-void CheckTransformable(std::size_t size, const std::string& tooLarge) {
-    if (size > kMostTransformedBytes) {
+void CheckTransformable(const DocumentTransform& transform, std::size_t size,
+                        const std::string& tooLarge) {
+    if (size > transform.MostDocumentBytes()) {
         throw Failure(kTooLargeToTransformDescription, tooLarge);
     }
 }
 
-// The document as it is written through the transform: the framed xCard records, turned
-// into the transform's own vocabulary.
-std::string TransformedDocument(const DocumentTransform& transform, std::string_view records,
-                                const std::string& tooLarge) {
+// Writes the framed xCard records through the transform, in its own vocabulary.
+void WriteTransformed(const DocumentTransform& transform, std::string_view records,
+                      const std::string& tooLarge, const DocumentTransform::Sink& write) {
     const DocumentFrame frame = FrameOf(OutputFormat::XCard);
-    CheckTransformable(frame.start.size() + records.size() + frame.end.size(), tooLarge);
+    CheckTransformable(transform, frame.start.size() + records.size() + frame.end.size(), tooLarge);
     std::string document;
     document.reserve(frame.start.size() + records.size() + frame.end.size());
     document.append(frame.start).append(records).append(frame.end);
-    return transform.Apply(document);
+    transform.Apply(document, write);
 }
 
 // A row's records grow in its string until they reach this size; a spill then hands them on
@@ -242,11 +242,11 @@ Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception
 // A spill for records to be transformed: they stay whole, since a transform needs the whole
 // document, and the building ends once they and the records gathered before them pass what
 // is transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
-Spill KeepForTransform(const std::string& gathered, const std::string& tooLarge,
-                       std::exception_ptr& failure) {
-    return [&gathered, &tooLarge, &failure](std::string& records) {
+Spill KeepForTransform(const DocumentTransform& transform, const std::string& gathered,
+                       const std::string& tooLarge, std::exception_ptr& failure) {
+    return [&transform, &gathered, &tooLarge, &failure](std::string& records) {
         try {
-            CheckTransformable(gathered.size() + records.size(), tooLarge);
+            CheckTransformable(transform, gathered.size() + records.size(), tooLarge);
         } catch (...) {
             failure = std::current_exception();
             throw;
@@ -262,18 +262,20 @@ void Publish(DocumentWriter& writer, const std::string& target, const Conversion
     }
 }
 
-// Writes a per-file document whose records are built.
+// Writes a per-file document whose records are built: through the transform, or, for a row
+// transformed ahead, as they are.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
                    const ConversionHooks& hooks, const std::string& sourcePath,
-                   StagedDocument* staged) {
-    if (hooks.transform) {
-        const std::string document = TransformedDocument(*hooks.transform, records, sourcePath);
+                   StagedDocument* staged, bool transformed = false) {
+    if (hooks.transform && !transformed) {
+        // Nothing is seen under the target's name unless the transformation succeeds.
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
-        writer.Append(document);
+        WriteTransformed(*hooks.transform, records, sourcePath,
+                         [&writer](std::string_view piece) { writer.Append(piece); });
         Publish(writer, target, hooks);
         return;
     }
-    const DocumentFrame frame = FrameOf(hooks.format);
+    const DocumentFrame frame = transformed ? DocumentFrame{} : FrameOf(hooks.format);
     // A document written ahead for this target is whole already.
     const bool whole = staged != nullptr && staged->WaitsFor(target);
     // The new file replaces the old target in one step, a read-only one too.
@@ -284,6 +286,23 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
         writer.Append(frame.end);
     }
     Publish(writer, target, hooks);
+}
+
+// Turns a built row's records into the transformed document, on the thread that built them;
+// a failure is held for the write step, where it is reported as there.
+void TransformAhead(const DocumentTransform& transform, const std::string& sourcePath,
+                    BuiltRow& built) {
+    std::string document;
+    try {
+        WriteTransformed(transform, built.records, sourcePath,
+                         [&document](std::string_view piece) { document.append(piece); });
+    } catch (const std::exception&) {
+        built.transformFailure = std::current_exception();
+        built.records.clear();
+        return;
+    }
+    built.records = std::move(document);
+    built.transformed = true;
 }
 
 // The rows' paths, taken once for the workers; a row that cannot be read gives an empty
@@ -403,15 +422,12 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     if (hooks.jobs <= 1 || lastRow <= 1) {
         return nullptr;
     }
-    // Each worker also writes its rows' documents ahead into unnamed files, for the targets
-    // that the output place gives now; a row whose target turns out otherwise in its turn
-    // is written then, as without them. A transformed document is written in its turn, on
-    // the thread that transforms it.
+    // Each worker also transforms its rows' records, and writes their documents ahead into
+    // unnamed files, for the targets that the output place gives now; a row whose target
+    // turns out otherwise in its turn is written then, as without them.
     std::optional<OutputPlace> place;
     try {
-        if (!hooks.transform) {
-            place = hooks.outputPlace();
-        }
+        place = hooks.outputPlace();
     } catch (const std::exception&) {
         place.reset();
     }
@@ -420,17 +436,22 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     const SourceKinds kinds = hooks.sources;
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
-        [paths = std::move(paths), format, kinds, place, sourceFolders = HeldFolders(hooks.jobs),
+        [paths = std::move(paths), format, kinds, place, transform = hooks.transform,
+         sourceFolders = HeldFolders(hooks.jobs),
          targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
             BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
                                       102, 106, &sourceFolders[builder]);
-            if (built.built && place) {
-                const DocumentFrame frame = FrameOf(format);
-                built.staged = StagedDocument(PerFileTargetPath(paths[row], *place, kXmlExtension),
-                                              {frame.start, built.records, frame.end},
-                                              &targetFolders[builder]);
+            if (built.built && transform) {
+                TransformAhead(*transform, paths[row], built);
+            }
+            if (built.built && place && !built.transformFailure) {
+                const DocumentFrame frame = transform ? DocumentFrame{} : FrameOf(format);
+                built.staged = StagedDocument(
+                    PerFileTargetPath(paths[row], *place,
+                                      transform ? transform->Extension() : kXmlExtension),
+                    {frame.start, built.records, frame.end}, &targetFolders[builder]);
             }
             return built;
         });
@@ -499,7 +520,11 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         }
         trap.Concerning(target);
         trap.Step(108, [&] {
-            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged);
+            if (built->transformFailure) {
+                std::rethrow_exception(built->transformFailure);
+            }
+            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged,
+                          built->transformed);
         });
         ShowHeldReport(built->report, hooks.reporter);
         return;
@@ -532,9 +557,9 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     const std::string nothingGathered;
     try {
         source->AppendRecords(records, format, sourcePath,
-                              hooks.transform
-                                  ? KeepForTransform(nothingGathered, sourcePath, writeFailure)
-                                  : SpillInto(document, writeFailure));
+                              hooks.transform ? KeepForTransform(*hooks.transform, nothingGathered,
+                                                                 sourcePath, writeFailure)
+                                              : SpillInto(document, writeFailure));
     } catch (const std::exception&) {
         buildFailure = std::current_exception();
     }
@@ -583,9 +608,9 @@ void WriteCombined(const std::string& name,
     // The document starts with its first record: a run in which no row gives one writes
     // nothing, and the old target stays.
     bool started = false;
-    // The records of a document to be transformed are gathered here, in row order, and
-    // written once transformed.
-    std::string gathered;
+    // A document to be transformed is gathered here, its records in row order after its
+    // start, and written once transformed.
+    std::string gathered = hooks.transform ? std::string(frame.start) : std::string();
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!started) {
             writer->Append(frame.start);
@@ -625,12 +650,14 @@ void WriteCombined(const std::string& name,
         const bool startedBefore = started;
         std::exception_ptr appendFailure;
         const BuiltRow built =
-            pipeline ? pipeline->Take()
-                     : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
-                                112, 114, hooks.sourceFolder,
-                                hooks.transform ? KeepForTransform(gathered, name, appendFailure)
-                                                : SpillInto(document, appendFailure),
-                                hooks.reading);
+            pipeline
+                ? pipeline->Take()
+                : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML, 112,
+                           114, hooks.sourceFolder,
+                           hooks.transform
+                               ? KeepForTransform(*hooks.transform, gathered, name, appendFailure)
+                               : SpillInto(document, appendFailure),
+                           hooks.reading);
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
             trap.Step(116, [&] { std::rethrow_exception(appendFailure); });
@@ -651,7 +678,7 @@ void WriteCombined(const std::string& name,
                     document().Append(built.records);
                     return;
                 }
-                CheckTransformable(gathered.size() + built.records.size(), name);
+                CheckTransformable(*hooks.transform, gathered.size() + built.records.size(), name);
                 gathered.append(built.records);
                 started = true;
             })) {
@@ -664,7 +691,10 @@ void WriteCombined(const std::string& name,
     }
     trap.Step(118, [&] {
         if (hooks.transform) {
-            writer->Append(TransformedDocument(*hooks.transform, gathered, name));
+            gathered.append(frame.end);
+            CheckTransformable(*hooks.transform, gathered.size(), name);
+            hooks.transform->Apply(gathered,
+                                   [&writer](std::string_view piece) { writer->Append(piece); });
         } else {
             writer->Append(frame.end);
         }

@@ -1,29 +1,39 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace tolvanex {
-
-// Turns a whole xCard document into another vocabulary (a stylesheet over xCard). The
-// conversion builds xCard records for it and writes what it returns instead of the xCard.
-class DocumentTransform {
-  public:
-    virtual ~DocumentTransform() = default;
-
-    // The extension of the files it writes, with its dot: ".xml", ".html", ".csv", ".txt".
-    virtual const std::string& Extension() const = 0;
-
-    // The transformed document. Raises a Failure naming what failed; it may be called from
-    // any thread.
-    virtual std::string Apply(std::string_view xcardDocument) const = 0;
-};
 
 // The largest xCard document that is transformed: it is held in memory as a tree several
 // times its size, so a larger one is refused with a report rather than exhausting memory.
 inline constexpr std::size_t kMostTransformedBytes = std::size_t{512} << 20;
 
 inline constexpr char kTooLargeToTransformDescription[] = "Too large to transform in memory";
+
+// Turns a whole xCard document into another vocabulary (a stylesheet over xCard). The
+// conversion builds xCard records for it and writes what it gives instead of the xCard.
+class DocumentTransform {
+  public:
+    // Takes the transformed document piece by piece, in order.
+    using Sink = std::function<void(std::string_view piece)>;
+
+    virtual ~DocumentTransform() = default;
+
+    // The extension of the files it writes, with its dot: ".xml", ".html", ".csv", ".txt".
+    virtual const std::string& Extension() const = 0;
+
+    // The largest xCard document it takes; the conversion refuses a larger one with
+    // kTooLargeToTransformDescription, naming the file it comes from.
+    virtual std::size_t MostDocumentBytes() const { return kMostTransformedBytes; }
+
+    // Transforms the document and hands the result to write. Raises a Failure naming what
+    // failed, before anything is handed on when the transformation itself fails; a failure
+    // raised by write ends it and is raised again. It may be called from any thread, on
+    // several at once.
+    virtual void Apply(std::string_view xcardDocument, const Sink& write) const = 0;
+};
 
 }  // namespace tolvanex

@@ -21,6 +21,10 @@ struct BuiltRow {
     bool read = false;   // the source was read whole
     bool built = false;  // and its records were built whole
     std::string records;
+    // The records were turned into the transformed document ahead, which records holds now;
+    // or the transformation failed, to be reported when the document is written.
+    bool transformed = false;
+    std::exception_ptr transformFailure;
     // The per-file document of the records, written ahead where that worked.
     StagedDocument staged;
     std::optional<ReportDetails> report;

@@ -35,7 +35,10 @@ namespace {
 constexpr char kAboutNamespace[] = "urn:tolvanex:format";
 // A stylesheet is a small text; anything far larger is not one.
 constexpr off_t kMostStylesheetBytes = off_t{16} << 20;
-constexpr int kDocumentOptions = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT;
+// The white space that only lays out the xCard document's elements is left out of its tree:
+// xCard has no mixed content, and the tree is about half the size without it.
+constexpr int kDocumentOptions =
+    XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
 // The tree of an xCard document with the transformation's own nodes takes up to about ten
 // times the document's bytes (measured on the benchmark corpus); a little more is allowed
 // for, so a document is refused before its tree could exhaust the machine's memory.
@@ -127,32 +130,32 @@ class Messages {
     int line_ = 0;
 };
 
-extern "C" void CollectMessage(void* context, const char* format, ...) {
-    char text[2048];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    if (context != nullptr) {
-        static_cast<Messages*>(context)->Add(text);
-    }
-}
-
-extern "C" void CollectParsed(void* context, xmlErrorPtr error) {
-    if (context != nullptr && error != nullptr) {
-        static_cast<Messages*>(context)->AddParsed(*error);
-    }
-}
-
-extern "C" void DropMessage(void*, const char*, ...) {}
-
 // The folder that the stylesheet in use may read from, and where its messages go: set for
 // the length of a compilation or a transformation on this thread.
 thread_local const std::string* tAllowedFolder = nullptr;
 thread_local Messages* tMessages = nullptr;
 
-// libxslt's error handlers and loader are the library's own, not a stylesheet's: one
-// stylesheet at a time is compiled or applied.
+// libxml2's and libxslt's own error handlers: what they are told goes to the messages of
+// the stylesheet in use on the telling thread, and nowhere when there is none.
+extern "C" void CollectMessage(void*, const char* format, ...) {
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (tMessages != nullptr) {
+        tMessages->Add(text);
+    }
+}
+
+extern "C" void CollectParsed(void*, xmlErrorPtr error) {
+    if (tMessages != nullptr && error != nullptr) {
+        tMessages->AddParsed(*error);
+    }
+}
+
+// Stylesheets are compiled and freed one at a time; compiled ones are applied on any
+// number of threads at once, each with a transformation context of its own.
 std::mutex gLibraryMutex;
 xsltDocLoaderFunc gDefaultLoader = nullptr;
 xsltSecurityPrefsPtr gSecurity = nullptr;
@@ -237,34 +240,56 @@ void SetUpLibrary() {
         xsltSetDefaultSecurityPrefs(gSecurity);
         gDefaultLoader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(LoadBesideStylesheet);
+        xsltSetGenericErrorFunc(nullptr, CollectMessage);
     });
 }
 
-// Holds the library for one compilation or transformation on this thread, with the
-// stylesheet's folder and its messages.
-class LibraryUse {
+// One compilation or transformation on this thread, with the stylesheet's folder and its
+// messages. libxml2 keeps its error handlers for each thread.
+class ThreadUse {
   public:
-    LibraryUse(const std::string& folder, Messages& messages) : lock_(gLibraryMutex) {
+    ThreadUse(const std::string& folder, Messages& messages) {
         SetUpLibrary();
         tAllowedFolder = &folder;
         tMessages = &messages;
-        xsltSetGenericErrorFunc(&messages, CollectMessage);
-        xmlSetGenericErrorFunc(&messages, CollectMessage);
-        xmlSetStructuredErrorFunc(&messages, CollectParsed);
+        xmlSetGenericErrorFunc(nullptr, CollectMessage);
+        xmlSetStructuredErrorFunc(nullptr, CollectParsed);
     }
-    ~LibraryUse() {
-        xsltSetGenericErrorFunc(nullptr, DropMessage);
-        xmlSetGenericErrorFunc(nullptr, DropMessage);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
+    ~ThreadUse() {
         tAllowedFolder = nullptr;
         tMessages = nullptr;
     }
-    LibraryUse(const LibraryUse&) = delete;
-    LibraryUse& operator=(const LibraryUse&) = delete;
+    ThreadUse(const ThreadUse&) = delete;
+    ThreadUse& operator=(const ThreadUse&) = delete;
+};
+
+// Holds the library for one compilation or for freeing a stylesheet.
+class LibraryUse {
+  public:
+    LibraryUse(const std::string& folder, Messages& messages)
+        : lock_(gLibraryMutex), use_(folder, messages) {}
 
   private:
     std::lock_guard<std::mutex> lock_;
+    ThreadUse use_;
 };
+
+// Hands what libxml2 writes out to a sink, keeping the sink's failure to raise it again.
+struct SinkOutput {
+    const DocumentTransform::Sink* write = nullptr;
+    std::exception_ptr failure;
+};
+
+extern "C" int WriteToSink(void* context, const char* bytes, int size) {
+    auto* output = static_cast<SinkOutput*>(context);
+    try {
+        (*output->write)(std::string_view(bytes, static_cast<std::size_t>(size)));
+        return size;
+    } catch (...) {
+        output->failure = std::current_exception();
+        return -1;
+    }
+}
 
 struct DocumentFree {
     void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
@@ -396,13 +421,16 @@ std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
     return stylesheet;
 }
 
-std::string Stylesheet::Apply(std::string_view xcardDocument) const {
-    if (xcardDocument.size() > kMostTransformedBytes ||
-        xcardDocument.size() > PhysicalMemory() / kTreeBytesPerDocumentByte) {
+std::size_t Stylesheet::MostDocumentBytes() const {
+    return std::min(kMostTransformedBytes, PhysicalMemory() / kTreeBytesPerDocumentByte);
+}
+
+void Stylesheet::Apply(std::string_view xcardDocument, const Sink& write) const {
+    if (xcardDocument.size() > MostDocumentBytes()) {
         throw Failure(kTooLargeToTransformDescription, path_);
     }
     Messages messages;
-    const LibraryUse use(folder_, messages);
+    const ThreadUse use(folder_, messages);
     Document document(xmlReadMemory(xcardDocument.data(), static_cast<int>(xcardDocument.size()),
                                     nullptr, "UTF-8", kDocumentOptions));
     if (!document) {
@@ -421,15 +449,32 @@ std::string Stylesheet::Apply(std::string_view xcardDocument) const {
     if (!result || context->state != XSLT_STATE_OK) {
         throw Failure(messages.Description("the transformation failed"), path_);
     }
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    if (xsltSaveResultToString(&bytes, &size, result.get(), style) != 0) {
-        xmlFree(bytes);
+    // An empty result writes nothing, not even a declaration.
+    if (result->children == nullptr) {
+        return;
+    }
+    // Written out in the encoding of xsl:output, UTF-8 as it stands.
+    const xmlChar* encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(encoding, style, encoding);
+    xmlCharEncodingHandlerPtr encoder =
+        encoding != nullptr ? xmlFindCharEncodingHandler(reinterpret_cast<const char*>(encoding))
+                            : nullptr;
+    if (encoder != nullptr && std::string_view(encoder->name) == "UTF-8") {
+        encoder = nullptr;
+    }
+    SinkOutput output{&write, nullptr};
+    xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(WriteToSink, nullptr, &output, encoder);
+    if (buffer == nullptr) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    const int saved = xsltSaveResultTo(buffer, result.get(), style);
+    const int closed = xmlOutputBufferClose(buffer);
+    if (output.failure) {
+        std::rethrow_exception(output.failure);
+    }
+    if (saved < 0 || closed < 0) {
         throw Failure(messages.Description("the result could not be written out"), path_);
     }
-    std::string output(reinterpret_cast<const char*>(bytes), bytes != nullptr ? size : 0);
-    xmlFree(bytes);
-    return output;
 }
 
 std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {

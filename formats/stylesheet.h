@@ -26,7 +26,9 @@ class Stylesheet : public DocumentTransform {
     // From xsl:output: ".xml" for the xml method (the default), ".html" for html, and for
     // text ".csv" when the media type is "text/csv", else ".txt".
     const std::string& Extension() const override { return extension_; }
-    std::string Apply(std::string_view xcardDocument) const override;
+    // kMostTransformedBytes, or less on a machine whose memory would not hold its tree.
+    std::size_t MostDocumentBytes() const override;
+    void Apply(std::string_view xcardDocument, const Sink& write) const override;
 
     const std::string& Path() const { return path_; }
     // From the stylesheet's own <tx:about title="...">description</tx:about>

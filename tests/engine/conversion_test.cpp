@@ -627,18 +627,29 @@ TEST(ConvertVCFToStream, WritesIntoTheDescriptorAndNamesItInAFailure) {
                   Report("Broken pipe: standard output", location::kConvertVCFToSingleXML, 118)}));
 }
 
-// Stands for a stylesheet: marks the whole xCard document it is given.
+// Stands for a stylesheet: marks the whole xCard document it is given, and takes documents
+// up to a size that a test may set.
 class MarkingTransform final : public DocumentTransform {
   public:
+    explicit MarkingTransform(std::size_t most = kMostTransformedBytes) : most_(most) {}
     const std::string& Extension() const override { return extension_; }
-    std::string Apply(std::string_view xcardDocument) const override {
-        std::string marked = "[";
-        return marked.append(xcardDocument).append("]");
+    std::size_t MostDocumentBytes() const override { return most_; }
+    void Apply(std::string_view xcardDocument, const Sink& write) const override {
+        write("[");
+        write(xcardDocument);
+        write("]");
     }
 
   private:
     std::string extension_ = ".txt";
+    std::size_t most_;
 };
+
+// The xCard document of one card with the name given.
+std::string XCardOfName(const std::string& name) {
+    return std::string(kXCardDocumentStart) + "  <vcard>\n    <fn><text>" + name +
+           "</text></fn>\n  </vcard>\n" + std::string(kXCardDocumentEnd);
+}
 
 // Through a transform, the records are xCard and the document written is the transform's,
 // under its extension; to a stream it goes out once every row is built. A row without a
@@ -647,10 +658,7 @@ TEST(Conversions, WriteTheTransformedDocumentUnderTheTransformsExtension) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
     WriteBytes(folder / "none.vcf", "FN:none\n");
-    const std::string document = std::string(kXCardDocumentStart) +
-                                 "  <vcard>\n    <fn><text>A</text></fn>\n  </vcard>\n" +
-                                 std::string(kXCardDocumentEnd);
-    const std::string marked = MarkingTransform().Apply(document);
+    const std::string marked = "[" + XCardOfName("A") + "]";
     RecordingHooks recorder;
     recorder.place = Place(true, folder / "out", false);
     ConversionHooks hooks = recorder.Conversion();
@@ -672,6 +680,45 @@ TEST(Conversions, WriteTheTransformedDocumentUnderTheTransformsExtension) {
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{Report("no vCard found: " + folder / "none.vcf",
                                                location::kConvertVCFToSingleXML, 114)}));
+}
+
+// A document larger than the transform takes is reported, naming the source (per file, on
+// one job and on two) or the combined target, and nothing is written for it; one of just
+// the size it takes is transformed.
+TEST(Conversions, RefuseADocumentTooLargeToTransform) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+    WriteBytes(folder / "b.vcf", "BEGIN:VCARD\r\nFN:Bee\r\nEND:VCARD\r\n");
+    const VectorRows rows({folder / "a.vcf", folder / "b.vcf"});
+    const std::string tooLarge = "Too large to transform in memory: ";
+    for (const unsigned jobs : {1U, 2U}) {
+        RecordingHooks recorder;
+        recorder.place = Place(false, "", true);
+        ConversionHooks hooks = recorder.Conversion();
+        hooks.transform = std::make_shared<MarkingTransform>(XCardOfName("A").size());
+        hooks.jobs = jobs;
+        const std::unique_ptr<RowPipeline> pipeline = PerFilePipeline(rows, rows.Count(), hooks);
+        hooks.pipeline = pipeline.get();
+        for (std::size_t row = 1; row <= rows.Count(); ++row) {
+            ConvertVCFFileToXML(rows.PathAt(row), hooks);
+        }
+        EXPECT_EQ(ReadBytes(folder / "a.txt"), "[" + XCardOfName("A") + "]") << jobs;
+        EXPECT_FALSE(std::filesystem::exists(folder / "b.txt")) << jobs;
+        EXPECT_EQ(recorder.reports,
+                  (std::vector<std::string>{
+                      Report(tooLarge + folder / "b.vcf", location::kConvertVCFFileToXML, 108)}))
+            << jobs;
+        std::filesystem::remove(folder / "a.txt");
+    }
+
+    RecordingHooks recorder;
+    ConversionHooks hooks = recorder.Conversion();
+    hooks.transform = std::make_shared<MarkingTransform>(XCardOfName("A").size());
+    ConvertVCFToSingleXML(folder / "output.txt", rows, hooks);
+    EXPECT_FALSE(std::filesystem::exists(folder / "output.txt"));
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{Report(tooLarge + folder / "output.txt",
+                                               location::kConvertVCFToSingleXML, 116)}));
 }
 
 // With streams taken, a FIFO is read to its end in each reading, a stream larger than a

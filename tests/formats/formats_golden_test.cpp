@@ -52,8 +52,9 @@ class ShippedFormatGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(ShippedFormatGolden, TransformsItsFixtureToTheExpectedBytes) {
     const auto stylesheet = formats::Stylesheet::Load(std::string(TOLVANEX_STYLESHEETS) + "/" +
                                                       GetParam().format + ".xsl");
-    const std::string actual =
-        stylesheet->Apply(XCardDocument(ReadBytes((kData / GetParam().fixture).string())));
+    std::string actual;
+    stylesheet->Apply(XCardDocument(ReadBytes((kData / GetParam().fixture).string())),
+                      [&actual](std::string_view piece) { actual.append(piece); });
     const std::string expected = ReadBytes((kData / GetParam().expected).string());
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
     EXPECT_EQ(stylesheet->Extension(), std::filesystem::path(GetParam().expected).extension());

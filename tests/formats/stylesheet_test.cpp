@@ -29,6 +29,13 @@ std::string Stylesheet(const std::string& body) {
            body + "\n</xsl:stylesheet>\n";
 }
 
+// The whole document that the stylesheet writes.
+std::string Applied(const formats::Stylesheet& stylesheet, std::string_view xcard) {
+    std::string written;
+    stylesheet.Apply(xcard, [&written](std::string_view piece) { written.append(piece); });
+    return written;
+}
+
 struct ExtensionCase {
     const char* name;
     const char* output;
@@ -60,7 +67,25 @@ TEST(Stylesheet, TransformsWithWhatItIncludesFromBesideIt) {
                           "</xsl:template>"));
     WriteBytes(folder / "f.xsl", Stylesheet("<xsl:include href=\"part.xsl\"/>\n"
                                             "<xsl:output method=\"text\"/>"));
-    EXPECT_EQ(formats::Stylesheet::Load(folder / "f.xsl")->Apply(kXCard), "\n  [Ann]\n");
+    // The white space that lays out the xCard document is not part of it.
+    EXPECT_EQ(Applied(*formats::Stylesheet::Load(folder / "f.xsl"), kXCard), "[Ann]");
+}
+
+// A failure of the sink ends the writing and is raised as it was.
+TEST(Stylesheet, RaisesTheFailureOfWhatItWritesTo) {
+    TempFolder folder;
+    WriteBytes(folder / "f.xsl", Stylesheet("<xsl:output method=\"text\"/>"));
+    int calls = 0;
+    try {
+        formats::Stylesheet::Load(folder / "f.xsl")->Apply(kXCard, [&calls](std::string_view) {
+            ++calls;
+            throw Failure("No space left on device", "out.txt");
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "No space left on device: out.txt");
+    }
+    EXPECT_EQ(calls, 1);
 }
 
 struct FailureCase {
@@ -86,8 +111,8 @@ TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
     try {
         const auto stylesheet = formats::Stylesheet::Load(folder / "sub/f.xsl");
         EXPECT_FALSE(GetParam().atLoad);
-        stylesheet->Apply(kXCard);
-        ADD_FAILURE() << "no failure";
+        const std::string written = Applied(*stylesheet, kXCard);
+        ADD_FAILURE() << "no failure: " << written;
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Path(), folder / "sub/f.xsl");
         EXPECT_EQ(failure.Description(), expected);
