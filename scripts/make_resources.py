@@ -271,14 +271,49 @@ def icon_png():
     return png_bytes(canvas.rgba_rows())
 
 
+def portrait_png(size, ground, skin, hair, clothes, long_hair=False, face=False):
+    """A square portrait, drawn on a 24 by 24 grid scaled to size: head and shoulders on a
+    plain ground, short hair on top of the head or long hair falling behind it, and with face
+    a pair of eyes and a smile."""
+    s = size / 24
+    canvas = Canvas(size, size, ground)
+    if long_hair:
+        canvas.fill(box(12 * s, 12.5 * s, 6.6 * s, 6.5 * s, 3 * s), hair)
+    canvas.fill(box(12 * s, 23 * s, 9 * s, 5 * s, 4.5 * s), clothes)
+    canvas.fill(circle(12 * s, 10 * s, 5.2 * s), skin)
+    canvas.fill(box(12 * s, 5.8 * s, 5.4 * s, 2.2 * s, 2.2 * s), hair)
+    if face:
+        for eye_x in (10, 14):
+            canvas.fill(circle(eye_x * s, 10 * s, 0.6 * s), (40, 40, 40, 255))
+        canvas.fill(stroke([(10.2 * s, 12.6 * s), (12 * s, 13.4 * s), (13.8 * s, 12.6 * s)],
+                           0.5 * s), (150, 70, 60, 255))
+    return png_bytes(canvas.rgba_rows(), alpha=False)
+
+
 def avatar_png():
     """A 24 by 24 portrait for the photo sample: a head and shoulders on a teal ground."""
-    canvas = Canvas(24, 24, (46, 139, 135, 255))
-    skin = (233, 196, 160, 255)
-    canvas.fill(box(12, 23, 9, 5, 4.5), (70, 70, 110, 255))
-    canvas.fill(circle(12, 10, 5.2), skin)
-    canvas.fill(box(12, 5.8, 5.4, 2.2, 2.2), (80, 50, 30, 255))
-    return png_bytes(canvas.rgba_rows(), alpha=False)
+    return portrait_png(24, (46, 139, 135, 255), (233, 196, 160, 255), (80, 50, 30, 255),
+                        (70, 70, 110, 255))
+
+
+# The people of the team sample, each with a portrait of their own (80 by 80, the size the
+# contact sheet shows): ground, skin, hair, clothes, long hair.
+TEAM_PORTRAITS = {
+    "Amara": ((224, 170, 90, 255), (141, 85, 54, 255), (30, 22, 18, 255), (40, 90, 150, 255),
+              True),
+    "Tomasz": ((120, 160, 200, 255), (238, 203, 173, 255), (170, 120, 60, 255),
+               (90, 90, 90, 255), False),
+    "Hina": ((200, 120, 140, 255), (241, 212, 180, 255), (20, 20, 30, 255),
+             (235, 235, 235, 255), True),
+    "Lucas": ((110, 170, 120, 255), (198, 134, 94, 255), (60, 40, 30, 255), (160, 50, 50, 255),
+              False),
+}
+
+
+def team_photo(first_name):
+    ground, skin, hair, clothes, long_hair = TEAM_PORTRAITS[first_name]
+    png = portrait_png(80, ground, skin, hair, clothes, long_hair=long_hair, face=True)
+    return fold("PHOTO;ENCODING=b;TYPE=PNG:" + base64.b64encode(png).decode("ascii"))
 
 
 # --------------------------------------------------------------------------------------
@@ -488,6 +523,58 @@ def photo_card():
     )
 
 
+def team_cards():
+    return card_lines(
+        "BEGIN:VCARD",
+        "VERSION:3.0",
+        "N:Okonkwo;Amara;;Dr.;",
+        "FN:Dr. Amara Okonkwo",
+        "ORG:Brightwater Clinic;Cardiology",
+        "TITLE:Consultant Cardiologist",
+        "TEL;TYPE=WORK,VOICE:+44 20 5550 1201",
+        "TEL;TYPE=CELL:+44 7700 555 120",
+        "EMAIL;TYPE=INTERNET,WORK:amara.okonkwo@example.org",
+        "ADR;TYPE=WORK:;;14 Harbour Row;Bristol;;BS1 5AA;United Kingdom",
+        team_photo("Amara"),
+        "END:VCARD",
+        "BEGIN:VCARD",
+        "VERSION:3.0",
+        "N:W\u00f3jcik;Tomasz;;;",
+        "FN:Tomasz W\u00f3jcik",
+        "ORG:Brightwater Clinic",
+        "TITLE:Head of IT",
+        "TEL;TYPE=WORK,VOICE:+44 20 5550 1288",
+        "TEL;TYPE=WORK,FAX:+44 20 5550 1299",
+        "EMAIL;TYPE=INTERNET,WORK:tomasz.wojcik@example.org",
+        "EMAIL;TYPE=INTERNET,HOME:t.wojcik@example.net",
+        team_photo("Tomasz"),
+        "END:VCARD",
+        "BEGIN:VCARD",
+        "VERSION:3.0",
+        "N:Tanaka;Hina;;;",
+        "FN:Hina Tanaka",
+        "ORG:Brightwater Clinic;Research",
+        "TITLE:Data Scientist",
+        "TEL;TYPE=CELL:+44 7700 555 134",
+        "EMAIL;TYPE=INTERNET,WORK:hina.tanaka@example.org",
+        "ADR;TYPE=HOME:;;3 Quay Street;Bath;;BA1 1AB;United Kingdom",
+        team_photo("Hina"),
+        "END:VCARD",
+        "BEGIN:VCARD",
+        "VERSION:3.0",
+        "N:Ferreira;Lucas;;;",
+        "FN:Lucas Ferreira",
+        "ORG:Ferreira & Filhos Catering",
+        "TITLE:Owner",
+        "TEL;TYPE=WORK,VOICE:+351 21 555 0147",
+        "TEL;TYPE=HOME:+351 21 555 0148",
+        "EMAIL;TYPE=INTERNET:lucas@example.com",
+        "ADR;TYPE=WORK:;;Rua das Flores 27;Lisboa;;1200-195;Portugal",
+        team_photo("Lucas"),
+        "END:VCARD",
+    )
+
+
 def minimal_card():
     return card_lines(
         "BEGIN:VCARD",
@@ -544,6 +631,7 @@ SAMPLES = {
         lambda: b"\xff\xfe" + joined(windows_contacts_card(), "\r\n").encode("utf-16-le"),
     "card-with-photo.vcf": lambda: joined(photo_card(), "\r\n").encode("ascii"),
     "minimal-2.1.vcf": lambda: joined(minimal_card(), "\n").encode("ascii"),
+    "team-3.0-photos.vcf": lambda: joined(team_cards(), "\r\n").encode("utf-8"),
     "android-2.1-quoted-printable-utf8.vcf":
         lambda: joined(android_cards(), "\r\n").encode("ascii"),
 }

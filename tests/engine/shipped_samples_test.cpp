@@ -39,6 +39,7 @@ std::vector<SampleCase> Cases() {
         "minimal-2.1",
         "outlook-2.1-windows-1252",
         "phone-3.0-utf8-greek",
+        "team-3.0-photos",
         "windows-contacts-utf16le",
     };
     std::vector<SampleCase> cases;
