@@ -240,13 +240,13 @@ Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception
 }
 
 // A spill for records to be transformed: they stay whole, since a transform needs the whole
-// document, and the building ends once they and the records gathered before them pass what
-// is transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
-Spill KeepForTransform(const DocumentTransform& transform, const std::string& gathered,
+// document, and the building ends once they and the gathered bytes before them pass what is
+// transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
+Spill KeepForTransform(const DocumentTransform& transform, const std::size_t& gathered,
                        const std::string& tooLarge, std::exception_ptr& failure) {
     return [&transform, &gathered, &tooLarge, &failure](std::string& records) {
         try {
-            CheckTransformable(transform, gathered.size() + records.size(), tooLarge);
+            CheckTransformable(transform, gathered + records.size(), tooLarge);
         } catch (...) {
             failure = std::current_exception();
             throw;
@@ -554,7 +554,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::exception_ptr writeFailure;
     std::exception_ptr buildFailure;
     std::string records;
-    const std::string nothingGathered;
+    const std::size_t nothingGathered = 0;
     try {
         source->AppendRecords(records, format, sourcePath,
                               hooks.transform ? KeepForTransform(*hooks.transform, nothingGathered,
@@ -608,9 +608,10 @@ void WriteCombined(const std::string& name,
     // The document starts with its first record: a run in which no row gives one writes
     // nothing, and the old target stays.
     bool started = false;
-    // A document to be transformed is gathered here, its records in row order after its
-    // start, and written once transformed.
-    std::string gathered = hooks.transform ? std::string(frame.start) : std::string();
+    // A document to be transformed goes to a run of the transform, its start and then its
+    // records in row order, and is written once transformed; gathered counts its bytes.
+    std::unique_ptr<DocumentTransform::Run> transformRun;
+    std::size_t gathered = frame.start.size();
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!started) {
             writer->Append(frame.start);
@@ -649,7 +650,7 @@ void WriteCombined(const std::string& name,
         const std::uint64_t recordStart = writer->Size();
         const bool startedBefore = started;
         std::exception_ptr appendFailure;
-        const BuiltRow built =
+        BuiltRow built =
             pipeline
                 ? pipeline->Take()
                 : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML, 112,
@@ -678,8 +679,13 @@ void WriteCombined(const std::string& name,
                     document().Append(built.records);
                     return;
                 }
-                CheckTransformable(*hooks.transform, gathered.size() + built.records.size(), name);
-                gathered.append(built.records);
+                CheckTransformable(*hooks.transform, gathered + built.records.size(), name);
+                if (!transformRun) {
+                    transformRun = hooks.transform->Start();
+                    transformRun->Add(std::string(frame.start));
+                }
+                gathered += built.records.size();
+                transformRun->Add(std::move(built.records));
                 started = true;
             })) {
             return;
@@ -691,10 +697,9 @@ void WriteCombined(const std::string& name,
     }
     trap.Step(118, [&] {
         if (hooks.transform) {
-            gathered.append(frame.end);
-            CheckTransformable(*hooks.transform, gathered.size(), name);
-            hooks.transform->Apply(gathered,
-                                   [&writer](std::string_view piece) { writer->Append(piece); });
+            CheckTransformable(*hooks.transform, gathered + frame.end.size(), name);
+            transformRun->Add(std::string(frame.end));
+            transformRun->Finish([&writer](std::string_view piece) { writer->Append(piece); });
         } else {
             writer->Append(frame.end);
         }

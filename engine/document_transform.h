@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,20 @@ class DocumentTransform {
     // raised by write ends it and is raised again. It may be called from any thread, on
     // several at once.
     virtual void Apply(std::string_view xcardDocument, const Sink& write) const = 0;
+
+    // One document that comes in parts, in order, the first starting with the document's
+    // start and the last ending with its end.
+    class Run {
+      public:
+        virtual ~Run() = default;
+        virtual void Add(std::string&& part) = 0;
+        // Transforms the whole document as Apply does.
+        virtual void Finish(const Sink& write) = 0;
+    };
+
+    // A run for a document that comes in parts. This one gathers the parts and applies the
+    // whole; a transform may read them as they come instead.
+    virtual std::unique_ptr<Run> Start() const;
 };
 
 }  // namespace tolvanex

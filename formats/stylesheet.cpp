@@ -19,13 +19,17 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "error_trap.h"
 
@@ -425,29 +429,25 @@ std::size_t Stylesheet::MostDocumentBytes() const {
     return std::min(kMostTransformedBytes, PhysicalMemory() / kTreeBytesPerDocumentByte);
 }
 
-void Stylesheet::Apply(std::string_view xcardDocument, const Sink& write) const {
-    if (xcardDocument.size() > MostDocumentBytes()) {
-        throw Failure(kTooLargeToTransformDescription, path_);
-    }
+namespace {
+
+// Transforms the document with the stylesheet and writes the result out through write.
+// Failures name path; the messages go to the stylesheet's folder's use on this thread.
+void TransformAndWrite(xsltStylesheetPtr style, const std::string& path, const std::string& folder,
+                       xmlDocPtr document, const DocumentTransform::Sink& write) {
     Messages messages;
-    const ThreadUse use(folder_, messages);
-    Document document(xmlReadMemory(xcardDocument.data(), static_cast<int>(xcardDocument.size()),
-                                    nullptr, "UTF-8", kDocumentOptions));
-    if (!document) {
-        throw Failure(kTooLargeToTransformDescription, path_);
-    }
-    xsltStylesheetPtr style = compiled_->style;
+    const ThreadUse use(folder, messages);
     std::unique_ptr<xsltTransformContext, ContextFree> context(
-        xsltNewTransformContext(style, document.get()));
+        xsltNewTransformContext(style, document));
     if (!context) {
-        throw Failure(kTooLargeToTransformDescription, path_);
+        throw Failure(kTooLargeToTransformDescription, path);
     }
     xsltSetCtxtSecurityPrefs(gSecurity, context.get());
     xsltSetTransformErrorFunc(context.get(), &messages, CollectMessage);
     Document result(
-        xsltApplyStylesheetUser(style, document.get(), nullptr, nullptr, nullptr, context.get()));
+        xsltApplyStylesheetUser(style, document, nullptr, nullptr, nullptr, context.get()));
     if (!result || context->state != XSLT_STATE_OK) {
-        throw Failure(messages.Description("the transformation failed"), path_);
+        throw Failure(messages.Description("the transformation failed"), path);
     }
     // An empty result writes nothing, not even a declaration.
     if (result->children == nullptr) {
@@ -465,7 +465,7 @@ void Stylesheet::Apply(std::string_view xcardDocument, const Sink& write) const 
     SinkOutput output{&write, nullptr};
     xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(WriteToSink, nullptr, &output, encoder);
     if (buffer == nullptr) {
-        throw Failure(kTooLargeToTransformDescription, path_);
+        throw Failure(kTooLargeToTransformDescription, path);
     }
     const int saved = xsltSaveResultTo(buffer, result.get(), style);
     const int closed = xmlOutputBufferClose(buffer);
@@ -473,8 +473,122 @@ void Stylesheet::Apply(std::string_view xcardDocument, const Sink& write) const 
         std::rethrow_exception(output.failure);
     }
     if (saved < 0 || closed < 0) {
-        throw Failure(messages.Description("the result could not be written out"), path_);
+        throw Failure(messages.Description("the result could not be written out"), path);
     }
+}
+
+// A document read on a thread of its own as its parts come, so that reading it overlaps the
+// building of its records; it is transformed on the thread that finishes it.
+class ReadingRun final : public DocumentTransform::Run {
+  public:
+    ReadingRun(xsltStylesheetPtr style, const std::string& path, const std::string& folder)
+        : style_(style), path_(path), folder_(folder), reader_([this] { Read(); }) {}
+
+    ~ReadingRun() override {
+        End(true);
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+    }
+    ReadingRun(const ReadingRun&) = delete;
+    ReadingRun& operator=(const ReadingRun&) = delete;
+
+    void Add(std::string&& part) override {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            parts_.push_back(std::move(part));
+        }
+        changed_.notify_one();
+    }
+
+    void Finish(const DocumentTransform::Sink& write) override {
+        End(false);
+        reader_.join();
+        if (!document_) {
+            throw Failure(kTooLargeToTransformDescription, path_);
+        }
+        TransformAndWrite(style_, path_, folder_, document_.get(), write);
+    }
+
+  private:
+    void End(bool abandoned) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            abandoned_ = abandoned_ || abandoned;
+        }
+        changed_.notify_one();
+    }
+
+    // Parses the parts in order until the run ends; the document is kept only when it was
+    // read whole (the xCard is well-formed, so a failure means memory ran out).
+    void Read() {
+        Messages messages;
+        const ThreadUse use(folder_, messages);
+        xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+        bool failed = parser == nullptr || xmlCtxtUseOptions(parser, kDocumentOptions) != 0;
+        bool abandoned = false;
+        for (;;) {
+            std::string part;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return ended_ || !parts_.empty(); });
+                abandoned = abandoned_;
+                if (abandoned || parts_.empty()) {
+                    break;
+                }
+                part = std::move(parts_.front());
+                parts_.pop_front();
+            }
+            failed = failed || xmlParseChunk(parser, part.data(), static_cast<int>(part.size()),
+                                             0) != XML_ERR_OK;
+        }
+        if (parser == nullptr) {
+            return;
+        }
+        failed = failed || abandoned || xmlParseChunk(parser, nullptr, 0, 1) != XML_ERR_OK ||
+                 parser->wellFormed == 0;
+        Document document(parser->myDoc);
+        parser->myDoc = nullptr;
+        xmlFreeParserCtxt(parser);
+        if (!failed) {
+            document_ = std::move(document);
+        }
+    }
+
+    xsltStylesheetPtr style_;
+    const std::string& path_;
+    const std::string& folder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> parts_;
+    bool ended_ = false;
+    bool abandoned_ = false;
+    Document document_;
+    std::thread reader_;
+};
+
+}  // namespace
+
+void Stylesheet::Apply(std::string_view xcardDocument, const Sink& write) const {
+    if (xcardDocument.size() > MostDocumentBytes()) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    Document document;
+    {
+        Messages messages;
+        const ThreadUse use(folder_, messages);
+        document.reset(xmlReadMemory(xcardDocument.data(), static_cast<int>(xcardDocument.size()),
+                                     nullptr, "UTF-8", kDocumentOptions));
+    }
+    if (!document) {
+        throw Failure(kTooLargeToTransformDescription, path_);
+    }
+    TransformAndWrite(compiled_->style, path_, folder_, document.get(), write);
+}
+
+std::unique_ptr<DocumentTransform::Run> Stylesheet::Start() const {
+    return std::make_unique<ReadingRun>(compiled_->style, path_, folder_);
 }
 
 std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {

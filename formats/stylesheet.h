@@ -29,6 +29,8 @@ class Stylesheet : public DocumentTransform {
     // kMostTransformedBytes, or less on a machine whose memory would not hold its tree.
     std::size_t MostDocumentBytes() const override;
     void Apply(std::string_view xcardDocument, const Sink& write) const override;
+    // Reads the document's parts on a thread of its own as they come.
+    std::unique_ptr<Run> Start() const override;
 
     const std::string& Path() const { return path_; }
     // From the stylesheet's own <tx:about title="...">description</tx:about>

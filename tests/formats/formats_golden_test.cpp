@@ -37,12 +37,15 @@ const std::vector<GoldenCase> kCases = {
     {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
 };
 
-std::string XCardDocument(const std::string& fileBytes) {
-    std::string document(kXCardDocumentStart);
-    ReadCards(fileBytes, Base64Values::Keep,
-              [&document](Card&& card) { AppendXCard(document, card); });
-    document.append(kXCardDocumentEnd);
-    return document;
+// The xCard document of the file in parts: its start, each card, its end.
+std::vector<std::string> XCardParts(const std::string& fileBytes) {
+    std::vector<std::string> parts{std::string(kXCardDocumentStart)};
+    ReadCards(fileBytes, Base64Values::Keep, [&parts](Card&& card) {
+        parts.emplace_back();
+        AppendXCard(parts.back(), card);
+    });
+    parts.emplace_back(kXCardDocumentEnd);
+    return parts;
 }
 
 const std::filesystem::path kData = std::filesystem::path(TOLVANEX_TEST_DATA) / "formats";
@@ -52,11 +55,24 @@ class ShippedFormatGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(ShippedFormatGolden, TransformsItsFixtureToTheExpectedBytes) {
     const auto stylesheet = formats::Stylesheet::Load(std::string(TOLVANEX_STYLESHEETS) + "/" +
                                                       GetParam().format + ".xsl");
-    std::string actual;
-    stylesheet->Apply(XCardDocument(ReadBytes((kData / GetParam().fixture).string())),
-                      [&actual](std::string_view piece) { actual.append(piece); });
+    const std::vector<std::string> parts =
+        XCardParts(ReadBytes((kData / GetParam().fixture).string()));
     const std::string expected = ReadBytes((kData / GetParam().expected).string());
+    // Whole, and read part by part as a combined run hands the cards on.
+    std::string whole;
+    for (const std::string& part : parts) {
+        whole.append(part);
+    }
+    std::string actual;
+    stylesheet->Apply(whole, [&actual](std::string_view piece) { actual.append(piece); });
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
+    const std::unique_ptr<DocumentTransform::Run> run = stylesheet->Start();
+    for (std::string part : parts) {
+        run->Add(std::move(part));
+    }
+    std::string inParts;
+    run->Finish([&inParts](std::string_view piece) { inParts.append(piece); });
+    EXPECT_EQ(inParts, expected) << FirstDifference(inParts, expected);
     EXPECT_EQ(stylesheet->Extension(), std::filesystem::path(GetParam().expected).extension());
 }
 

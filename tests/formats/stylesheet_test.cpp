@@ -71,6 +71,20 @@ TEST(Stylesheet, TransformsWithWhatItIncludesFromBesideIt) {
     EXPECT_EQ(Applied(*formats::Stylesheet::Load(folder / "f.xsl"), kXCard), "[Ann]");
 }
 
+// A run left before it is finished, with none, some or all of its parts, stops reading.
+TEST(Stylesheet, LeavesARunThatIsNotFinished) {
+    TempFolder folder;
+    WriteBytes(folder / "f.xsl", Stylesheet("<xsl:output method=\"text\"/>"));
+    const auto stylesheet = formats::Stylesheet::Load(folder / "f.xsl");
+    const std::string document = kXCard;
+    for (const std::size_t parts : {0, 1, 4}) {
+        const std::unique_ptr<DocumentTransform::Run> run = stylesheet->Start();
+        for (std::size_t part = 0; part < parts; ++part) {
+            run->Add(document.substr(part * 40, 40));
+        }
+    }
+}
+
 // A failure of the sink ends the writing and is raised as it was.
 TEST(Stylesheet, RaisesTheFailureOfWhatItWritesTo) {
     TempFolder folder;
