@@ -43,9 +43,9 @@ constexpr off_t kMostStylesheetBytes = off_t{16} << 20;
 // xCard has no mixed content, and the tree is about half the size without it.
 constexpr int kDocumentOptions =
     XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
-// The tree of an xCard document with the transformation's own nodes takes up to about ten
-// times the document's bytes (measured on the benchmark corpus); a little more is allowed
-// for, so a document is refused before its tree could exhaust the machine's memory.
+// The tree of an xCard document with the transformation's own nodes takes up to about six
+// times the document's bytes (measured on the benchmark corpus); twice that is allowed for,
+// so a document is refused before its tree could exhaust the machine's memory.
 constexpr std::size_t kTreeBytesPerDocumentByte = 12;
 
 std::size_t PhysicalMemory() {
