@@ -11,8 +11,9 @@
 #   BUILD_DIR (or TOLVANEX_BUILD_DIR) defaults to build/ in the repository; it is configured
 #   and tolvanex-convert brought up to date as bench/run_benchmarks.sh does. The corpus is
 #   bench/corpus/normal, written by generate_corpus.py when it is missing, or the folder that
-#   TOLVANEX_CORPUS names. TOLVANEX_RUNS sets
-#   the runs per command (default 10). Needs hyperfine, GNU time (/usr/bin/time), python3.
+#   TOLVANEX_CORPUS names. TOLVANEX_RUNS sets the runs per command (default 10), and
+#   TOLVANEX_JOBS the --jobs of every run, the same on both sides (default: the number of
+#   processors). Needs hyperfine, GNU time (/usr/bin/time), python3.
 # The exit status is 0 when every target is met, 1 when one is missed.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build_dir=${1:-${TOLVANEX_BUILD_DIR:-$source_dir/build}}
 runs=${TOLVANEX_RUNS:-10}
+jobs=${TOLVANEX_JOBS:-$(nproc)}
 
 require_tools hyperfine /usr/bin/time python3
 prepare_build "$build_dir" -DTOLVANEX_BUILD_WINDOW=OFF
@@ -36,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 formats=(yealink cisco grandstream snom spreadsheet contact-sheet)
 phone_books=(yealink cisco grandstream snom)
 q() { printf '%q' "$1"; }
-run() { echo "$(q "$convert") --quiet $2 --out $(q "$work/$1") $(q "$corpus")"; }
+run() { echo "$(q "$convert") --quiet --jobs=$jobs $2 --out $(q "$work/$1") $(q "$corpus")"; }
 
 commands=(-n xcard "$(run xcard "--combined --xcard")")
 for format in "${formats[@]}"; do
@@ -64,7 +66,7 @@ echo "== peak memory of the combined runs"
 for name in xcard "${formats[@]}"; do
     option=--format=$name
     rm -f "$work/$name"/*
-    /usr/bin/time -f '%M' -o "$work/$name.rss" "$convert" --quiet --combined "$option" \
+    /usr/bin/time -f '%M' -o "$work/$name.rss" "$convert" --quiet --jobs="$jobs" --combined "$option" \
         --out "$work/$name" "$corpus"
 done
 
