@@ -66,8 +66,8 @@ echo "== peak memory of the combined runs"
 for name in xcard "${formats[@]}"; do
     option=--format=$name
     rm -f "$work/$name"/*
-    /usr/bin/time -f '%M' -o "$work/$name.rss" "$convert" --quiet --jobs="$jobs" --combined "$option" \
-        --out "$work/$name" "$corpus"
+    /usr/bin/time -f '%M' -o "$work/$name.rss" "$convert" --quiet --jobs="$jobs" --combined \
+        "$option" --out "$work/$name" "$corpus"
 done
 
 python3 - "$work" "${formats[@]}" <<'PY'
