@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -1489,22 +1490,14 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     }
 }
 
-// Group names as keys, ASCII case ignored ("item1" is "ITEM1").
-struct GroupNameHash {
-    std::size_t operator()(std::string_view name) const {
-        std::size_t hash = 14695981039346656037ULL;
-        for (const char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
-        }
-        return hash;
+// A group name's hash, ASCII case ignored ("item1" is "ITEM1").
+std::size_t GroupNameHash(std::string_view name) {
+    std::size_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
     }
-};
-
-struct GroupNameEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        return EqualsIgnoreAsciiCase(a, b);
-    }
-};
+    return hash;
+}
 
 // What the writing of one card needs for each of its properties, handed on from card to card
 // so that its memory is used again.
@@ -1513,9 +1506,9 @@ struct CardRoom {
     std::vector<char> skipped;                       // not written in its own place
     // For a property of a group, the next property of the same group, or none.
     std::vector<std::size_t> nextInGroup;
-    // While the groups are linked: the last property seen of each group, by its name in the
-    // card being written.
-    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual> lastOfGroup;
+    // While the groups are linked: the last property seen of each group, in a table of slots
+    // found by the group's name, each the property's index plus one, or 0 when free.
+    std::vector<std::size_t> lastOfGroup;
 
     // Ready for a card of count properties; what a card of very many left is given back.
     void Prepare(std::size_t count) {
@@ -1532,21 +1525,26 @@ struct CardRoom {
 };
 
 // Links each property of a group to the next one of the same group (ASCII case ignored), in
-// one pass over the card; lastOfGroup is room for it.
-void LinkGroups(
-    const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
-    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual>& lastOfGroup) {
-    lastOfGroup.clear();
-    lastOfGroup.reserve(properties.size());
+// one pass over the card of which grouped properties have a group; lastOfGroup is room for
+// it. The table's slots are at most half taken, so that a name is found in a few steps.
+void LinkGroups(const std::vector<Property>& properties, std::size_t grouped,
+                std::vector<std::size_t>& nextInGroup, std::vector<std::size_t>& lastOfGroup) {
+    lastOfGroup.assign(std::bit_ceil(grouped * 2), 0);
+    const std::size_t mask = lastOfGroup.size() - 1;
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (properties[i].group.empty()) {
+        const std::string& group = properties[i].group;
+        if (group.empty()) {
             continue;
         }
-        const auto [last, first] = lastOfGroup.try_emplace(properties[i].group, i);
-        if (!first) {
-            nextInGroup[last->second] = i;
-            last->second = i;
+        std::size_t slot = GroupNameHash(group) & mask;
+        while (lastOfGroup[slot] != 0 &&
+               !EqualsIgnoreAsciiCase(properties[lastOfGroup[slot] - 1].group, group)) {
+            slot = (slot + 1) & mask;
         }
+        if (lastOfGroup[slot] != 0) {
+            nextInGroup[lastOfGroup[slot] - 1] = i;
+        }
+        lastOfGroup[slot] = i + 1;
     }
 }
 
@@ -1559,13 +1557,13 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
     std::vector<std::optional<std::string>>& labels = cardRoom.labels;
     std::vector<char>& skipped = cardRoom.skipped;
     MoveLabelsToAddresses(card, labels, skipped);
-    bool grouped = false;
+    std::size_t grouped = 0;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
-        grouped = grouped || !properties[i].group.empty();
+        grouped += properties[i].group.empty() ? 0 : 1;
     }
-    if (grouped) {
-        LinkGroups(properties, cardRoom.nextInGroup, cardRoom.lastOfGroup);
+    if (grouped != 0) {
+        LinkGroups(properties, grouped, cardRoom.nextInGroup, cardRoom.lastOfGroup);
     }
 
     const std::size_t start = xml.Size();
