@@ -4,8 +4,8 @@
 //   Labels  one card with n home addresses and n LABEL lines, every other one for a work
 //           address that the card does not have, so that it looks through all of them;
 //   Groups  one card with n grouped telephone lines, item1.TEL to itemN.TEL.
-// Each runs with n = 3,000, 12,000 and 48,000. The xCard side is to take at most three times
-// the standard side's time on the same card, and both are to grow in step with n.
+// Each runs with n = 3,000, 12,000, 48,000 and 192,000. The xCard side is to take at most three
+// times the standard side's time on the same card, and both are to grow in step with n.
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,7 @@ void BM_GroupsXCard(benchmark::State& state) {
     XCard(state, GroupsCard(state.range(0)));
 }
 
-constexpr std::int64_t kSizes[] = {3000, 12000, 48000};
+constexpr std::int64_t kSizes[] = {3000, 12000, 48000, 192000};
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     for (const std::int64_t n : kSizes) {

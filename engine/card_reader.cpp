@@ -1039,14 +1039,20 @@ class CardAssembler {
     static constexpr std::size_t kUsualPropertyCount = 32;
     // A value longer than this gives its storage back rather than keep it for later ones.
     static constexpr std::size_t kKeptValueCapacity = 4096;
+    // At most this many properties wait for later cards, and a card's list of more goes
+    // with it: the properties of a card of very many are not moved for nothing.
+    static constexpr std::size_t kKeptPropertyCount = 4096;
 
     PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
 
     void Keep(std::vector<Property>& properties) {
-        if (properties.empty()) {
+        if (properties.empty() || properties.capacity() > kKeptPropertyCount) {
             return;
         }
         for (Property& property : properties) {
+            if (spareProperties_.size() == kKeptPropertyCount) {
+                break;
+            }
             if (property.value.capacity() > kKeptValueCapacity) {
                 property.value = std::string();
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -1186,7 +1187,7 @@ bool HasParameter(const Property& property, std::string_view name) {
 // their element is the same wherever the same parameters stand with the same rule: no VALUE,
 // no label moved to it, no picture, no agent.
 bool ParametersStandAlone(const Property& property, const PropertyRule* rule,
-                          const std::string* label) {
+                          const Property* label) {
     return label == nullptr && !property.base64 && !(rule && rule->media) &&
            !EqualsIgnoreAsciiCase(property.name, "AGENT") && !HasParameter(property, "VALUE");
 }
@@ -1279,8 +1280,8 @@ struct PropertyRoom {
     ParameterElements parameterElements;
 };
 
-// Appends the property's element, indented from depth.
-void AppendProperty(XmlOut& out, int depth, const Property& property, const std::string* label,
+// Appends the property's element, indented from depth; label is the LABEL moved to it, if any.
+void AppendProperty(XmlOut& out, int depth, const Property& property, const Property* label,
                     PropertyRoom& room) {
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
@@ -1310,7 +1311,7 @@ void AppendProperty(XmlOut& out, int depth, const Property& property, const std:
         element = NamedXmlTag(property.name, "x-property");
     }
     if (label) {
-        parameters.label.push_back(*label);
+        parameters.label.push_back(Unescape(label->value));
     }
     if (property.base64 && rule && rule->media && !parameters.typeMediaType.empty()) {
         // The data: URI carries the media type.
@@ -1410,6 +1411,9 @@ bool HasOnlyTypeParameters(const Property& property) {
                        });
 }
 
+// In a card's list by property, where no property is meant.
+constexpr std::size_t kNoProperty = static_cast<std::size_t>(-1);
+
 // The addresses of a card that may still take a label, in card order, under one key each:
 // taking one from a key's line skips those that another key's line has given a label since.
 class FreeAddresses {
@@ -1420,13 +1424,14 @@ class FreeAddresses {
 
     // The first address under the key that has no label yet, if any.
     std::optional<std::size_t> First(const std::string& key,
-                                     const std::vector<std::optional<std::string>>& labels) {
+                                     const std::vector<std::size_t>& labelOf) {
         const auto found = lines_.find(key);
         if (found == lines_.end()) {
             return std::nullopt;
         }
         Line& line = found->second;
-        while (line.next < line.addresses.size() && labels[line.addresses[line.next]]) {
+        while (line.next < line.addresses.size() &&
+               labelOf[line.addresses[line.next]] != kNoProperty) {
             ++line.next;
         }
         if (line.next == line.addresses.size()) {
@@ -1445,20 +1450,13 @@ class FreeAddresses {
 
 // vCard 4.0 has no LABEL property: a delivery label is the LABEL parameter of its address.
 // Each vCard 3.0 LABEL goes to the first address in its group, or else to the first address
-// with the same type words, that has no label yet; labels is indexed like the properties,
-// and a LABEL that found its address is marked as written there. The free addresses are
-// gathered first, by group and by type words, so that a card of many addresses and labels
-// takes no longer than its length.
-void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::string>>& labels,
+// with the same type words, that has no label yet; labelOf gives, by property, the LABEL
+// moved to an address, and a LABEL that found its address is marked as written there. The
+// free addresses are gathered first, by group and by type words, so that a card of many
+// addresses and labels takes no longer than its length.
+void MoveLabelsToAddresses(const Card& card, std::vector<std::size_t>& labelOf,
                            std::vector<char>& movedAway) {
     const std::vector<Property>& properties = card.properties;
-    const auto isLabel = [](const Property& label) {
-        return EqualsIgnoreAsciiCase(label.name, "LABEL") && !label.base64 &&
-               HasOnlyTypeParameters(label);
-    };
-    if (std::none_of(properties.begin(), properties.end(), isLabel)) {
-        return;
-    }
     FreeAddresses byGroup;
     FreeAddresses byWords;
     for (std::size_t a = 0; a < properties.size(); ++a) {
@@ -1472,82 +1470,84 @@ void MoveLabelsToAddresses(const Card& card, std::vector<std::optional<std::stri
     }
     for (std::size_t l = 0; l < properties.size(); ++l) {
         const Property& label = properties[l];
-        if (!isLabel(label)) {
+        if (!EqualsIgnoreAsciiCase(label.name, "LABEL") || label.base64 ||
+            !HasOnlyTypeParameters(label)) {
             continue;
         }
         std::optional<std::size_t> address;
         if (!label.group.empty()) {
-            address = byGroup.First(Lower(label.group), labels);
+            address = byGroup.First(Lower(label.group), labelOf);
         }
         if (!address) {
-            address = byWords.First(AddressTypeWords(label), labels);
+            address = byWords.First(AddressTypeWords(label), labelOf);
         }
         if (address) {
-            labels[*address] = Unescape(label.value);
+            labelOf[*address] = l;
             movedAway[l] = true;
         }
     }
 }
 
-// Group names as keys, ASCII case ignored ("item1" is "ITEM1").
-struct GroupNameHash {
-    std::size_t operator()(std::string_view name) const {
-        std::size_t hash = 14695981039346656037ULL;
-        for (const char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
-        }
-        return hash;
+// A group name's hash, ASCII case ignored ("item1" is "ITEM1").
+std::size_t GroupNameHash(std::string_view name) {
+    std::size_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
     }
-};
-
-struct GroupNameEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        return EqualsIgnoreAsciiCase(a, b);
-    }
-};
+    return hash;
+}
 
 // What the writing of one card needs for each of its properties, handed on from card to card
 // so that its memory is used again.
 struct CardRoom {
-    std::vector<std::optional<std::string>> labels;  // a LABEL moved to the address
-    std::vector<char> skipped;                       // not written in its own place
+    std::vector<std::size_t> labelOf;  // for an address, the LABEL moved to it
+    std::vector<char> skipped;         // not written in its own place
     // For a property of a group, the next property of the same group, or none.
     std::vector<std::size_t> nextInGroup;
-    // While the groups are linked: the last property seen of each group, by its name in the
-    // card being written.
-    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual> lastOfGroup;
+    // While the groups are linked: the last property seen of each group, in a table of slots
+    // found by the group's name, each the property's index plus one, or 0 when free.
+    std::vector<std::size_t> lastOfGroup;
 
     // Ready for a card of count properties; what a card of very many left is given back.
     void Prepare(std::size_t count) {
         constexpr std::size_t kKeptProperties = 4096;
-        if (labels.capacity() > kKeptProperties && count <= kKeptProperties) {
+        if (labelOf.capacity() > kKeptProperties && count <= kKeptProperties) {
             *this = CardRoom();
         }
-        labels.assign(count, std::nullopt);
+        labelOf.assign(count, kNoProperty);
         skipped.assign(count, false);
-        nextInGroup.assign(count, kNone);
+        nextInGroup.assign(count, kNoProperty);
     }
-
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 
 // Links each property of a group to the next one of the same group (ASCII case ignored), in
-// one pass over the card; lastOfGroup is room for it.
-void LinkGroups(
-    const std::vector<Property>& properties, std::vector<std::size_t>& nextInGroup,
-    std::unordered_map<std::string_view, std::size_t, GroupNameHash, GroupNameEqual>& lastOfGroup) {
-    lastOfGroup.clear();
-    lastOfGroup.reserve(properties.size());
+// one pass over the card of which grouped properties have a group; lastOfGroup is room for
+// it. The table's slots are at most half taken, so that a name is found in a few steps.
+void LinkGroups(const std::vector<Property>& properties, std::size_t grouped,
+                std::vector<std::size_t>& nextInGroup, std::vector<std::size_t>& lastOfGroup) {
+    lastOfGroup.assign(std::bit_ceil(grouped * 2), 0);
+    const std::size_t mask = lastOfGroup.size() - 1;
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (properties[i].group.empty()) {
+        const std::string& group = properties[i].group;
+        if (group.empty()) {
             continue;
         }
-        const auto [last, first] = lastOfGroup.try_emplace(properties[i].group, i);
-        if (!first) {
-            nextInGroup[last->second] = i;
-            last->second = i;
+        std::size_t slot = GroupNameHash(group) & mask;
+        while (lastOfGroup[slot] != 0 &&
+               !EqualsIgnoreAsciiCase(properties[lastOfGroup[slot] - 1].group, group)) {
+            slot = (slot + 1) & mask;
         }
+        if (lastOfGroup[slot] != 0) {
+            nextInGroup[lastOfGroup[slot] - 1] = i;
+        }
+        lastOfGroup[slot] = i + 1;
     }
+}
+
+// The LABEL moved to the property at index, if any.
+const Property* LabelOf(const std::vector<Property>& properties,
+                        const std::vector<std::size_t>& labelOf, std::size_t index) {
+    return labelOf[index] == kNoProperty ? nullptr : &properties[labelOf[index]];
 }
 
 }  // namespace
@@ -1556,16 +1556,20 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
     const std::vector<Property>& properties = card.properties;
     thread_local CardRoom cardRoom;
     cardRoom.Prepare(properties.size());
-    std::vector<std::optional<std::string>>& labels = cardRoom.labels;
+    std::vector<std::size_t>& labelOf = cardRoom.labelOf;
     std::vector<char>& skipped = cardRoom.skipped;
-    MoveLabelsToAddresses(card, labels, skipped);
-    bool grouped = false;
+    std::size_t grouped = 0;
+    bool labelled = false;
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        skipped[i] = skipped[i] || EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
-        grouped = grouped || !properties[i].group.empty();
+        skipped[i] = EqualsIgnoreAsciiCase(properties[i].name, "VERSION");
+        grouped += properties[i].group.empty() ? 0 : 1;
+        labelled = labelled || EqualsIgnoreAsciiCase(properties[i].name, "LABEL");
     }
-    if (grouped) {
-        LinkGroups(properties, cardRoom.nextInGroup, cardRoom.lastOfGroup);
+    if (labelled) {
+        MoveLabelsToAddresses(card, labelOf, skipped);
+    }
+    if (grouped != 0) {
+        LinkGroups(properties, grouped, cardRoom.nextInGroup, cardRoom.lastOfGroup);
     }
 
     const std::size_t start = xml.Size();
@@ -1578,16 +1582,16 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(xml, 2, property, labels[i] ? &*labels[i] : nullptr, room);
+            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), room);
             continue;
         }
         // Every property of the group, in the place of the first of them.
         AppendXmlIndent(xml, 2);
         AppendXmlStartTag(xml, XmlTag{"group", "name", property.group}, TagForm::Open);
         xml.Append('\n');
-        for (std::size_t j = i; j != CardRoom::kNone; j = cardRoom.nextInGroup[j]) {
+        for (std::size_t j = i; j != kNoProperty; j = cardRoom.nextInGroup[j]) {
             if (!skipped[j]) {
-                AppendProperty(xml, 3, properties[j], labels[j] ? &*labels[j] : nullptr, room);
+                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j), room);
                 skipped[j] = true;
             }
         }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -137,7 +139,7 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
 constexpr std::size_t kKeptXmlOutCapacity = std::size_t{2} << 20;
 
 struct KeptXmlOutBuffer {
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char, XmlOut::FreeBytes> buffer;
     std::size_t capacity = 0;
 };
 
@@ -158,14 +160,19 @@ XmlOut::~XmlOut() {
     }
 }
 
+void XmlOut::FreeBytes::operator()(char* bytes) const {
+    std::free(bytes);
+}
+
 void XmlOut::Grow(std::size_t more) {
     const std::size_t size = Size();
     const std::size_t capacity = std::max({capacity_ * 2, size + more, std::size_t{4096}});
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size != 0) {
-        std::memcpy(grown.get(), buffer_.get(), size);
+    char* const grown = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
-    buffer_ = std::move(grown);
+    static_cast<void>(buffer_.release());
+    buffer_.reset(grown);
     capacity_ = capacity;
     at_ = buffer_.get() + size;
     end_ = buffer_.get() + capacity;

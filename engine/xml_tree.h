@@ -58,11 +58,17 @@ class XmlOut {
     // Appends what was written to out and starts again with nothing.
     void MoveTo(std::string& out);
 
+    // The buffer is the C library's, so that it grows in place where it can: a large one
+    // gets more pages without a copy of those it has.
+    struct FreeBytes {
+        void operator()(char* bytes) const;
+    };
+
   private:
     // Makes room for more bytes after those written.
     void Grow(std::size_t more);
 
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char, FreeBytes> buffer_;
     std::size_t capacity_ = 0;
     char* at_ = nullptr;
     char* end_ = nullptr;

@@ -614,5 +614,27 @@ TEST(XCardWriter, WritesACardAfterOneOfVeryManyPropertiesAsAlone) {
               WrittenOnAFreshThread({many}) + WrittenOnAFreshThread({address}));
 }
 
+// Each group's properties are gathered in the place of its first one, however many groups a
+// card holds and however their names are spelt: every group's second property stands after
+// all the first ones, its name in upper case.
+TEST(XCardWriter, GathersTheGroupsOfACardOfManyGroups) {
+    constexpr int kGroups = 3000;
+    std::vector<Property> properties;
+    std::string expected = "  <vcard>\n";
+    for (int i = 1; i <= kGroups; ++i) {
+        const std::string number = std::to_string(i);
+        properties.push_back(Line("TEL", number, {}, "item" + number));
+        expected += "    <group name=\"item" + number + "\">\n      <tel><text>" + number +
+                    "</text></tel>\n      <x-ablabel><unknown>L" + number +
+                    "</unknown></x-ablabel>\n    </group>\n";
+    }
+    for (int i = 1; i <= kGroups; ++i) {
+        const std::string number = std::to_string(i);
+        properties.push_back(Line("X-ABLABEL", "L" + number, {}, "ITEM" + number));
+    }
+    expected += "  </vcard>\n";
+    EXPECT_EQ(WrittenOnAFreshThread({properties}), expected);
+}
+
 }  // namespace
 }  // namespace tolvanex
