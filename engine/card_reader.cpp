@@ -97,13 +97,16 @@ bool ContinuesFold(std::string_view line) {
            BoundaryOf(line) != Boundary::Begin;
 }
 
+using Walked = std::function<void(const char* done)>;
+
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
 // next Advance, so the line before it can still be read while it is looked at.
 class PhysicalLines {
   public:
-    PhysicalLines(std::string_view bytes, FileEncoding encoding)
-        : bytes_(bytes), encoding_(encoding) {}
+    // Walked, when set, is told how far the lines of a long folded value have been taken.
+    PhysicalLines(std::string_view bytes, FileEncoding encoding, const Walked* walked = nullptr)
+        : bytes_(bytes), encoding_(encoding), walked_(walked) {}
 
     std::optional<std::string_view> Peek() {
         if (!peeked_) {
@@ -130,16 +133,12 @@ class PhysicalLines {
             const std::size_t units = (bytes_.size() + 1) / 2;
             while (position_ < units && (Unit(position_) == u' ' || Unit(position_) == u'\t')) {
                 position_ = Utf16LineBreakEnd(Utf16LineBreak(position_));
+                TellWalked();
             }
             return;
         }
-        while (position_ < bytes_.size() &&
-               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
-            if (!ContinuesFold(bytes_.substr(position_, end - position_))) {
-                return;
-            }
-            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        while (NextFoldedLine()) {
+            TellWalked();
         }
     }
 
@@ -152,26 +151,73 @@ class PhysicalLines {
                  line = Peek()) {
                 out.append(line->substr(1));
                 Advance();
+                TellWalked();
             }
             return;
         }
         // The lines of a long value, such as a picture's, are taken straight from the file.
         out.append(peeked_->substr(1));
         peeked_.reset();
-        while (position_ < bytes_.size() &&
-               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
-            const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
-            const std::string_view line = bytes_.substr(position_, lineEnd - position_);
-            if (!ContinuesFold(line)) {
-                return;
+        bool reserved = false;
+        while (const std::optional<std::string_view> line = NextFoldedLine()) {
+            if (!reserved && out.size() >= kLongValue &&
+                out.size() + line->size() > out.capacity()) {
+                // Grown by doubling, a value as large as the file would be held about twice
+                // while it moves to its larger room: it is given all the room it needs at once.
+                out.reserve(out.size() + line->size() - 1 + FoldedLength());
+                reserved = true;
             }
-            out.append(line.substr(1));
-            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+            out.append(line->substr(1));
+            TellWalked();
         }
     }
 
   private:
+    static constexpr std::size_t kLongValue = std::size_t{1} << 20;
+
+    // The next line of a file's bytes that continues the fold, which is then taken; nullopt,
+    // with nothing taken, where the fold ends.
+    std::optional<std::string_view> NextFoldedLine() {
+        if (position_ >= bytes_.size() || (bytes_[position_] != ' ' && bytes_[position_] != '\t')) {
+            return std::nullopt;
+        }
+        const std::size_t end = FindLineBreak(bytes_, position_);
+        const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
+        const std::string_view line = bytes_.substr(position_, lineEnd - position_);
+        if (!ContinuesFold(line)) {
+            return std::nullopt;
+        }
+        position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        return line;
+    }
+
+    // How many bytes the rest of the fold adds, each line without its first byte; nothing is
+    // taken.
+    std::size_t FoldedLength() {
+        const std::size_t position = position_;
+        const std::size_t loneCarriageReturnsEnd = loneCarriageReturnsEnd_;
+        std::size_t length = 0;
+        while (const std::optional<std::string_view> line = NextFoldedLine()) {
+            length += line->size() - 1;
+        }
+        position_ = position;
+        loneCarriageReturnsEnd_ = loneCarriageReturnsEnd;
+        return length;
+    }
+
+    // Within a long folded value, tells walked every few megabytes the point up to which the
+    // file's bytes have been taken: a value as large as the file then does not keep all of
+    // them at hand while it is read. Only taken bytes lie before it; nothing peeked.
+    void TellWalked() {
+        constexpr std::size_t kStep = std::size_t{4} << 20;
+        const std::size_t at =
+            IsUtf16(encoding_) ? std::min(2 * position_, bytes_.size()) : position_;
+        if (walked_ != nullptr && *walked_ && at >= toldAt_ + kStep) {
+            toldAt_ = at;
+            (*walked_)(bytes_.data() + at);
+        }
+    }
+
     std::optional<std::string_view> ReadByteLine() {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
@@ -347,6 +393,8 @@ class PhysicalLines {
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;
     int current_ = 0;
+    const Walked* walked_;
+    std::size_t toldAt_ = 0;
 };
 
 // The offset of the first colon outside quotes, if any, searching on from where the last
@@ -663,6 +711,15 @@ bool DecodeValue(std::string& out, std::string_view raw, const Header& header,
     return false;
 }
 
+// Whether DecodeValue gives the raw value as it stands and returns false: no quoted-printable
+// and no character set to convert it from, in text that is UTF-8 already.
+bool StandsDecoded(std::string_view raw, const Header& header, FileEncoding encoding) {
+    if (header.quotedPrintable || (header.charset && encoding == FileEncoding::CodePage)) {
+        return false;
+    }
+    return encoding == FileEncoding::Utf8 || IsUtf16(encoding) || IsAscii(raw);
+}
+
 // One logical line: physical lines joined by quoted-printable soft breaks and folding.
 struct LogicalLine {
     std::string_view text;
@@ -777,8 +834,8 @@ class StorageLease {
 class Unfolder {
   public:
     Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64,
-             ReadingStorage& storage)
-        : lines_(bytes, encoding),
+             ReadingStorage& storage, const Walked& walked)
+        : lines_(bytes, encoding, &walked),
           encoding_(encoding),
           base64_(base64),
           joined_(storage.joined),
@@ -865,7 +922,9 @@ class Unfolder {
 // character's beginning cut off right there ("Ren\xE9e" in Windows-1252 stays ill-formed).
 // Only a cut like that, as when an exporter folded a line inside a character, needs the
 // unfolding pass.
-using Walked = std::function<void(const char* done)>;
+
+// A line this long is a value (a picture) as large as the file may be.
+constexpr std::size_t kLongLine = std::size_t{1} << 20;
 
 // A line read straight from the file (not joined or converted) marks how far a walk has come.
 void TellWalked(const Walked& walked, std::string_view bytes, std::string_view line) {
@@ -911,7 +970,7 @@ bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked, ReadingStorage&
         std::string_view("=\r\n").find(bytes[cut]) == std::string_view::npos) {
         return false;
     }
-    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep, storage);
+    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep, storage, walked);
     LogicalLine line;
     while (unfolder.Next(line)) {
         if (!IsValidUtf8(line.text)) {
@@ -1104,7 +1163,7 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
     }
     const StorageLease storage;
     const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
-    Unfolder unfolder(fileBytes, encoding, base64, *storage);
+    Unfolder unfolder(fileBytes, encoding, base64, *storage, walked);
     CardAssembler cards(onCard, encoding, *storage);
     LogicalLine line;
     while (unfolder.Next(line)) {
@@ -1133,13 +1192,30 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
         if (line.header->charset) {
             cards.Declared(*line.header->charset);
         }
-        if (!property.base64 || base64 == Base64Values::Keep) {
-            if (DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
-                            encoding, (*storage).scratch)) {
-                cards.Undeclared();
-            }
-        } else {
+        const std::string_view raw = line.text.substr(line.header->valueStart);
+        std::string& joined = (*storage).joined;
+        if (property.base64 && base64 == Base64Values::Drop) {
             property.value.clear();
+        } else if (line.text.data() == joined.data() &&
+                   StandsDecoded(raw, *line.header, encoding)) {
+            // A joined line (a folded picture, as large as the file may be) becomes the value
+            // where it stands, not copied; the value's storage goes on joining.
+            property.value.swap(joined);
+            property.value.erase(0, line.header->valueStart);
+        } else if (raw.size() >= kLongLine && StandsDecoded(raw, *line.header, encoding)) {
+            // Copied in pieces, the file's bytes behind each given back.
+            property.value.clear();
+            property.value.reserve(raw.size());
+            for (std::size_t at = 0; at < raw.size(); at += kLongLine) {
+                property.value.append(raw.substr(at, kLongLine));
+                TellWalked(walked, fileBytes, raw.substr(std::min(raw.size(), at + kLongLine) - 1));
+            }
+        } else if (DecodeValue(property.value, raw, *line.header, encoding, (*storage).scratch)) {
+            cards.Undeclared();
+        }
+        // A long line read where it stands in the file is not looked at again.
+        if (raw.size() >= kLongLine) {
+            TellWalked(walked, fileBytes, raw.substr(raw.size() - 1));
         }
     }
     cards.Finish();

@@ -95,13 +95,22 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     // The cards of a file go to out together, so that out takes them with one copy and one
     // allocation; a file of many large cards goes on in steps, so that they are never all
     // held twice.
-    constexpr std::size_t kHandedOnFrom = std::size_t{1} << 20;
     XmlOut xml;
+    if (spill) {
+        // A large value (a picture) goes on in pieces as it is written, so that the document
+        // gets it without a whole second copy of it being held.
+        xml.HandOnTo([&out, &spill](std::string_view written) {
+            for (std::size_t at = 0; at < written.size(); at += kSpillFrom) {
+                out.append(written.substr(at, kSpillFrom));
+                spill(out);
+            }
+        });
+    }
     ReadCards(
         bytes, Base64Values::Keep,
         [&](Card&& card) {
             records += AppendXCard(xml, card) ? 1 : 0;
-            if (xml.Size() >= kHandedOnFrom) {
+            if (xml.Size() >= XmlOut::kHandedOnFrom) {
                 xml.MoveTo(out);
                 if (spill) {
                     spill(out);

@@ -158,8 +158,27 @@ XmlOut::~XmlOut() {
     }
 }
 
+void XmlOut::AppendOutOfRoom(std::string_view bytes) {
+    const auto held = static_cast<std::size_t>(at_ - buffer_.get());
+    if (sink_ && held + bytes.size() >= kHandedOnFrom) {
+        sink_(std::string_view(buffer_.get(), held));
+        handedOn_ += held;
+        at_ = buffer_.get();
+        if (bytes.size() >= kHandedOnFrom) {
+            sink_(bytes);
+            handedOn_ += bytes.size();
+            return;
+        }
+    }
+    if (static_cast<std::size_t>(end_ - at_) < bytes.size()) {
+        Grow(bytes.size());
+    }
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+}
+
 void XmlOut::Grow(std::size_t more) {
-    const std::size_t size = Size();
+    const auto size = static_cast<std::size_t>(at_ - buffer_.get());
     const std::size_t capacity = std::max({capacity_ * 2, size + more, std::size_t{4096}});
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (size != 0) {
@@ -172,8 +191,9 @@ void XmlOut::Grow(std::size_t more) {
 }
 
 void XmlOut::MoveTo(std::string& out) {
-    out.append(buffer_.get(), Size());
+    out.append(buffer_.get(), static_cast<std::size_t>(at_ - buffer_.get()));
     at_ = buffer_.get();
+    handedOn_ = 0;
 }
 
 bool IsPlainXmlText(std::string_view text) {
