@@ -248,6 +248,31 @@ Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception
     };
 }
 
+// A spill for a row built ahead: the records of a large source wait in the scratch file
+// rather than in memory, or in the string where the file cannot take them.
+Spill SpillToScratch(ScratchFile& scratch) {
+    return [&scratch](std::string& records) {
+        if (records.size() >= kSpillFrom && scratch.Append(records)) {
+            records.clear();
+        }
+    };
+}
+
+// Calls append with a row's records in order: those that waited in its scratch file, in
+// pieces, then the rest.
+void ForEachRecordPiece(const ScratchFile& spilled, std::string_view records,
+                        const std::function<void(std::string_view)>& append) {
+    std::string piece;
+    for (std::uint64_t at = 0; at < spilled.Size(); at += kSpillFrom) {
+        piece.clear();
+        spilled.Read(
+            at, static_cast<std::size_t>(std::min<std::uint64_t>(kSpillFrom, spilled.Size() - at)),
+            piece);
+        append(piece);
+    }
+    append(records);
+}
+
 // A spill for records to be transformed: they stay whole, since a transform needs the whole
 // document, and the building ends once they and the records gathered before them pass what
 // is transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
@@ -272,11 +297,15 @@ void Publish(DocumentWriter& writer, const std::string& target, const Conversion
 }
 
 // Writes a per-file document whose records are built.
-void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, const std::string& sourcePath,
-                   StagedDocument* staged) {
+void WriteDocument(const std::string& target, const TargetEntry& entry, const ScratchFile& spilled,
+                   std::string_view records, const ConversionHooks& hooks,
+                   const std::string& sourcePath, StagedDocument* staged) {
     if (hooks.transform) {
-        const std::string document = TransformedDocument(*hooks.transform, records, sourcePath);
+        CheckTransformable(spilled.Size() + records.size(), sourcePath);
+        std::string whole;
+        ForEachRecordPiece(spilled, records,
+                           [&whole](std::string_view piece) { whole.append(piece); });
+        const std::string document = TransformedDocument(*hooks.transform, whole, sourcePath);
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
         writer.Append(document);
         Publish(writer, target, hooks);
@@ -289,7 +318,8 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
     DocumentWriter writer(target, ReadOnlyTarget::Replace, entry, whole ? staged : nullptr);
     if (!whole) {
         writer.Append(frame.start);
-        writer.Append(records);
+        ForEachRecordPiece(spilled, records,
+                           [&writer](std::string_view piece) { writer.Append(piece); });
         writer.Append(frame.end);
     }
     Publish(writer, target, hooks);
@@ -324,8 +354,11 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
          folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folder of its last source open; rows come folder by
             // folder.
-            return BuildRow(paths[row], format, kinds, location, readLine, buildLine,
-                            &folders[builder]);
+            ScratchFile spilled;
+            BuiltRow built = BuildRow(paths[row], format, kinds, location, readLine, buildLine,
+                                      &folders[builder], SpillToScratch(spilled));
+            built.spilled = std::move(spilled);
+            return built;
         });
 }
 
@@ -433,9 +466,12 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
          targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
+            ScratchFile spilled;
             BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
-                                      102, 106, &sourceFolders[builder]);
-            if (built.built && place) {
+                                      102, 106, &sourceFolders[builder], SpillToScratch(spilled));
+            built.spilled = std::move(spilled);
+            // A large row's document is written in its turn, from the scratch file.
+            if (built.built && place && built.spilled.Size() == 0) {
                 const DocumentFrame frame = FrameOf(format);
                 built.staged = StagedDocument(PerFileTargetPath(paths[row], *place, kXmlExtension),
                                               {frame.start, built.records, frame.end},
@@ -508,7 +544,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         }
         trap.Concerning(target);
         trap.Step(108, [&] {
-            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged);
+            WriteDocument(target, entry, built->spilled, built->records, hooks, sourcePath,
+                          &built->staged);
         });
         ShowHeldReport(built->report, hooks.reporter);
         return;
@@ -565,7 +602,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     trap.Concerning(target);
     trap.Step(108, [&] {
         if (hooks.transform) {
-            WriteDocument(target, entry, records, hooks, sourcePath, nullptr);
+            WriteDocument(target, entry, ScratchFile(), records, hooks, sourcePath, nullptr);
             return;
         }
         document().Append(records);
@@ -657,11 +694,15 @@ void WriteCombined(const std::string& name,
         }
         if (!trap.Step(116, [&] {
                 if (!hooks.transform) {
-                    document().Append(built.records);
+                    DocumentWriter& out = document();
+                    ForEachRecordPiece(built.spilled, built.records,
+                                       [&out](std::string_view piece) { out.Append(piece); });
                     return;
                 }
-                CheckTransformable(gathered.size() + built.records.size(), name);
-                gathered.append(built.records);
+                CheckTransformable(gathered.size() + built.spilled.Size() + built.records.size(),
+                                   name);
+                ForEachRecordPiece(built.spilled, built.records,
+                                   [&gathered](std::string_view piece) { gathered.append(piece); });
                 started = true;
             })) {
             return;

@@ -20,6 +20,9 @@ namespace tolvanex {
 struct BuiltRow {
     bool read = false;   // the source was read whole
     bool built = false;  // and its records were built whole
+    // The records: those of a large source that were built ahead wait in spilled, in order,
+    // and records holds the rest.
+    ScratchFile spilled;
     std::string records;
     // The per-file document of the records, written ahead where that worked.
     StagedDocument staged;
