@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "card_values.h"
 #include "charsets.h"
+#include "file_ops.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -726,15 +728,83 @@ struct LogicalLine {
     Header* header = nullptr;  // once the line has a colon outside quotes
 };
 
+// Where a card's properties wait in a scratch file: the properties of the first span come
+// first.
+struct ParkedSpan {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+};
+
 // A card that is not yet handed over.
 struct PendingCard {
     Card card;
     bool closed = false;
     // The first character set other than UTF-8 that a CHARSET of the card names.
     std::optional<Charset> charset;
-    // The properties whose value DecodeValue left as its bytes.
+    // The properties whose value DecodeValue left as its bytes, by their place among all
+    // of the card's properties, those parked included.
     std::vector<std::size_t> undeclared;
+    // The card's first properties, where they wait in the reading's scratch file; the card
+    // holds those that came after them.
+    std::vector<ParkedSpan> parked;
+    std::size_t parkedCount = 0;
 };
+
+void PutCount(std::string& out, std::size_t count) {
+    char bytes[sizeof count];
+    std::memcpy(bytes, &count, sizeof count);
+    out.append(bytes, sizeof count);
+}
+
+void PutText(std::string& out, std::string_view text) {
+    PutCount(out, text.size());
+    out.append(text);
+}
+
+std::size_t TakeCount(std::string_view& in) {
+    std::size_t count = 0;
+    std::memcpy(&count, in.data(), sizeof count);
+    in.remove_prefix(sizeof count);
+    return count;
+}
+
+void TakeText(std::string_view& in, std::string& text) {
+    const std::size_t size = TakeCount(in);
+    text.assign(in.substr(0, size));
+    in.remove_prefix(size);
+}
+
+// A property as it is parked, and back.
+void PutProperty(std::string& out, const Property& property) {
+    PutText(out, property.group);
+    PutText(out, property.name);
+    PutCount(out, property.parameters.size());
+    for (const Parameter& parameter : property.parameters) {
+        PutText(out, parameter.name);
+        PutCount(out, parameter.values.size());
+        for (const std::string& value : parameter.values) {
+            PutText(out, value);
+        }
+    }
+    PutText(out, property.value);
+    out.push_back(property.base64 ? '1' : '0');
+}
+
+void TakeProperty(std::string_view& in, Property& property) {
+    TakeText(in, property.group);
+    TakeText(in, property.name);
+    property.parameters.resize(TakeCount(in));
+    for (Parameter& parameter : property.parameters) {
+        TakeText(in, parameter.name);
+        parameter.values.resize(TakeCount(in));
+        for (std::string& value : parameter.values) {
+            TakeText(in, value);
+        }
+    }
+    TakeText(in, property.value);
+    property.base64 = in.front() == '1';
+    in.remove_prefix(1);
+}
 
 // Decodes the values that no CHARSET declared. Phones that export in a national character
 // set often declare it on one line of a card only: the card's other values beyond ASCII are
@@ -1039,8 +1109,11 @@ class CardAssembler {
             pending.card.properties.reserve(kUsualPropertyCount);
         }
         if (!open_.empty()) {
+            PendingCard& parent = CardAt(open_.back());
             pending.card.parent = static_cast<int>(open_.back());
-            pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
+            pending.card.parentPropertyCount = parent.parkedCount + parent.card.properties.size();
+            // The card it is nested in waits until it is closed.
+            ParkIfMany(parent);
         }
         open_.push_back(handedOver_ + pending_.size() - 1);
     }
@@ -1049,9 +1122,15 @@ class CardAssembler {
         if (open_.empty()) {
             return;
         }
-        CardAt(open_.back()).closed = true;
+        PendingCard& closed = CardAt(open_.back());
+        closed.closed = true;
         open_.pop_back();
+        if (&closed != &pending_.front()) {
+            // It waits for a card before it, which is still open.
+            ParkIfMany(closed);
+        }
         while (!pending_.empty() && pending_.front().closed) {
+            Unpark(pending_.front());
             SettleUndeclaredValues(pending_.front(), encoding_, scratch_);
             Card& card = pending_.front().card;
             onCard_(std::move(card));
@@ -1085,7 +1164,7 @@ class CardAssembler {
     // declares.
     void Undeclared() {
         PendingCard& pending = CardAt(open_.back());
-        pending.undeclared.push_back(pending.card.properties.size() - 1);
+        pending.undeclared.push_back(pending.parkedCount + pending.card.properties.size() - 1);
     }
 
     void Finish() {
@@ -1096,16 +1175,67 @@ class CardAssembler {
 
   private:
     static constexpr std::size_t kUsualPropertyCount = 32;
+    // Cards nested in cards nested in cards, as deep as a file goes, each wait for the one
+    // around them: past this many cards waiting, the properties of a card that waits are
+    // parked in a scratch file rather than held, so that memory does not grow with the depth.
+    static constexpr std::size_t kHeldCards = 1024;
+
+    // Parks the properties of a waiting card when many cards wait; where the scratch file
+    // cannot take them, they stay.
+    void ParkIfMany(PendingCard& pending) {
+        if (pending_.size() <= kHeldCards || pending.card.properties.empty()) {
+            return;
+        }
+        parkedBytes_.clear();
+        for (const Property& property : pending.card.properties) {
+            PutProperty(parkedBytes_, property);
+        }
+        const std::uint64_t offset = parkedFile_.Size();
+        if (!parkedFile_.Append(parkedBytes_)) {
+            return;
+        }
+        pending.parked.push_back(ParkedSpan{offset, parkedBytes_.size()});
+        pending.parkedCount += pending.card.properties.size();
+        std::vector<Property>().swap(pending.card.properties);
+    }
+
+    // Brings the parked properties of a card back before those it holds.
+    void Unpark(PendingCard& pending) {
+        if (pending.parked.empty()) {
+            return;
+        }
+        std::vector<Property> properties(pending.parkedCount);
+        std::size_t next = 0;
+        for (const ParkedSpan& span : pending.parked) {
+            parkedBytes_.clear();
+            parkedFile_.Read(span.offset, span.size, parkedBytes_);
+            for (std::string_view in = parkedBytes_; !in.empty();) {
+                TakeProperty(in, properties[next++]);
+            }
+        }
+        std::move(pending.card.properties.begin(), pending.card.properties.end(),
+                  std::back_inserter(properties));
+        pending.card.properties.swap(properties);
+        std::vector<ParkedSpan>().swap(pending.parked);
+        pending.parkedCount = 0;
+    }
     // A value longer than this gives its storage back rather than keep it for later ones.
     static constexpr std::size_t kKeptValueCapacity = 4096;
+    static constexpr std::size_t kSpareProperties = 1024;
+    static constexpr std::size_t kSpareLists = 64;
 
     PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
 
+    // No more spare storage is kept than the cards of a usual file reuse: the many cards
+    // handed over at once when a deep nest closes give theirs back.
     void Keep(std::vector<Property>& properties) {
-        if (properties.empty()) {
+        if (properties.empty() || spareLists_.size() >= kSpareLists) {
             return;
         }
         for (Property& property : properties) {
+            if (spareProperties_.size() >= kSpareProperties) {
+                break;
+            }
             if (property.value.capacity() > kKeptValueCapacity) {
                 property.value = std::string();
             }
@@ -1123,6 +1253,8 @@ class CardAssembler {
     std::vector<Property>& spareProperties_;
     std::vector<std::vector<Property>>& spareLists_;
     std::string& scratch_;
+    ScratchFile parkedFile_;
+    std::string parkedBytes_;
 };
 
 // A UTF-32 file's text as UTF-8, its byte-order mark included, for the reading of UTF-8

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,6 +22,7 @@
 #include "folder_calls.h"
 #include "paths.h"
 #include "recording_hooks.h"
+#include "scratch_files.h"
 #include "standard_record.h"
 #include "system_calls.h"
 #include "temp_folder.h"
@@ -36,10 +35,13 @@ namespace {
 
 using testing::FifoReader;
 using testing::FifoWriter;
+using testing::OpenCountingScratchFiles;
 using testing::Place;
 using testing::ReadBytes;
 using testing::RecordingHooks;
 using testing::Report;
+using testing::scratchFilesOpened;
+using testing::scratchFilesRefused;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -894,21 +896,6 @@ TEST(Conversions, ReportASourceWithoutAVCard) {
             EXPECT_TRUE(std::filesystem::exists(folder / "ann.xml"));
         }
     }
-}
-
-// The scratch files that a test's conversion opens in the temporary folder, or refuses.
-std::atomic<int> scratchFilesOpened{0};
-std::atomic<bool> scratchFilesRefused{false};
-
-int OpenCountingScratchFiles(const char* path, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("TMPDIR") == std::string(path)) {
-        if (scratchFilesRefused) {
-            errno = EOPNOTSUPP;
-            return -1;
-        }
-        ++scratchFilesOpened;
-    }
-    return ::open(path, flags, mode);
 }
 
 // On several jobs, the records of a large source that a builder makes ahead wait in a scratch
