@@ -950,6 +950,13 @@ class Unfolder {
                 append(*next);
             } else if (ContinuesFold(*next)) {
                 if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
+                    // The line's first part is looked at again: it is kept aside, so that the
+                    // file's bytes up to the end of the skipped lines are done with.
+                    if (!joined) {
+                        joined_.assign(line.text);
+                        joined = true;
+                        line.text = joined_;
+                    }
                     lines_.SkipFoldedLines();
                     continue;
                 }
@@ -1328,19 +1335,22 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
         std::string& joined = (*storage).joined;
         if (property.base64 && base64 == Base64Values::Drop) {
             property.value.clear();
-        } else if (line.text.data() == joined.data() &&
-                   StandsDecoded(raw, *line.header, encoding)) {
-            // A joined line (a folded picture, as large as the file may be) becomes the value
-            // where it stands, not copied; the value's storage goes on joining.
-            property.value.swap(joined);
-            property.value.erase(0, line.header->valueStart);
         } else if (raw.size() >= kLongLine && StandsDecoded(raw, *line.header, encoding)) {
-            // Copied in pieces, the file's bytes behind each given back.
-            property.value.clear();
-            property.value.reserve(raw.size());
-            for (std::size_t at = 0; at < raw.size(); at += kLongLine) {
-                property.value.append(raw.substr(at, kLongLine));
-                TellWalked(walked, fileBytes, raw.substr(std::min(raw.size(), at + kLongLine) - 1));
+            // A long value (a picture, as large as the file may be) is never held twice.
+            if (line.text.data() == joined.data()) {
+                // Joined from its folded lines, it becomes the value where it stands; the
+                // value's storage goes on joining.
+                property.value.swap(joined);
+                property.value.erase(0, line.header->valueStart);
+            } else {
+                // Copied in pieces, the file's bytes behind each given back.
+                property.value.clear();
+                property.value.reserve(raw.size());
+                for (std::size_t at = 0; at < raw.size(); at += kLongLine) {
+                    property.value.append(raw.substr(at, kLongLine));
+                    TellWalked(walked, fileBytes,
+                               raw.substr(std::min(raw.size(), at + kLongLine) - 1));
+                }
             }
         } else if (DecodeValue(property.value, raw, *line.header, encoding, (*storage).scratch)) {
             cards.Undeclared();
