@@ -1226,6 +1226,7 @@ class CardAssembler {
         std::vector<ParkedSpan>().swap(pending.parked);
         pending.parkedCount = 0;
     }
+
     // A value longer than this gives its storage back rather than keep it for later ones.
     static constexpr std::size_t kKeptValueCapacity = 4096;
     static constexpr std::size_t kSpareProperties = 1024;
