@@ -1,6 +1,5 @@
 // tolvanex: the desktop window for converting vCard files to XML.
 #include <QApplication>
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,13 +8,11 @@
 #include "open_arguments.h"
 #include "qt_dialogs.h"
 #include "settings_store.h"
+#include "stop_signals.h"
 
 int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-    // A file-size limit must surface as a failed write in the error report, not end the
-    // program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // A stop signal during a run leaves no temporary file and no target half rewritten.
+    tolvanex::HandleSignals();
     const tolvanex::WindowArguments arguments = tolvanex::ParseWindowArguments(argc, argv);
     switch (arguments.action) {
         case tolvanex::WindowArguments::Action::Help:

@@ -7,13 +7,17 @@
 #   nested.vcf  11 MiB of nested vCard 2.1 AGENT cards          <= 64 MiB
 #               (chains of 1,000 cards)
 #   deep.vcf    the same in one chain through the whole file    <= 64 MiB
+#   cards.vcf x 2, --jobs 4: two such files, each built by a job  <= 128 MiB
+#               of its own while the other is written
 # The inputs are written by make_memory_inputs.py into bench/corpus/memory when it is missing
 # (delete it to have it written anew), from bench/corpus/normal, which is written first when
-# it is missing. The converter runs with its default number of jobs.
+# it is missing. The converter runs with its default number of jobs but for the last input.
 #
 # Usage: bench/run_memory_bench.sh [BUILD_DIR]
 #   BUILD_DIR (or TOLVANEX_BUILD_DIR) as for run_benchmarks.sh; TOLVANEX_CARD_MIB sets the
-#   size of the single card when the inputs are written (default 256).
+#   size of the single card when the inputs are written (default 256). TOLVANEX_BASELINE
+#   names an earlier tolvanex-convert, measured on the same row, side by side (its figures
+#   pass or fail nothing).
 # Needs GNU time (/usr/bin/time), awk and python3. The exit status is 0 when every target is met,
 # 1 when one is missed.
 set -euo pipefail
@@ -32,35 +36,64 @@ make_data "$bench_dir/corpus/memory" make_memory_inputs.py \
     --corpus "$bench_dir/corpus/normal" --card-mib "${TOLVANEX_CARD_MIB:-256}"
 inputs=$(realpath "$bench_dir/corpus/memory")
 
+baseline=${TOLVANEX_BASELINE:-}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvanex-memory.XXXXXX")
-trap 'rm -rf "$work" "$work.peak"' EXIT
+trap 'rm -rf "$work" "$work.peak" "$work.pair"' EXIT
+# The second file of the pair: the same cards under another name, so that each gets a
+# document of its own.
+mkdir "$work.pair"
+ln -s "$inputs/cards.vcf" "$work.pair/again.vcf"
+
+# Prints the peak resident set, in bytes, of the converter run with the arguments.
+peak_of() {
+    /usr/bin/time -f '%M' -o "$work.peak" "$@" >/dev/null || true
+    echo $(($(cat "$work.peak") * 1024))
+}
 
 mib=1048576
 card_limit=$(($(stat -c %s "$inputs/one.vcf") * 2))
 failed=0
-printf '%-44s %12s %12s  %s\n' "input, reading, mode" "peak MiB" "limit MiB" "result"
-for input in cards one nested deep; do
+printf '%-44s %12s %12s  %-6s %12s\n' "input, reading, mode" "peak MiB" "limit MiB" "result" \
+    "${baseline:+baseline MiB}"
+for input in cards one nested deep pair; do
+    sources=("$inputs/$input.vcf")
+    jobs=()
     case $input in
         cards) limit=$((128 * mib)) ;;
         one) limit=$card_limit ;;
         nested | deep) limit=$((64 * mib)) ;;
+        pair)
+            limit=$((128 * mib))
+            sources=("$inputs/cards.vcf" "$work.pair/again.vcf")
+            jobs=(--jobs 4)
+            ;;
     esac
     for reading in classic standard xcard; do
         for mode in combined each; do
-            options=(--quiet "--$mode" --out "$work")
+            options=(--quiet "--$mode" --out "$work" "${jobs[@]}")
             [[ $reading == classic ]] || options+=("--$reading")
-            rm -rf "$work"/*
-            /usr/bin/time -f '%M' -o "$work.peak" \
-                "$convert" "${options[@]}" "$inputs/$input.vcf" >/dev/null || true
-            peak=$(($(cat "$work.peak") * 1024))
+            rm -rf "${work:?}"/*
+            peak=$(peak_of "$convert" "${options[@]}" "${sources[@]}")
+            before=
+            if [[ -n $baseline ]]; then
+                rm -rf "${work:?}"/*
+                before=$(peak_of "$baseline" "${options[@]}" "${sources[@]}")
+            fi
             result=PASS
             if ((peak > limit)); then
                 result=FAIL
                 failed=1
             fi
-            awk -v name="$input.vcf, $reading, $mode" -v peak="$peak" -v limit="$limit" \
-                -v mib="$mib" -v result="$result" \
-                'BEGIN { printf "%-44s %12.1f %12.1f  %s\n", name, peak / mib, limit / mib, result }'
+            name="$input.vcf, $reading, $mode"
+            [[ $input == pair ]] && name="cards.vcf x 2, --jobs 4, $reading, $mode"
+            awk -v name="$name" -v peak="$peak" -v limit="$limit" -v mib="$mib" \
+                -v result="$result" -v before="$before" \
+                'BEGIN {
+                    printf "%-44s %12.1f %12.1f  %-6s", name, peak / mib, limit / mib, result
+                    if (before != "") printf " %12.1f", before / mib
+                    printf "\n"
+                }'
         done
     done
 done

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "file_rows.h"
 #include "options.h"
 #include "paths.h"
+#include "stop_signals.h"
 #include "stylesheet.h"
 #include "target_checks.h"
 
@@ -38,27 +38,6 @@ constexpr char kCopyright[] =
 
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
-
-extern "C" void OnStopSignal(int signal) {
-    // A target rewritten in place is finished first; the signal then comes again.
-    if (HoldStopSignal(signal)) {
-        return;
-    }
-    RemovePendingTemporaryFile();
-    ::_exit(128 + signal);
-}
-
-void HandleStopSignals() {
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kStopSignals) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : kStopSignals) {
-        ::sigaction(signal, &action, nullptr);
-    }
-}
 
 // A PATH must name something that can be read: a folder that can be listed, a file or a
 // device that opens for reading. A FIFO is not opened here, which would let its writer go on
@@ -363,9 +342,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace tolvanex::cli;
-    // A file-size limit must surface as a failed write, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    HandleStopSignals();
+    tolvanex::HandleSignals();
 
     Options options;
     switch (ParseArguments(argc, argv, options)) {

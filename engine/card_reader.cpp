@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "card_values.h"
 #include "charsets.h"
+#include "file_ops.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,13 +99,16 @@ bool ContinuesFold(std::string_view line) {
            BoundaryOf(line) != Boundary::Begin;
 }
 
+using Walked = std::function<void(const char* done)>;
+
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
 // otherwise, one line ahead: a line given by Peek stays valid until the Peek after the
 // next Advance, so the line before it can still be read while it is looked at.
 class PhysicalLines {
   public:
-    PhysicalLines(std::string_view bytes, FileEncoding encoding)
-        : bytes_(bytes), encoding_(encoding) {}
+    // Walked, when set, is told how far the lines of a long folded value have been taken.
+    PhysicalLines(std::string_view bytes, FileEncoding encoding, const Walked* walked = nullptr)
+        : bytes_(bytes), encoding_(encoding), walked_(walked) {}
 
     std::optional<std::string_view> Peek() {
         if (!peeked_) {
@@ -130,16 +135,12 @@ class PhysicalLines {
             const std::size_t units = (bytes_.size() + 1) / 2;
             while (position_ < units && (Unit(position_) == u' ' || Unit(position_) == u'\t')) {
                 position_ = Utf16LineBreakEnd(Utf16LineBreak(position_));
+                TellWalked();
             }
             return;
         }
-        while (position_ < bytes_.size() &&
-               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
-            if (!ContinuesFold(bytes_.substr(position_, end - position_))) {
-                return;
-            }
-            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        while (NextFoldedLine()) {
+            TellWalked();
         }
     }
 
@@ -152,26 +153,73 @@ class PhysicalLines {
                  line = Peek()) {
                 out.append(line->substr(1));
                 Advance();
+                TellWalked();
             }
             return;
         }
         // The lines of a long value, such as a picture's, are taken straight from the file.
         out.append(peeked_->substr(1));
         peeked_.reset();
-        while (position_ < bytes_.size() &&
-               (bytes_[position_] == ' ' || bytes_[position_] == '\t')) {
-            const std::size_t end = FindLineBreak(bytes_, position_);
-            const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
-            const std::string_view line = bytes_.substr(position_, lineEnd - position_);
-            if (!ContinuesFold(line)) {
-                return;
+        bool reserved = false;
+        while (const std::optional<std::string_view> line = NextFoldedLine()) {
+            if (!reserved && out.size() >= kLongValue &&
+                out.size() + line->size() > out.capacity()) {
+                // Grown by doubling, a value as large as the file would be held about twice
+                // while it moves to its larger room: it is given all the room it needs at once.
+                out.reserve(out.size() + line->size() - 1 + FoldedLength());
+                reserved = true;
             }
-            out.append(line.substr(1));
-            position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+            out.append(line->substr(1));
+            TellWalked();
         }
     }
 
   private:
+    static constexpr std::size_t kLongValue = std::size_t{1} << 20;
+
+    // The next line of a file's bytes that continues the fold, which is then taken; nullopt,
+    // with nothing taken, where the fold ends.
+    std::optional<std::string_view> NextFoldedLine() {
+        if (position_ >= bytes_.size() || (bytes_[position_] != ' ' && bytes_[position_] != '\t')) {
+            return std::nullopt;
+        }
+        const std::size_t end = FindLineBreak(bytes_, position_);
+        const std::size_t lineEnd = end == std::string_view::npos ? bytes_.size() : end;
+        const std::string_view line = bytes_.substr(position_, lineEnd - position_);
+        if (!ContinuesFold(line)) {
+            return std::nullopt;
+        }
+        position_ = end == std::string_view::npos ? bytes_.size() : LineBreakEnd(end);
+        return line;
+    }
+
+    // How many bytes the rest of the fold adds, each line without its first byte; nothing is
+    // taken.
+    std::size_t FoldedLength() {
+        const std::size_t position = position_;
+        const std::size_t loneCarriageReturnsEnd = loneCarriageReturnsEnd_;
+        std::size_t length = 0;
+        while (const std::optional<std::string_view> line = NextFoldedLine()) {
+            length += line->size() - 1;
+        }
+        position_ = position;
+        loneCarriageReturnsEnd_ = loneCarriageReturnsEnd;
+        return length;
+    }
+
+    // Within a long folded value, tells walked every few megabytes the point up to which the
+    // file's bytes have been taken: a value as large as the file then does not keep all of
+    // them at hand while it is read. Only taken bytes lie before it; nothing peeked.
+    void TellWalked() {
+        constexpr std::size_t kStep = std::size_t{4} << 20;
+        const std::size_t at =
+            IsUtf16(encoding_) ? std::min(2 * position_, bytes_.size()) : position_;
+        if (walked_ != nullptr && *walked_ && at >= toldAt_ + kStep) {
+            toldAt_ = at;
+            (*walked_)(bytes_.data() + at);
+        }
+    }
+
     std::optional<std::string_view> ReadByteLine() {
         if (position_ >= bytes_.size()) {
             return std::nullopt;
@@ -347,6 +395,8 @@ class PhysicalLines {
     std::optional<std::string_view> peeked_;
     std::array<std::string, 2> buffers_;
     int current_ = 0;
+    const Walked* walked_;
+    std::size_t toldAt_ = 0;
 };
 
 // The offset of the first colon outside quotes, if any, searching on from where the last
@@ -663,10 +713,26 @@ bool DecodeValue(std::string& out, std::string_view raw, const Header& header,
     return false;
 }
 
+// Whether DecodeValue gives the raw value as it stands and returns false: no quoted-printable
+// and no character set to convert it from, in text that is UTF-8 already.
+bool StandsDecoded(std::string_view raw, const Header& header, FileEncoding encoding) {
+    if (header.quotedPrintable || (header.charset && encoding == FileEncoding::CodePage)) {
+        return false;
+    }
+    return encoding == FileEncoding::Utf8 || IsUtf16(encoding) || IsAscii(raw);
+}
+
 // One logical line: physical lines joined by quoted-printable soft breaks and folding.
 struct LogicalLine {
     std::string_view text;
     Header* header = nullptr;  // once the line has a colon outside quotes
+};
+
+// Where a card's properties wait in a scratch file: the properties of the first span come
+// first.
+struct ParkedSpan {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
 };
 
 // A card that is not yet handed over.
@@ -675,9 +741,70 @@ struct PendingCard {
     bool closed = false;
     // The first character set other than UTF-8 that a CHARSET of the card names.
     std::optional<Charset> charset;
-    // The properties whose value DecodeValue left as its bytes.
+    // The properties whose value DecodeValue left as its bytes, by their place among all
+    // of the card's properties, those parked included.
     std::vector<std::size_t> undeclared;
+    // The card's first properties, where they wait in the reading's scratch file; the card
+    // holds those that came after them.
+    std::vector<ParkedSpan> parked;
+    std::size_t parkedCount = 0;
 };
+
+void PutCount(std::string& out, std::size_t count) {
+    char bytes[sizeof count];
+    std::memcpy(bytes, &count, sizeof count);
+    out.append(bytes, sizeof count);
+}
+
+void PutText(std::string& out, std::string_view text) {
+    PutCount(out, text.size());
+    out.append(text);
+}
+
+std::size_t TakeCount(std::string_view& in) {
+    std::size_t count = 0;
+    std::memcpy(&count, in.data(), sizeof count);
+    in.remove_prefix(sizeof count);
+    return count;
+}
+
+void TakeText(std::string_view& in, std::string& text) {
+    const std::size_t size = TakeCount(in);
+    text.assign(in.substr(0, size));
+    in.remove_prefix(size);
+}
+
+// A property as it is parked, and back.
+void PutProperty(std::string& out, const Property& property) {
+    PutText(out, property.group);
+    PutText(out, property.name);
+    PutCount(out, property.parameters.size());
+    for (const Parameter& parameter : property.parameters) {
+        PutText(out, parameter.name);
+        PutCount(out, parameter.values.size());
+        for (const std::string& value : parameter.values) {
+            PutText(out, value);
+        }
+    }
+    PutText(out, property.value);
+    out.push_back(property.base64 ? '1' : '0');
+}
+
+void TakeProperty(std::string_view& in, Property& property) {
+    TakeText(in, property.group);
+    TakeText(in, property.name);
+    property.parameters.resize(TakeCount(in));
+    for (Parameter& parameter : property.parameters) {
+        TakeText(in, parameter.name);
+        parameter.values.resize(TakeCount(in));
+        for (std::string& value : parameter.values) {
+            TakeText(in, value);
+        }
+    }
+    TakeText(in, property.value);
+    property.base64 = in.front() == '1';
+    in.remove_prefix(1);
+}
 
 // Decodes the values that no CHARSET declared. Phones that export in a national character
 // set often declare it on one line of a card only: the card's other values beyond ASCII are
@@ -777,8 +904,8 @@ class StorageLease {
 class Unfolder {
   public:
     Unfolder(std::string_view bytes, FileEncoding encoding, Base64Values base64,
-             ReadingStorage& storage)
-        : lines_(bytes, encoding),
+             ReadingStorage& storage, const Walked& walked)
+        : lines_(bytes, encoding, &walked),
           encoding_(encoding),
           base64_(base64),
           joined_(storage.joined),
@@ -823,6 +950,13 @@ class Unfolder {
                 append(*next);
             } else if (ContinuesFold(*next)) {
                 if (line.header && line.header->property.base64 && base64_ == Base64Values::Drop) {
+                    // The line's first part is looked at again: it is kept aside, so that the
+                    // file's bytes up to the end of the skipped lines are done with.
+                    if (!joined) {
+                        joined_.assign(line.text);
+                        joined = true;
+                        line.text = joined_;
+                    }
                     lines_.SkipFoldedLines();
                     continue;
                 }
@@ -865,7 +999,9 @@ class Unfolder {
 // character's beginning cut off right there ("Ren\xE9e" in Windows-1252 stays ill-formed).
 // Only a cut like that, as when an exporter folded a line inside a character, needs the
 // unfolding pass.
-using Walked = std::function<void(const char* done)>;
+
+// A line this long is a value (a picture) as large as the file may be.
+constexpr std::size_t kLongLine = std::size_t{1} << 20;
 
 // A line read straight from the file (not joined or converted) marks how far a walk has come.
 void TellWalked(const Walked& walked, std::string_view bytes, std::string_view line) {
@@ -911,7 +1047,7 @@ bool UnfoldsToUtf8(std::string_view bytes, const Walked& walked, ReadingStorage&
         std::string_view("=\r\n").find(bytes[cut]) == std::string_view::npos) {
         return false;
     }
-    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep, storage);
+    Unfolder unfolder(bytes, FileEncoding::Utf8, Base64Values::Keep, storage, walked);
     LogicalLine line;
     while (unfolder.Next(line)) {
         if (!IsValidUtf8(line.text)) {
@@ -980,8 +1116,11 @@ class CardAssembler {
             pending.card.properties.reserve(kUsualPropertyCount);
         }
         if (!open_.empty()) {
+            PendingCard& parent = CardAt(open_.back());
             pending.card.parent = static_cast<int>(open_.back());
-            pending.card.parentPropertyCount = CardAt(open_.back()).card.properties.size();
+            pending.card.parentPropertyCount = parent.parkedCount + parent.card.properties.size();
+            // The card it is nested in waits until it is closed.
+            ParkIfMany(parent);
         }
         open_.push_back(handedOver_ + pending_.size() - 1);
     }
@@ -990,9 +1129,15 @@ class CardAssembler {
         if (open_.empty()) {
             return;
         }
-        CardAt(open_.back()).closed = true;
+        PendingCard& closed = CardAt(open_.back());
+        closed.closed = true;
         open_.pop_back();
+        if (&closed != &pending_.front()) {
+            // It waits for a card before it, which is still open.
+            ParkIfMany(closed);
+        }
         while (!pending_.empty() && pending_.front().closed) {
+            Unpark(pending_.front());
             SettleUndeclaredValues(pending_.front(), encoding_, scratch_);
             Card& card = pending_.front().card;
             onCard_(std::move(card));
@@ -1026,7 +1171,7 @@ class CardAssembler {
     // declares.
     void Undeclared() {
         PendingCard& pending = CardAt(open_.back());
-        pending.undeclared.push_back(pending.card.properties.size() - 1);
+        pending.undeclared.push_back(pending.parkedCount + pending.card.properties.size() - 1);
     }
 
     void Finish() {
@@ -1037,20 +1182,69 @@ class CardAssembler {
 
   private:
     static constexpr std::size_t kUsualPropertyCount = 32;
+    // Cards nested in cards nested in cards, as deep as a file goes, each wait for the one
+    // around them: past this many cards waiting, the properties of a card that waits are
+    // parked in a scratch file rather than held, so that memory does not grow with the depth.
+    static constexpr std::size_t kHeldCards = 1024;
+
+    // Parks the properties of a waiting card when many cards wait; where the scratch file
+    // cannot take them, they stay.
+    void ParkIfMany(PendingCard& pending) {
+        if (pending_.size() <= kHeldCards || pending.card.properties.empty()) {
+            return;
+        }
+        parkedBytes_.clear();
+        for (const Property& property : pending.card.properties) {
+            PutProperty(parkedBytes_, property);
+        }
+        const std::uint64_t offset = parkedFile_.Size();
+        if (!parkedFile_.Append(parkedBytes_)) {
+            return;
+        }
+        pending.parked.push_back(ParkedSpan{offset, parkedBytes_.size()});
+        pending.parkedCount += pending.card.properties.size();
+        std::vector<Property>().swap(pending.card.properties);
+    }
+
+    // Brings the parked properties of a card back before those it holds.
+    void Unpark(PendingCard& pending) {
+        if (pending.parked.empty()) {
+            return;
+        }
+        std::vector<Property> properties(pending.parkedCount);
+        std::size_t next = 0;
+        for (const ParkedSpan& span : pending.parked) {
+            parkedBytes_.clear();
+            parkedFile_.Read(span.offset, span.size, parkedBytes_);
+            for (std::string_view in = parkedBytes_; !in.empty();) {
+                TakeProperty(in, properties[next++]);
+            }
+        }
+        std::move(pending.card.properties.begin(), pending.card.properties.end(),
+                  std::back_inserter(properties));
+        pending.card.properties.swap(properties);
+        std::vector<ParkedSpan>().swap(pending.parked);
+        pending.parkedCount = 0;
+    }
+
     // A value longer than this gives its storage back rather than keep it for later ones.
     static constexpr std::size_t kKeptValueCapacity = 4096;
-    // At most this many properties wait for later cards, and a card's list of more goes
-    // with it: the properties of a card of very many are not moved for nothing.
-    static constexpr std::size_t kKeptPropertyCount = 4096;
+    // At most this many properties and lists wait for later cards, and a card's list of more
+    // properties goes with it: the properties of a card of very many are not moved for nothing.
+    static constexpr std::size_t kSpareProperties = 1024;
+    static constexpr std::size_t kSpareLists = 64;
 
     PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
 
+    // No more spare storage is kept than the cards of a usual file reuse: the many cards
+    // handed over at once when a deep nest closes give theirs back.
     void Keep(std::vector<Property>& properties) {
-        if (properties.empty() || properties.capacity() > kKeptPropertyCount) {
+        if (properties.empty() || properties.capacity() > kSpareProperties ||
+            spareLists_.size() >= kSpareLists) {
             return;
         }
         for (Property& property : properties) {
-            if (spareProperties_.size() == kKeptPropertyCount) {
+            if (spareProperties_.size() >= kSpareProperties) {
                 break;
             }
             if (property.value.capacity() > kKeptValueCapacity) {
@@ -1070,6 +1264,8 @@ class CardAssembler {
     std::vector<Property>& spareProperties_;
     std::vector<std::vector<Property>>& spareLists_;
     std::string& scratch_;
+    ScratchFile parkedFile_;
+    std::string parkedBytes_;
 };
 
 // A UTF-32 file's text as UTF-8, its byte-order mark included, for the reading of UTF-8
@@ -1110,7 +1306,7 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
     }
     const StorageLease storage;
     const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
-    Unfolder unfolder(fileBytes, encoding, base64, *storage);
+    Unfolder unfolder(fileBytes, encoding, base64, *storage, walked);
     CardAssembler cards(onCard, encoding, *storage);
     LogicalLine line;
     while (unfolder.Next(line)) {
@@ -1139,13 +1335,33 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
         if (line.header->charset) {
             cards.Declared(*line.header->charset);
         }
-        if (!property.base64 || base64 == Base64Values::Keep) {
-            if (DecodeValue(property.value, line.text.substr(line.header->valueStart), *line.header,
-                            encoding, (*storage).scratch)) {
-                cards.Undeclared();
-            }
-        } else {
+        const std::string_view raw = line.text.substr(line.header->valueStart);
+        std::string& joined = (*storage).joined;
+        if (property.base64 && base64 == Base64Values::Drop) {
             property.value.clear();
+        } else if (raw.size() >= kLongLine && StandsDecoded(raw, *line.header, encoding)) {
+            // A long value (a picture, as large as the file may be) is never held twice.
+            if (line.text.data() == joined.data()) {
+                // Joined from its folded lines, it becomes the value where it stands; the
+                // value's storage goes on joining.
+                property.value.swap(joined);
+                property.value.erase(0, line.header->valueStart);
+            } else {
+                // Copied in pieces, the file's bytes behind each given back.
+                property.value.clear();
+                property.value.reserve(raw.size());
+                for (std::size_t at = 0; at < raw.size(); at += kLongLine) {
+                    property.value.append(raw.substr(at, kLongLine));
+                    TellWalked(walked, fileBytes,
+                               raw.substr(std::min(raw.size(), at + kLongLine) - 1));
+                }
+            }
+        } else if (DecodeValue(property.value, raw, *line.header, encoding, (*storage).scratch)) {
+            cards.Undeclared();
+        }
+        // A long line read where it stands in the file is not looked at again.
+        if (raw.size() >= kLongLine) {
+            TellWalked(walked, fileBytes, raw.substr(raw.size() - 1));
         }
     }
     cards.Finish();

@@ -95,13 +95,22 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
     // The cards of a file go to out together, so that out takes them with one copy and one
     // allocation; a file of many large cards goes on in steps, so that they are never all
     // held twice.
-    constexpr std::size_t kHandedOnFrom = std::size_t{1} << 20;
     XmlOut xml;
+    if (spill) {
+        // A large value (a picture) goes on in pieces as it is written, so that the document
+        // gets it without a whole second copy of it being held.
+        xml.HandOnTo([&out, &spill](std::string_view written) {
+            for (std::size_t at = 0; at < written.size(); at += kSpillFrom) {
+                out.append(written.substr(at, kSpillFrom));
+                spill(out);
+            }
+        });
+    }
     ReadCards(
         bytes, Base64Values::Keep,
         [&](Card&& card) {
             records += AppendXCard(xml, card) ? 1 : 0;
-            if (xml.Size() >= kHandedOnFrom) {
+            if (xml.Size() >= XmlOut::kHandedOnFrom) {
                 xml.MoveTo(out);
                 if (spill) {
                     spill(out);
@@ -239,6 +248,33 @@ Spill SpillInto(const std::function<DocumentWriter&()>& document, std::exception
     };
 }
 
+// A spill for a row built ahead: the records of a large source wait in the scratch file
+// rather than in memory, or in the string where the file cannot take them.
+Spill SpillToScratch(ScratchFile& scratch) {
+    return [&scratch](std::string& records) {
+        if (records.size() >= kSpillFrom && scratch.Append(records)) {
+            records.clear();
+        }
+    };
+}
+
+// Calls append with a row's records in order: those that waited in its scratch file, in
+// pieces, then the rest.
+void ForEachRecordPiece(const ScratchFile& spilled, std::string_view records,
+                        const std::function<void(std::string_view)>& append) {
+    std::string piece;
+    for (std::uint64_t at = 0; at < spilled.Size(); at += kSpillFrom) {
+        piece.clear();
+        spilled.Read(
+            at, static_cast<std::size_t>(std::min<std::uint64_t>(kSpillFrom, spilled.Size() - at)),
+            piece);
+        append(piece);
+    }
+    if (!records.empty()) {
+        append(records);
+    }
+}
+
 // A spill for records to be transformed: they stay whole, since a transform needs the whole
 // document, and the building ends once they and the gathered bytes before them pass what is
 // transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
@@ -264,10 +300,17 @@ void Publish(DocumentWriter& writer, const std::string& target, const Conversion
 
 // Writes a per-file document whose records are built: through the transform, or, for a row
 // transformed ahead, as they are.
-void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, const std::string& sourcePath,
-                   StagedDocument* staged, bool transformed = false) {
+void WriteDocument(const std::string& target, const TargetEntry& entry, const ScratchFile& spilled,
+                   std::string_view records, const ConversionHooks& hooks,
+                   const std::string& sourcePath, StagedDocument* staged, bool transformed = false) {
     if (hooks.transform && !transformed) {
+        CheckTransformable(*hooks.transform, spilled.Size() + records.size(), sourcePath);
+        std::string whole;
+        if (spilled.Size() != 0) {
+            ForEachRecordPiece(spilled, records,
+                               [&whole](std::string_view piece) { whole.append(piece); });
+            records = whole;
+        }
         // Nothing is seen under the target's name unless the transformation succeeds.
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
         WriteTransformed(*hooks.transform, records, sourcePath,
@@ -282,7 +325,8 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
     DocumentWriter writer(target, ReadOnlyTarget::Replace, entry, whole ? staged : nullptr);
     if (!whole) {
         writer.Append(frame.start);
-        writer.Append(records);
+        ForEachRecordPiece(spilled, records,
+                           [&writer](std::string_view piece) { writer.Append(piece); });
         writer.Append(frame.end);
     }
     Publish(writer, target, hooks);
@@ -334,8 +378,11 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
          folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folder of its last source open; rows come folder by
             // folder.
-            return BuildRow(paths[row], format, kinds, location, readLine, buildLine,
-                            &folders[builder]);
+            ScratchFile spilled;
+            BuiltRow built = BuildRow(paths[row], format, kinds, location, readLine, buildLine,
+                                      &folders[builder], SpillToScratch(spilled));
+            built.spilled = std::move(spilled);
+            return built;
         });
 }
 
@@ -441,12 +488,16 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
          targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
+            ScratchFile spilled;
             BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
-                                      102, 106, &sourceFolders[builder]);
-            if (built.built && transform) {
+                                      102, 106, &sourceFolders[builder], SpillToScratch(spilled));
+            built.spilled = std::move(spilled);
+            // A large row is transformed and written in its turn, from the scratch file.
+            const bool whole = built.built && built.spilled.Size() == 0;
+            if (whole && transform) {
                 TransformAhead(*transform, paths[row], built);
             }
-            if (built.built && place && !built.transformFailure) {
+            if (whole && place && !built.transformFailure) {
                 const DocumentFrame frame = transform ? DocumentFrame{} : FrameOf(format);
                 built.staged = StagedDocument(
                     PerFileTargetPath(paths[row], *place,
@@ -523,8 +574,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             if (built->transformFailure) {
                 std::rethrow_exception(built->transformFailure);
             }
-            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged,
-                          built->transformed);
+            WriteDocument(target, entry, built->spilled, built->records, hooks, sourcePath,
+                          &built->staged, built->transformed);
         });
         ShowHeldReport(built->report, hooks.reporter);
         return;
@@ -581,7 +632,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     trap.Concerning(target);
     trap.Step(108, [&] {
         if (hooks.transform) {
-            WriteDocument(target, entry, records, hooks, sourcePath, nullptr);
+            WriteDocument(target, entry, ScratchFile(), records, hooks, sourcePath, nullptr);
             return;
         }
         document().Append(records);
@@ -676,15 +727,21 @@ void WriteCombined(const std::string& name,
         }
         if (!trap.Step(116, [&] {
                 if (!hooks.transform) {
-                    document().Append(built.records);
+                    DocumentWriter& out = document();
+                    ForEachRecordPiece(built.spilled, built.records,
+                                       [&out](std::string_view piece) { out.Append(piece); });
                     return;
                 }
-                CheckTransformable(*hooks.transform, gathered + built.records.size(), name);
+                const std::uint64_t rowBytes = built.spilled.Size() + built.records.size();
+                CheckTransformable(*hooks.transform, gathered + rowBytes, name);
                 if (!transformRun) {
                     transformRun = hooks.transform->Start();
                     transformRun->Add(std::string(frame.start));
                 }
-                gathered += built.records.size();
+                gathered += rowBytes;
+                ForEachRecordPiece(built.spilled, {}, [&transformRun](std::string_view piece) {
+                    transformRun->Add(std::string(piece));
+                });
                 transformRun->Add(std::move(built.records));
                 started = true;
             })) {

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "error_trap.h"
 #include "folder_calls.h"
@@ -663,6 +665,81 @@ void DocumentWriter::Abandon() noexcept {
         namedTemporary_.clear();
     }
     ReleasePendingSlot(pendingSlot_);
+}
+
+namespace {
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+}  // namespace
+
+ScratchFile::~ScratchFile() {
+    Close();
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      failed_(std::exchange(other.failed_, false)) {}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = std::exchange(other.size_, 0);
+        failed_ = std::exchange(other.failed_, false);
+    }
+    return *this;
+}
+
+void ScratchFile::Close() noexcept {
+    if (fd_ >= 0) {
+        sys::Current().close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool ScratchFile::Append(std::string_view bytes) {
+    if (failed_) {
+        return false;
+    }
+    if (fd_ < 0) {
+        fd_ = sys::Current().open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            failed_ = true;
+            return false;
+        }
+    }
+    // What a failed write left past the end is never read: nothing is appended after it.
+    if (WriteAll(fd_, bytes) != 0) {
+        failed_ = true;
+        return false;
+    }
+    size_ += bytes.size();
+    return true;
+}
+
+void ScratchFile::Read(std::uint64_t offset, std::size_t size, std::string& out) const {
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = fd_ < 0
+                                ? -1
+                                : sys::Current().pread(fd_, out.data() + start + done, size - done,
+                                                       static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const int error = got < 0 && fd_ >= 0 ? errno : EIO;
+            out.resize(start);
+            ThrowErrno(error, TemporaryFolder());
+        }
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 bool HoldStopSignal(int signal) noexcept {

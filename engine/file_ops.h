@@ -191,6 +191,38 @@ class DocumentWriter {
     std::uint64_t written_ = 0;
 };
 
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp) for bytes that would
+// otherwise wait in memory: the records of a large source built ahead, cards that wait for
+// the card they are nested in. Nobody sees it, and it is gone with its owner or the program,
+// however that ends. It is made when first appended to; where it cannot be made or written
+// (a folder without unnamed files, a full disk), Append says so and the caller keeps its
+// bytes itself. One thread at a time may use it.
+class ScratchFile {
+  public:
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(ScratchFile&& other) noexcept;
+    ScratchFile& operator=(ScratchFile&& other) noexcept;
+
+    // Appends the bytes: true, or false with nothing appended.
+    bool Append(std::string_view bytes);
+
+    // How many bytes have been appended.
+    std::uint64_t Size() const { return size_; }
+
+    // Appends to out the size bytes from offset on; a read that fails raises a Failure
+    // naming the temporary folder.
+    void Read(std::uint64_t offset, std::size_t size, std::string& out) const;
+
+  private:
+    void Close() noexcept;
+
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    // Set once the file could not be made or written: it is not tried again.
+    bool failed_ = false;
+};
+
 // The signals that end the program once it has removed its temporary files.
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM};
 

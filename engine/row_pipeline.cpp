@@ -5,6 +5,15 @@
 #include <utility>
 
 namespace tolvanex {
+namespace {
+
+// The bytes of a row's records, in memory or waiting in its scratch file: the budget keeps
+// the scratch files in flight few, too.
+std::size_t RecordBytes(const BuiltRow& row) {
+    return row.records.size() + static_cast<std::size_t>(row.spilled.Size());
+}
+
+}  // namespace
 
 void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
     if (reporter.showDetails) {
@@ -58,7 +67,7 @@ bool RowPipeline::MayStart() const {
 }
 
 void RowPipeline::Keep(std::size_t row, BuiltRow built) {
-    recordBytes_ += built.records.size();
+    recordBytes_ += RecordBytes(built);
     slots_[row % ahead_] = std::move(built);
 }
 
@@ -111,7 +120,7 @@ BuiltRow RowPipeline::Take() {
         }
         row = std::move(*slot);
         slot.reset();
-        recordBytes_ -= row.records.size();
+        recordBytes_ -= RecordBytes(row);
         ++taken_;
         // Sleeping workers are woken when half the window and half the budget are free, not
         // for every row taken, so that they go on in runs rather than one row at a time.

@@ -20,6 +20,9 @@ namespace tolvanex {
 struct BuiltRow {
     bool read = false;   // the source was read whole
     bool built = false;  // and its records were built whole
+    // The records: those of a large source that were built ahead wait in spilled, in order,
+    // and records holds the rest.
+    ScratchFile spilled;
     std::string records;
     // The records were turned into the transformed document ahead, which records holds now;
     // or the transformation failed, to be reported when the document is written.

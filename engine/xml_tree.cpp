@@ -164,8 +164,27 @@ void XmlOut::FreeBytes::operator()(char* bytes) const {
     std::free(bytes);
 }
 
+void XmlOut::AppendOutOfRoom(std::string_view bytes) {
+    const auto held = static_cast<std::size_t>(at_ - buffer_.get());
+    if (sink_ && held + bytes.size() >= kHandedOnFrom) {
+        sink_(std::string_view(buffer_.get(), held));
+        handedOn_ += held;
+        at_ = buffer_.get();
+        if (bytes.size() >= kHandedOnFrom) {
+            sink_(bytes);
+            handedOn_ += bytes.size();
+            return;
+        }
+    }
+    if (static_cast<std::size_t>(end_ - at_) < bytes.size()) {
+        Grow(bytes.size());
+    }
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+}
+
 void XmlOut::Grow(std::size_t more) {
-    const std::size_t size = Size();
+    const auto size = static_cast<std::size_t>(at_ - buffer_.get());
     const std::size_t capacity = std::max({capacity_ * 2, size + more, std::size_t{4096}});
     char* const grown = static_cast<char*>(std::realloc(buffer_.get(), capacity));
     if (grown == nullptr) {
@@ -179,8 +198,9 @@ void XmlOut::Grow(std::size_t more) {
 }
 
 void XmlOut::MoveTo(std::string& out) {
-    out.append(buffer_.get(), Size());
+    out.append(buffer_.get(), static_cast<std::size_t>(at_ - buffer_.get()));
     at_ = buffer_.get();
+    handedOn_ = 0;
 }
 
 bool IsPlainXmlText(std::string_view text) {

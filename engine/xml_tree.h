@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,19 +28,27 @@ struct XmlTag {
 // has, without a string's bookkeeping for each piece. MoveTo hands the bytes on.
 class XmlOut {
   public:
+    // Bytes from this many on are handed on to a sink rather than held.
+    static constexpr std::size_t kHandedOnFrom = std::size_t{1} << 20;
+
+    using Sink = std::function<void(std::string_view bytes)>;
+
     XmlOut();
     ~XmlOut();
     XmlOut(const XmlOut&) = delete;
     XmlOut& operator=(const XmlOut&) = delete;
 
-    std::size_t Size() const { return static_cast<std::size_t>(at_ - buffer_.get()); }
+    // Every byte written since the start or the last MoveTo, handed on or not.
+    std::size_t Size() const { return handedOn_ + static_cast<std::size_t>(at_ - buffer_.get()); }
 
-    // Drops what was written after the first size bytes.
-    void CutTo(std::size_t size) { at_ = buffer_.get() + size; }
+    // Drops what was written after the first size bytes, which must not go back before the
+    // bytes handed on.
+    void CutTo(std::size_t size) { at_ = buffer_.get() + (size - handedOn_); }
 
     void Append(char byte) {
         if (at_ == end_) {
-            Grow(1);
+            AppendOutOfRoom(std::string_view(&byte, 1));
+            return;
         }
         *at_++ = byte;
     }
@@ -47,7 +56,8 @@ class XmlOut {
     void Append(std::string_view bytes) {
         const std::size_t size = bytes.size();
         if (static_cast<std::size_t>(end_ - at_) < size) {
-            Grow(size);
+            AppendOutOfRoom(bytes);
+            return;
         }
         if (size != 0) {
             std::memcpy(at_, bytes.data(), size);
@@ -58,6 +68,11 @@ class XmlOut {
     // Appends what was written to out and starts again with nothing.
     void MoveTo(std::string& out);
 
+    // From now on, once kHandedOnFrom bytes would be held, what was written goes to the sink
+    // instead, and a piece that large goes there as it is: a large value (a picture) is never
+    // held here whole, nor copied into a larger buffer.
+    void HandOnTo(Sink sink) { sink_ = std::move(sink); }
+
     // The buffer is the C library's, so that it grows in place where it can: a large one
     // gets more pages without a copy of those it has.
     struct FreeBytes {
@@ -65,6 +80,7 @@ class XmlOut {
     };
 
   private:
+    void AppendOutOfRoom(std::string_view bytes);
     // Makes room for more bytes after those written.
     void Grow(std::size_t more);
 
@@ -72,6 +88,9 @@ class XmlOut {
     std::size_t capacity_ = 0;
     char* at_ = nullptr;
     char* end_ = nullptr;
+    Sink sink_;
+    // The bytes given to the sink since the start or the last MoveTo.
+    std::size_t handedOn_ = 0;
 };
 
 // Whether the eight bytes from bytes on are all copied as they are into XML text: printable

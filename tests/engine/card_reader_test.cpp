@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -8,9 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "card_reader.h"
+#include "scratch_files.h"
+#include "system_calls.h"
+#include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
+
+using testing::OpenCountingScratchFiles;
+using testing::ScopedEnvironment;
+using testing::scratchFilesOpened;
+using testing::scratchFilesRefused;
+using testing::TempFolder;
 
 std::vector<Card> Read(std::string_view bytes, Base64Values base64 = Base64Values::Drop) {
     std::vector<Card> cards;
@@ -86,6 +97,56 @@ TEST(CardReader, NestedCardFollowsItsParentAndKnowsWhereItStood) {
     EXPECT_EQ(cards[2].parentPropertyCount, 1U);
     EXPECT_EQ(cards[3].parent, -1);
     EXPECT_EQ(cards[3].properties.at(0).value, "Next");
+}
+
+// Cards nested in one another thousands deep: the cards that wait for the one around them
+// are parked in a scratch file in the temporary folder rather than held, and come back
+// whole, each with its properties from before and after the card nested in it in place, and
+// its values of an undeclared character set read by the set that the card declares on a
+// later line. The cards are those of a reading that cannot park them.
+TEST(CardReader, DeeplyNestedCardsWaitInAScratchFileAndComeBackWhole) {
+    constexpr int kDepth = 3000;
+    std::string bytes;
+    for (int i = 0; i < kDepth; ++i) {
+        bytes += "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Agent" + std::to_string(i) +
+                 "\r\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=E9 " + std::to_string(i) +
+                 "\r\nAGENT:\r\n";
+    }
+    for (int i = kDepth - 1; i >= 0; --i) {
+        bytes +=
+            "item" + std::to_string(i) + ".TEL;X-P=a,b:" + std::to_string(i) +
+            "\r\nX-A;ENCODING=QUOTED-PRINTABLE:=E9\r\nX-CS;CHARSET=ISO-8859-1:x\r\nEND:VCARD\r\n";
+    }
+    TempFolder folder;
+    const ScopedEnvironment temporary("TMPDIR", folder.Path());
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenCountingScratchFiles;
+    // Each card described whole, where it stood included.
+    const auto read = [&bytes] {
+        std::vector<std::vector<std::string>> cards;
+        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
+            std::vector<std::string> lines = Describe(card);
+            lines.push_back(std::to_string(card.parent) + "@" +
+                            std::to_string(card.parentPropertyCount));
+            cards.push_back(std::move(lines));
+        });
+        return cards;
+    };
+    scratchFilesRefused = true;
+    const std::vector<std::vector<std::string>> held = read();
+    scratchFilesRefused = false;
+    scratchFilesOpened = 0;
+    const std::vector<std::vector<std::string>> parked = read();
+    EXPECT_EQ(scratchFilesOpened, 1);
+    ASSERT_EQ(parked.size(), std::size_t{kDepth});
+    EXPECT_TRUE(parked == held);
+    EXPECT_EQ(parked[2500],
+              (std::vector<std::string>{"|VERSION||2.1|text", "|N||Agent2500|text",
+                                        "|NOTE|ENCODING=QUOTED-PRINTABLE,;|caf\xC3\xA9 2500|text",
+                                        "|AGENT|||text", "item2500|TEL|X-P=a,b,;|2500|text",
+                                        "|X-A|ENCODING=QUOTED-PRINTABLE,;|\xC3\xA9|text",
+                                        "|X-CS|CHARSET=ISO-8859-1,;|x|text", "2499@4"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST(CardReader, ParametersKeepTheirNamesAndSplitValues) {

@@ -22,9 +22,11 @@
 #include "folder_calls.h"
 #include "paths.h"
 #include "recording_hooks.h"
+#include "scratch_files.h"
 #include "standard_record.h"
 #include "system_calls.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 #include "vcard_reader.h"
 #include "xcard_writer.h"
 
@@ -33,10 +35,13 @@ namespace {
 
 using testing::FifoReader;
 using testing::FifoWriter;
+using testing::OpenCountingScratchFiles;
 using testing::Place;
 using testing::ReadBytes;
 using testing::RecordingHooks;
 using testing::Report;
+using testing::scratchFilesOpened;
+using testing::scratchFilesRefused;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -937,6 +942,61 @@ TEST(Conversions, ReportASourceWithoutAVCard) {
             EXPECT_FALSE(std::filesystem::exists(folder / "bare.xml"));
             EXPECT_TRUE(std::filesystem::exists(folder / "ann.xml"));
         }
+    }
+}
+
+// On several jobs, the records of a large source that a builder makes ahead wait in a scratch
+// file in the temporary folder, not in memory; where none can be made they wait in memory.
+// Either way the documents are those of one job, byte for byte, in every format.
+TEST(Conversions, ALargeSourceBuiltAheadWaitsInAScratchFileWithTheSameBytes) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "tmp");
+    const testing::ScopedEnvironment temporary("TMPDIR", folder / "tmp");
+    std::string big;
+    for (int i = 0; big.size() < (std::size_t{3} << 20); ++i) {
+        big += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) +
+               "\r\nNOTE:" + std::string(200, 'n') + "\r\nEND:VCARD\r\n";
+    }
+    WriteBytes(folder / "in/a.vcf", "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+    WriteBytes(folder / "in/big.vcf", big);
+    WriteBytes(folder / "in/c.vcf", "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n");
+    const VectorRows rows({folder / "in/a.vcf", folder / "in/big.vcf", folder / "in/c.vcf"});
+    // Every document of a run, in one string.
+    const auto convert = [&](OutputFormat format, unsigned jobs) {
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directory(folder / "out");
+        RecordingHooks recorder;
+        recorder.place = Place(true, folder / "out", false);
+        ConversionHooks hooks = recorder.Conversion();
+        hooks.format = format;
+        hooks.jobs = jobs;
+        ConvertVCFToSingleXML(folder / "out/output.xml", rows, hooks);
+        const std::unique_ptr<RowPipeline> pipeline = PerFilePipeline(rows, rows.Count(), hooks);
+        hooks.pipeline = pipeline.get();
+        for (std::size_t row = 1; row <= rows.Count(); ++row) {
+            ConvertVCFFileToXML(rows.PathAt(row), hooks);
+        }
+        EXPECT_EQ(recorder.reports, std::vector<std::string>{});
+        std::string documents;
+        for (const char* name : {"output.xml", "a.xml", "big.xml", "c.xml"}) {
+            documents += ReadBytes(folder / ("out/" + std::string(name)));
+        }
+        return documents;
+    };
+    for (const OutputFormat format :
+         {OutputFormat::Classic, OutputFormat::Standard, OutputFormat::XCard}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string alone = convert(format, 1);
+        ASSERT_GT(alone.size(), std::size_t{2} << 20);
+        sys::ScopedCalls restore;
+        sys::Current().open = OpenCountingScratchFiles;
+        for (const bool refused : {false, true}) {
+            scratchFilesRefused = refused;
+            scratchFilesOpened = 0;
+            EXPECT_TRUE(convert(format, 3) == alone) << refused;
+            EXPECT_EQ(scratchFilesOpened > 0, !refused);
+        }
+        EXPECT_EQ(std::filesystem::is_empty(folder / "tmp"), true);
     }
 }
 

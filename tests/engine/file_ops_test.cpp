@@ -1,4 +1,5 @@
 #include "file_ops.h"
+#include "stop_signals.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -592,28 +593,17 @@ int OpenNamedThenSignal(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-// The stop signal's handler as the programs install it.
-void HandleTerminate() {
-    std::signal(SIGTERM, [](int signal) {
-        if (HoldStopSignal(signal)) {
-            return;
-        }
-        RemovePendingTemporaryFile();
-        ::_exit(128 + signal);
-    });
-}
-
 TEST(DocumentWriter, AnInterruptedProgramRemovesItsNamedTemporary) {
     using Prepare = void (*)();
     const Prepare cases[] = {
         [] {
             sys::Current().open = OpenWithoutUnnamedFiles;
             sys::Current().write = WriteThenSignal<SIGTERM>;
-            HandleTerminate();
+            HandleSignals();
         },
         [] {
             sys::Current().open = OpenNamedThenSignal;
-            HandleTerminate();
+            HandleSignals();
         },
     };
     for (const Prepare prepare : cases) {
@@ -637,7 +627,7 @@ TEST(DocumentWriter, AStopSignalWaitsUntilAnInPlaceRewriteIsWhole) {
         WriteBytes(target, std::string(std::size_t{3} << 20, 'o'));
         const pid_t child = ::fork();
         if (child == 0) {
-            HandleTerminate();
+            HandleSignals();
             if (otherThread) {
                 std::thread([] { ::pause(); }).detach();
             }

@@ -97,5 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
 
+// A value folded over many megabytes (a picture) is not held twice over while it is read:
+// the reading of the cards (the walk after the one that finds the encoding) tells how far it
+// has taken the file's bytes within the value, long before the card ends, whether the value
+// is kept or dropped.
+TEST(WalkedReading, IsToldWithinALongFoldedValue) {
+    const std::string head = "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:";
+    const std::string line(74, 'Q');
+    std::string bytes = head;
+    std::size_t lines = 0;
+    for (; bytes.size() < 24 * kMiB; ++lines) {
+        bytes += line + "\r\n ";
+    }
+    const std::size_t valueEnd = bytes.size();
+    bytes += "Q\r\nEND:VCARD\r\n";
+    for (const Base64Values base64 : {Base64Values::Keep, Base64Values::Drop}) {
+        std::size_t last = 0;
+        bool cardsWalk = false;
+        std::size_t within = 0;
+        std::size_t valueSize = 0;
+        bool cardSeen = false;
+        ReadCards(
+            bytes, base64,
+            [&](Card&& card) {
+                cardSeen = true;
+                valueSize = card.properties.back().value.size();
+            },
+            [&](const char* done) {
+                const auto at = static_cast<std::size_t>(done - bytes.data());
+                cardsWalk = cardsWalk || at < last;
+                last = at;
+                within += cardsWalk && !cardSeen && at > head.size() + kMiB && at < valueEnd - kMiB
+                              ? 1
+                              : 0;
+            });
+        const char* const name = base64 == Base64Values::Keep ? "kept" : "dropped";
+        EXPECT_TRUE(cardSeen) << name;
+        EXPECT_GE(within, 2u) << name;
+        EXPECT_EQ(valueSize, base64 == Base64Values::Keep ? lines * line.size() + 1 : 0u) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tolvanex

@@ -65,6 +65,37 @@ TEST(XmlOut, TakesPiecesOfEveryLengthAndHandsThemOn) {
     EXPECT_EQ(next, "again");
 }
 
+// With a sink, what is written goes to it once a megabyte would be held, and a piece that
+// large goes as it is, not copied; Size counts every byte, and a cut after the bytes handed
+// on still drops what followed it.
+TEST(XmlOut, HandsLargePiecesOnToItsSinkAsTheyAre) {
+    const std::string large(XmlOut::kHandedOnFrom, 'p');
+    const std::string filler(XmlOut::kHandedOnFrom / 2 + 1, 'f');
+    std::string handed;
+    std::vector<const char*> starts;
+    XmlOut xml;
+    xml.HandOnTo([&](std::string_view bytes) {
+        handed.append(bytes);
+        starts.push_back(bytes.data());
+    });
+    xml.Append("<a>");
+    xml.Append(large);
+    xml.Append(filler);
+    xml.Append(filler);
+    const std::size_t end = xml.Size();
+    EXPECT_EQ(end, 3 + large.size() + 2 * filler.size());
+    xml.Append("dropped");
+    xml.CutTo(end);
+    xml.Append("</a>");
+    EXPECT_EQ(handed, "<a>" + large + filler);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1], large.data());
+    std::string rest;
+    xml.MoveTo(rest);
+    EXPECT_EQ(rest, filler + "</a>");
+    EXPECT_EQ(xml.Size(), 0u);
+}
+
 // A second XmlOut while one is in use on the same thread has a buffer of its own.
 TEST(XmlOut, TwoAtOnceOnOneThreadKeepTheirOwnBytes) {
     const std::string outer = Written([](XmlOut& first) {
