@@ -70,11 +70,12 @@ constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
 // small; may raise the document's write failure, which ends the building.
 using Spill = std::function<void(std::string& records)>;
 
-// One record per card, in the standard record or xCard. A source that gives no record (no
-// card, or in xCard no card with a property) fails with "no vCard found".
-void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
-                       const std::string& path, const std::function<void(const char* done)>& walked,
-                       const Spill& spill) {
+// One record per card, in the standard record or xCard; returns how many. A source that
+// gives no record (no card, or in xCard no card with a property) fails with "no vCard found".
+std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                              const std::string& path,
+                              const std::function<void(const char* done)>& walked,
+                              const Spill& spill) {
     std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
@@ -90,7 +91,7 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
         if (records == 0) {
             throw Failure(kNoVCardDescription, path);
         }
-        return;
+        return records;
     }
     // The cards of a file go to out together, so that out takes them with one copy and one
     // allocation; a file of many large cards goes on in steps, so that they are never all
@@ -113,6 +114,7 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
         throw Failure(kNoVCardDescription, path);
     }
     xml.MoveTo(out);
+    return records;
 }
 
 // A source opened for building its records. The classic record needs no more than a line at
@@ -134,21 +136,21 @@ class OpenSource {
     }
 
     // The records of the source: one for the whole file in the classic record, one per card
-    // otherwise.
-    void AppendRecords(std::string& out, OutputFormat format, const std::string& path,
-                       const Spill& spill) {
+    // otherwise; returns how many.
+    std::size_t AppendRecords(std::string& out, OutputFormat format, const std::string& path,
+                              const Spill& spill) {
         if (pieces_) {
             out.append("<contact>\r\n");
             AppendContactElements(out, *pieces_, spill);
             out.append("</contact>\r\n");
-            return;
+            return 1;
         }
         // The bytes are walked twice, once to find their encoding and once for the cards (a
         // walk from the front again): each walk is told as half of the reading.
         const std::string_view bytes = bytes_->Bytes();
         std::size_t last = 0;
         bool cards = false;
-        AppendCardRecords(
+        return AppendCardRecords(
             out, bytes, format, path,
             [&](const char* done) {
                 bytes_->Walked(done);
@@ -183,9 +185,17 @@ class OpenSource {
 };
 
 // Whether a classic record took no line of its source: it is still written, and the source
-// is reported as holding no vCard.
+// is reported as holding no vCard. Such a record is no contact.
 bool IsEmptyClassicRecord(std::string_view records) {
     return records == "<contact>\r\n</contact>\r\n";
+}
+
+// Tells whoever runs the conversion that a document is written whole, holding the contacts
+// of that many sources.
+void TellWritten(const ConversionHooks& hooks, std::size_t sources, std::size_t contacts) {
+    if (hooks.written) {
+        hooks.written(sources, contacts);
+    }
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
@@ -204,13 +214,14 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kind
     std::optional<OpenSource> source;
     row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds, reading); });
     row.built = row.read && trap.Step(buildLine, [&] {
-        source->AppendRecords(row.records, format, path, spill);
+        row.contacts = source->AppendRecords(row.records, format, path, spill);
     });
     if (row.read && source->ReadFailed()) {
         row = BuiltRow();
         trap.Step(readLine, [&] { source->RaiseReadFailure(path); });
     } else if (row.built && format == OutputFormat::Classic && IsEmptyClassicRecord(row.records)) {
         // The record is written; the report is shown after it.
+        row.contacts = 0;
         trap.Step(buildLine, [&] { throw Failure(kNoVCardDescription, path); });
     }
     return row;
@@ -254,23 +265,26 @@ Spill KeepForTransform(const std::string& gathered, const std::string& tooLarge,
     };
 }
 
-// Commits a per-file document and keeps it among the run's written targets.
-void Publish(DocumentWriter& writer, const std::string& target, const ConversionHooks& hooks) {
+// Commits a per-file document of a source's contacts and keeps it among the run's written
+// targets.
+void Publish(DocumentWriter& writer, const std::string& target, std::size_t contacts,
+             const ConversionHooks& hooks) {
     const FileIdentity written = writer.Commit();
     if (hooks.writtenTargets != nullptr) {
         hooks.writtenTargets->Add(written, target);
     }
+    TellWritten(hooks, contacts > 0 ? 1 : 0, contacts);
 }
 
-// Writes a per-file document whose records are built.
+// Writes a per-file document whose records, of that many contacts, are built.
 void WriteDocument(const std::string& target, const TargetEntry& entry, std::string_view records,
-                   const ConversionHooks& hooks, const std::string& sourcePath,
-                   StagedDocument* staged) {
+                   std::size_t contacts, const ConversionHooks& hooks,
+                   const std::string& sourcePath, StagedDocument* staged) {
     if (hooks.transform) {
         const std::string document = TransformedDocument(*hooks.transform, records, sourcePath);
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
         writer.Append(document);
-        Publish(writer, target, hooks);
+        Publish(writer, target, contacts, hooks);
         return;
     }
     const DocumentFrame frame = FrameOf(hooks.format);
@@ -283,7 +297,7 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, std::str
         writer.Append(records);
         writer.Append(frame.end);
     }
-    Publish(writer, target, hooks);
+    Publish(writer, target, contacts, hooks);
 }
 
 // The rows' paths, taken once for the workers; a row that cannot be read gives an empty
@@ -457,6 +471,9 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
         if (linked && hooks.writtenTargets != nullptr) {
             hooks.writtenTargets->Add(written, target);
         }
+        if (linked) {
+            TellWritten(hooks, built.contacts > 0 ? 1 : 0, built.contacts);
+        }
     });
     trap.Concerning(sourcePath);
     // A late failure is reported and leaves nothing under the target's name: the row is done.
@@ -499,7 +516,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         }
         trap.Concerning(target);
         trap.Step(108, [&] {
-            WriteDocument(target, entry, built->records, hooks, sourcePath, &built->staged);
+            WriteDocument(target, entry, built->records, built->contacts, hooks, sourcePath,
+                          &built->staged);
         });
         ShowHeldReport(built->report, hooks.reporter);
         return;
@@ -529,12 +547,13 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::exception_ptr writeFailure;
     std::exception_ptr buildFailure;
     std::string records;
+    std::size_t contacts = 0;
     const std::string nothingGathered;
     try {
-        source->AppendRecords(records, format, sourcePath,
-                              hooks.transform
-                                  ? KeepForTransform(nothingGathered, sourcePath, writeFailure)
-                                  : SpillInto(document, writeFailure));
+        contacts = source->AppendRecords(
+            records, format, sourcePath,
+            hooks.transform ? KeepForTransform(nothingGathered, sourcePath, writeFailure)
+                            : SpillInto(document, writeFailure));
     } catch (const std::exception&) {
         buildFailure = std::current_exception();
     }
@@ -553,17 +572,21 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         return;
     }
     source.reset();
+    const bool noContact = format == OutputFormat::Classic && IsEmptyClassicRecord(records);
+    if (noContact) {
+        contacts = 0;
+    }
     trap.Concerning(target);
     trap.Step(108, [&] {
         if (hooks.transform) {
-            WriteDocument(target, entry, records, hooks, sourcePath, nullptr);
+            WriteDocument(target, entry, records, contacts, hooks, sourcePath, nullptr);
             return;
         }
         document().Append(records);
         writer->Append(frame.end);
-        Publish(*writer, target, hooks);
+        Publish(*writer, target, contacts, hooks);
     });
-    if (format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
+    if (noContact) {
         trap.Concerning(sourcePath);
         trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
     }
@@ -586,6 +609,9 @@ void WriteCombined(const std::string& name,
     // The records of a document to be transformed are gathered here, in row order, and
     // written once transformed.
     std::string gathered;
+    // The sources whose contacts the document holds, and the contacts.
+    std::size_t sources = 0;
+    std::size_t contacts = 0;
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!started) {
             writer->Append(frame.start);
@@ -657,6 +683,8 @@ void WriteCombined(const std::string& name,
             })) {
             return;
         }
+        sources += built.contacts > 0 ? 1 : 0;
+        contacts += built.contacts;
         ShowHeldReport(built.report, hooks.reporter);
     }
     if (!started) {
@@ -669,6 +697,7 @@ void WriteCombined(const std::string& name,
             writer->Append(frame.end);
         }
         writer->Commit();
+        TellWritten(hooks, sources, contacts);
     });
 }
 

@@ -21,6 +21,9 @@ struct BuiltRow {
     bool read = false;   // the source was read whole
     bool built = false;  // and its records were built whole
     std::string records;
+    // The contacts among the records: one per record, but none for a classic record that took
+    // no line of its source.
+    std::size_t contacts = 0;
     // The per-file document of the records, written ahead where that worked.
     StagedDocument staged;
     std::optional<ReportDetails> report;

@@ -893,6 +893,60 @@ TEST(Conversions, ReportASourceWithoutAVCard) {
     }
 }
 
+// Each document written tells how many sources gave it contacts and how many contacts it
+// holds: a record per card, or per source in the classic record, whose empty record is no
+// contact. The same on one thread and on several, with targets new (linked when written
+// ahead) and already there, and through a transform.
+TEST(Conversions, TellTheSourcesAndContactsOfEachDocumentWritten) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        bool transform;
+        std::vector<std::string> perFile;
+        std::string combined;
+    };
+    const Case cases[] = {
+        {"classic", OutputFormat::Classic, false, {"1 1", "1 1", "0 0"}, "2 2"},
+        {"standard", OutputFormat::Standard, false, {"1 1", "1 2"}, "2 3"},
+        {"xcard", OutputFormat::XCard, false, {"1 1", "1 2"}, "2 3"},
+        {"transformed", OutputFormat::Classic, true, {"1 1", "1 2"}, "2 3"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {1U, 3U}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+            TempFolder folder;
+            WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+            WriteBytes(folder / "two.vcf",
+                       "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\n");
+            WriteBytes(folder / "none.vcf", "X-NOTE:no card here\r\n");
+            const VectorRows rows({folder / "a.vcf", folder / "two.vcf", folder / "none.vcf"});
+            RecordingHooks recorder;
+            recorder.place = Place(false, "", true);
+            RunHooks hooks = recorder.Run();
+            std::vector<std::string> written;
+            hooks.conversion.written = [&written](std::size_t sources, std::size_t contacts) {
+                written.push_back(std::to_string(sources) + " " + std::to_string(contacts));
+            };
+            hooks.conversion.jobs = jobs;
+            hooks.format = [&c] { return c.format; };
+            hooks.transform = [&c]() -> std::shared_ptr<const DocumentTransform> {
+                return c.transform ? std::make_shared<MarkingTransform>() : nullptr;
+            };
+            ConversionRun run;
+            recorder.mode = ConversionMode::PerFile;
+            for (const char* targets : {"new", "there"}) {
+                written.clear();
+                run.Start(rows, hooks);
+                EXPECT_EQ(written, c.perFile) << targets;
+            }
+            written.clear();
+            recorder.mode = ConversionMode::Combined;
+            run.Start(rows, hooks);
+            EXPECT_EQ(written, std::vector<std::string>{c.combined});
+        }
+    }
+}
+
 // Within one run (which keeps the set of written targets) a second row whose target is
 // already written is refused, whatever spelling names it.
 TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
