@@ -70,11 +70,12 @@ constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
 // small; may raise the document's write failure, which ends the building.
 using Spill = std::function<void(std::string& records)>;
 
-// One record per card, in the standard record or xCard. A source that gives no record (no
-// card, or in xCard no card with a property) fails with "no vCard found".
-void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
-                       const std::string& path, const std::function<void(const char* done)>& walked,
-                       const Spill& spill) {
+// One record per card, in the standard record or xCard; returns how many. A source that
+// gives no record (no card, or in xCard no card with a property) fails with "no vCard found".
+std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
+                              const std::string& path,
+                              const std::function<void(const char* done)>& walked,
+                              const Spill& spill) {
     std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
@@ -90,7 +91,7 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
         if (records == 0) {
             throw Failure(kNoVCardDescription, path);
         }
-        return;
+        return records;
     }
     // The cards of a file go to out together, so that out takes them with one copy and one
     // allocation; a file of many large cards goes on in steps, so that they are never all
@@ -122,6 +123,7 @@ void AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat fo
         throw Failure(kNoVCardDescription, path);
     }
     xml.MoveTo(out);
+    return records;
 }
 
 // A source opened for building its records. The classic record needs no more than a line at
@@ -143,21 +145,21 @@ class OpenSource {
     }
 
     // The records of the source: one for the whole file in the classic record, one per card
-    // otherwise.
-    void AppendRecords(std::string& out, OutputFormat format, const std::string& path,
-                       const Spill& spill) {
+    // otherwise; returns how many.
+    std::size_t AppendRecords(std::string& out, OutputFormat format, const std::string& path,
+                              const Spill& spill) {
         if (pieces_) {
             out.append("<contact>\r\n");
             AppendContactElements(out, *pieces_, spill);
             out.append("</contact>\r\n");
-            return;
+            return 1;
         }
         // The bytes are walked twice, once to find their encoding and once for the cards (a
         // walk from the front again): each walk is told as half of the reading.
         const std::string_view bytes = bytes_->Bytes();
         std::size_t last = 0;
         bool cards = false;
-        AppendCardRecords(
+        return AppendCardRecords(
             out, bytes, format, path,
             [&](const char* done) {
                 bytes_->Walked(done);
@@ -192,9 +194,17 @@ class OpenSource {
 };
 
 // Whether a classic record took no line of its source: it is still written, and the source
-// is reported as holding no vCard.
+// is reported as holding no vCard. Such a record is no contact.
 bool IsEmptyClassicRecord(std::string_view records) {
     return records == "<contact>\r\n</contact>\r\n";
+}
+
+// Tells whoever runs the conversion that a document is written whole, holding the contacts
+// of that many sources.
+void TellWritten(const ConversionHooks& hooks, std::size_t sources, std::size_t contacts) {
+    if (hooks.written) {
+        hooks.written(sources, contacts);
+    }
 }
 
 // Reads one source and builds its records; a failure is held in the row as the trap of the
@@ -213,13 +223,14 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kind
     std::optional<OpenSource> source;
     row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds, reading); });
     row.built = row.read && trap.Step(buildLine, [&] {
-        source->AppendRecords(row.records, format, path, spill);
+        row.contacts = source->AppendRecords(row.records, format, path, spill);
     });
     if (row.read && source->ReadFailed()) {
         row = BuiltRow();
         trap.Step(readLine, [&] { source->RaiseReadFailure(path); });
     } else if (row.built && format == OutputFormat::Classic && IsEmptyClassicRecord(row.records)) {
         // The record is written; the report is shown after it.
+        row.contacts = 0;
         trap.Step(buildLine, [&] { throw Failure(kNoVCardDescription, path); });
     }
     return row;
@@ -290,19 +301,23 @@ Spill KeepForTransform(const DocumentTransform& transform, const std::size_t& ga
     };
 }
 
-// Commits a per-file document and keeps it among the run's written targets.
-void Publish(DocumentWriter& writer, const std::string& target, const ConversionHooks& hooks) {
+// Commits a per-file document of a source's contacts and keeps it among the run's written
+// targets.
+void Publish(DocumentWriter& writer, const std::string& target, std::size_t contacts,
+             const ConversionHooks& hooks) {
     const FileIdentity written = writer.Commit();
     if (hooks.writtenTargets != nullptr) {
         hooks.writtenTargets->Add(written, target);
     }
+    TellWritten(hooks, contacts > 0 ? 1 : 0, contacts);
 }
 
-// Writes a per-file document whose records are built: through the transform, or, for a row
-// transformed ahead, as they are.
+// Writes a per-file document whose records, of that many contacts, are built: through the
+// transform, or, for a row transformed ahead, as they are.
 void WriteDocument(const std::string& target, const TargetEntry& entry, const ScratchFile& spilled,
-                   std::string_view records, const ConversionHooks& hooks,
-                   const std::string& sourcePath, StagedDocument* staged, bool transformed = false) {
+                   std::string_view records, std::size_t contacts, const ConversionHooks& hooks,
+                   const std::string& sourcePath, StagedDocument* staged,
+                   bool transformed = false) {
     if (hooks.transform && !transformed) {
         CheckTransformable(*hooks.transform, spilled.Size() + records.size(), sourcePath);
         std::string whole;
@@ -315,7 +330,7 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, const Sc
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
         WriteTransformed(*hooks.transform, records, sourcePath,
                          [&writer](std::string_view piece) { writer.Append(piece); });
-        Publish(writer, target, hooks);
+        Publish(writer, target, contacts, hooks);
         return;
     }
     const DocumentFrame frame = transformed ? DocumentFrame{} : FrameOf(hooks.format);
@@ -329,7 +344,7 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, const Sc
                            [&writer](std::string_view piece) { writer.Append(piece); });
         writer.Append(frame.end);
     }
-    Publish(writer, target, hooks);
+    Publish(writer, target, contacts, hooks);
 }
 
 // Turns a built row's records into the transformed document, on the thread that built them;
@@ -529,6 +544,9 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
         if (linked && hooks.writtenTargets != nullptr) {
             hooks.writtenTargets->Add(written, target);
         }
+        if (linked) {
+            TellWritten(hooks, built.contacts > 0 ? 1 : 0, built.contacts);
+        }
     });
     trap.Concerning(sourcePath);
     // A late failure is reported and leaves nothing under the target's name: the row is done.
@@ -574,8 +592,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             if (built->transformFailure) {
                 std::rethrow_exception(built->transformFailure);
             }
-            WriteDocument(target, entry, built->spilled, built->records, hooks, sourcePath,
-                          &built->staged, built->transformed);
+            WriteDocument(target, entry, built->spilled, built->records, built->contacts, hooks,
+                          sourcePath, &built->staged, built->transformed);
         });
         ShowHeldReport(built->report, hooks.reporter);
         return;
@@ -605,12 +623,14 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     std::exception_ptr writeFailure;
     std::exception_ptr buildFailure;
     std::string records;
+    std::size_t contacts = 0;
     const std::size_t nothingGathered = 0;
     try {
-        source->AppendRecords(records, format, sourcePath,
-                              hooks.transform ? KeepForTransform(*hooks.transform, nothingGathered,
-                                                                 sourcePath, writeFailure)
-                                              : SpillInto(document, writeFailure));
+        contacts = source->AppendRecords(
+            records, format, sourcePath,
+            hooks.transform
+                ? KeepForTransform(*hooks.transform, nothingGathered, sourcePath, writeFailure)
+                : SpillInto(document, writeFailure));
     } catch (const std::exception&) {
         buildFailure = std::current_exception();
     }
@@ -629,17 +649,22 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         return;
     }
     source.reset();
+    const bool noContact = format == OutputFormat::Classic && IsEmptyClassicRecord(records);
+    if (noContact) {
+        contacts = 0;
+    }
     trap.Concerning(target);
     trap.Step(108, [&] {
         if (hooks.transform) {
-            WriteDocument(target, entry, ScratchFile(), records, hooks, sourcePath, nullptr);
+            WriteDocument(target, entry, ScratchFile(), records, contacts, hooks, sourcePath,
+                          nullptr);
             return;
         }
         document().Append(records);
         writer->Append(frame.end);
-        Publish(*writer, target, hooks);
+        Publish(*writer, target, contacts, hooks);
     });
-    if (format == OutputFormat::Classic && IsEmptyClassicRecord(records)) {
+    if (noContact) {
         trap.Concerning(sourcePath);
         trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
     }
@@ -663,6 +688,9 @@ void WriteCombined(const std::string& name,
     // records in row order, and is written once transformed; gathered counts its bytes.
     std::unique_ptr<DocumentTransform::Run> transformRun;
     std::size_t gathered = frame.start.size();
+    // The sources whose contacts the document holds, and the contacts.
+    std::size_t sources = 0;
+    std::size_t contacts = 0;
     const std::function<DocumentWriter&()> document = [&]() -> DocumentWriter& {
         if (!started) {
             writer->Append(frame.start);
@@ -747,6 +775,8 @@ void WriteCombined(const std::string& name,
             })) {
             return;
         }
+        sources += built.contacts > 0 ? 1 : 0;
+        contacts += built.contacts;
         ShowHeldReport(built.report, hooks.reporter);
     }
     if (!started) {
@@ -761,6 +791,7 @@ void WriteCombined(const std::string& name,
             writer->Append(frame.end);
         }
         writer->Commit();
+        TellWritten(hooks, sources, contacts);
     });
 }
 

@@ -65,6 +65,10 @@ struct ConversionHooks {
     // bytes of the source read so far and its size. The window yields here, so a long
     // source neither freezes it nor keeps it from ending the run. Optional.
     std::function<void(std::size_t done, std::size_t size)> reading;
+    // Told once a document is written whole: how many sources gave it a contact, and how
+    // many contacts (records: one per card, or one per source in the classic record, which
+    // an empty record is not) it holds. Optional.
+    std::function<void(std::size_t sources, std::size_t contacts)> written;
     ErrorReporter reporter;
     OutputFormat format = OutputFormat::Classic;
     // When set, the run's xCard documents are written through it, whatever format says.

@@ -28,6 +28,9 @@ struct BuiltRow {
     // or the transformation failed, to be reported when the document is written.
     bool transformed = false;
     std::exception_ptr transformFailure;
+    // The contacts among the records: one per record, but none for a classic record that took
+    // no line of its source.
+    std::size_t contacts = 0;
     // The per-file document of the records, written ahead where that worked.
     StagedDocument staged;
     std::optional<ReportDetails> report;

@@ -237,17 +237,14 @@ void FileListView::CarryDraggedPath(const QPoint& position) {
     if (!carried) {
         return;
     }
-    const std::size_t to = static_cast<std::size_t>(under.row()) + 1;
+    // At either end of the list there is no next row: the carried row itself comes into
+    // view, which the pointer beyond the list's edge may have left out of it.
     switch (DragScrollFor(position.y(), viewport()->height())) {
         case DragScroll::RowAbove:
-            if (to > 1) {
-                scrollTo(model_.index(static_cast<int>(to) - 2));
-            }
+            scrollTo(model_.index(std::max(under.row() - 1, 0)));
             break;
         case DragScroll::RowBelow:
-            if (to < Count()) {
-                scrollTo(model_.index(static_cast<int>(to)));
-            }
+            scrollTo(model_.index(std::min(under.row() + 1, model_.rowCount() - 1)));
             break;
         case DragScroll::None:
             break;

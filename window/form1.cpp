@@ -533,35 +533,41 @@ bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, Conver
 
 namespace {
 
-QString Count(std::size_t count) {
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(static_cast<qulonglong>(count));
+// The number grouped as the locale groups it: "2,408" in English.
+QString Number(const QLocale& locale, std::size_t count) {
+    return locale.toString(static_cast<qulonglong>(count));
 }
 
-QString FailedTail(std::size_t failed) {
-    return failed > 0 ? QStringLiteral("; ") + Count(failed) + QStringLiteral(" failed.")
+// "1 file", "2,408 files".
+QString Count(const QLocale& locale, std::size_t count, const char* one, const char* many) {
+    return Number(locale, count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
+}
+
+QString FailedTail(const QLocale& locale, std::size_t failed) {
+    return failed > 0 ? QStringLiteral("; ") + Number(locale, failed) + QStringLiteral(" failed.")
                       : QStringLiteral(".");
 }
 
 }  // namespace
 
+// A source counts as written once a document holding its contacts is; every other row of
+// the run failed.
 QString Form1::DoneSummary() const {
-    const std::size_t rows = tally_ ? tally_->rows : 0;
-    const std::size_t failed = tally_ ? tally_->failed : 0;
-    const std::size_t written = rows > failed ? rows - failed : 0;
-    QString summary = QStringLiteral("Done: ") + Count(written) +
-                      (written == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    const RunTally tally = tally_.value_or(RunTally{});
+    const std::size_t failed = tally.rows > tally.files ? tally.rows - tally.files : 0;
+    QString summary = QStringLiteral("Done: ") + Count(locale(), tally.files, "file", "files") +
+                      QStringLiteral(", ") + Count(locale(), tally.contacts, "contact", "contacts");
     if (option4_->isChecked()) {
-        summary += written == 1 ? QStringLiteral(" written beside its source")
-                                : QStringLiteral(" written beside their sources");
+        summary += tally.files == 1 ? QStringLiteral(" written beside its source")
+                                    : QStringLiteral(" written beside their sources");
     } else if (option3_->isChecked()) {
         summary += QStringLiteral(" written to ") + text1_->text();
     }
-    return summary + FailedTail(failed);
+    return summary + FailedTail(locale(), failed);
 }
 
 QString Form1::StoppedSummary() const {
-    return QStringLiteral("Stopped") + FailedTail(tally_ ? tally_->failed : 0);
+    return QStringLiteral("Stopped") + FailedTail(locale(), tally_ ? tally_->failed : 0);
 }
 
 void Form1::PushButton7_Click() {
@@ -604,6 +610,12 @@ RunHooks Form1::MakeRunHooks() {
         progressBar1_->SetText(FromNative(text));
     };
     hooks.conversion.yield = [this] { Yield(); };
+    hooks.conversion.written = [this](std::size_t sources, std::size_t contacts) {
+        if (tally_) {
+            tally_->files += sources;
+            tally_->contacts += contacts;
+        }
+    };
     // A long file lets the window in every few milliseconds, and ends at once when the
     // window closes or the run is stopped.
     hooks.conversion.reading = [this](std::size_t done, std::size_t size) {

@@ -149,8 +149,9 @@ class Form1 final : public QWidget {
     // Shows why the run's targets are refused, if they are: true when refused.
     bool RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
                        std::string_view extension);
-    // What the caption says when a run has ended: "Done: 3 files written to FOLDER; 1
-    // failed.", or once it was stopped "Stopped; 1 failed.".
+    // What the caption says when a run has ended: "Done: 3 files, 2,408 contacts written to
+    // FOLDER; 1 failed.", with the numbers grouped as the window's locale groups them, or
+    // once it was stopped "Stopped; 1 failed.".
     QString DoneSummary() const;
     QString StoppedSummary() const;
     // A scan and a run may overlap (a folder is added while a run yields): the hourglass
@@ -175,10 +176,13 @@ class Form1 final : public QWidget {
     QElapsedTimer sinceYield_;
     // The bar's value within the file at hand.
     RunProgress runProgress_;
-    // The run under way: its rows when it started and the failures reported so far.
+    // The run under way: its rows when it started, the failures reported so far, and the
+    // sources and contacts written so far.
     struct RunTally {
         std::size_t rows = 0;
         std::size_t failed = 0;
+        std::size_t files = 0;
+        std::size_t contacts = 0;
     };
     std::optional<RunTally> tally_;
     // Check1 as the user chose it; while Combo1 names another output than the contact

@@ -10,13 +10,15 @@
 // output folder is emptied, the mode, "Save results to this folder:" and the folder are set
 // through the window's own controls, and Start Converting is clicked; the time from the
 // click to the end of its handler is one run. Messages and error reports are answered at
-// once. --standard checks "One contact per card", --xcard "Write xCard (RFC 6351)". Prints
+// once. --standard checks "One contact per card", --xcard chooses "xCard (RFC 6351)" in the
+// output format list. Prints
 // one line per timed run, "run SECONDS", and at the end the process's peak resident set,
 // "peak KIB". Exit status: 0 when every run ended with "Done." and no report, 1 otherwise,
 // 2 for a usage error.
 #include <sys/resource.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,8 +62,9 @@ class SilentDialogs final : public tolvanex::Dialogs {
 };
 
 struct Options {
-    const char* mode = nullptr;     // the option button's name
-    const char* reading = nullptr;  // the check box to check, if any
+    const char* mode = nullptr;  // the option button's name
+    bool standard = false;       // "One contact per card" checked
+    bool xcard = false;          // xCard chosen as the output format
     std::string out;
     int runs = 10;
     int warmup = 2;
@@ -76,9 +79,9 @@ bool Parse(int argc, char** argv, Options& options) {
         } else if (std::strcmp(argv[i], "--each") == 0) {
             options.mode = "Option2";
         } else if (std::strcmp(argv[i], "--standard") == 0) {
-            options.reading = "Check1";
+            options.standard = true;
         } else if (std::strcmp(argv[i], "--xcard") == 0) {
-            options.reading = "Check2";
+            options.xcard = true;
         } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
             options.out = argv[++i];
         } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
         std::fputs(
-            "Usage: window_run_bench (--combined | --each) --out FOLDER [--runs N] "
-            "[--warmup N] PATH...\n",
+            "Usage: window_run_bench (--combined | --each) [--standard | --xcard] --out FOLDER "
+            "[--runs N] [--warmup N] PATH...\n",
             stderr);
         return 2;
     }
@@ -131,8 +134,12 @@ int main(int argc, char** argv) {
         }
     }
     QCoreApplication::processEvents();
-    if (options.reading != nullptr) {
-        window.findChild<QCheckBox*>(QLatin1String(options.reading))->setChecked(true);
+    if (options.standard) {
+        window.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    }
+    if (options.xcard) {
+        auto* formats = window.findChild<QComboBox*>(QStringLiteral("Combo1"));
+        formats->setCurrentIndex(formats->findText(QStringLiteral("xCard (RFC 6351)")));
     }
 
     bool allDone = true;

@@ -253,12 +253,96 @@ TEST_F(ConversionRunTest, ShowsEachFileOnTheBarAndTheHourglassMeanwhile) {
     Click("PushButton2");
     // The bar shows the files done as a file starts, and that file's share once it is read;
     // the caption then says what the run did.
-    EXPECT_EQ(progress,
-              (Lines{"Processing: a.vcf", "33", "Processing: 50%p.vcf", "66", "Processing: b.vcf",
-                     "100", "0", "Progress Bar", "Done: 3 files written to " + folder / "out."}));
+    EXPECT_EQ(progress, (Lines{"Processing: a.vcf", "33", "Processing: 50%p.vcf", "66",
+                               "Processing: b.vcf", "100", "0", "Progress Bar",
+                               "Done: 3 files, 3 contacts written to " + folder / "out."}));
     EXPECT_EQ(pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Hourglass,
                                               Pointer::Hourglass, Pointer::Arrow, Pointer::Arrow}));
     EXPECT_EQ(dialogs.shown, Lines{kDone});
+}
+
+// The caption counts the files written and the contacts in them: one per file in the
+// contact records, one per card otherwise; a file that gave none failed. Numbers are
+// grouped as the window's locale groups them.
+TEST_F(ConversionRunTest, TheCaptionCountsTheFilesAndContactsWritten) {
+    std::string many;
+    for (int card = 0; card < 1200; ++card) {
+        many += "BEGIN:VCARD\nFN:N\nEND:VCARD\n";
+    }
+    WriteBytes(folder / "cards/many.vcf", many);
+    WriteBytes(folder / "cards/two.vcf",
+               "BEGIN:VCARD\nFN:X\nEND:VCARD\nBEGIN:VCARD\nFN:Y\nEND:VCARD\n");
+    WriteBytes(folder / "cards/nothing.vcf", "no property here\n");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const std::string out = folder / "out";
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::initializer_list<std::string> rows;
+        QLocale locale;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"one file, one contact",
+         [&] { Click("Option2"); },
+         {folder / "cards/a.vcf"},
+         english,
+         "Done: 1 file, 1 contact written to " + out + "."},
+        {"one record per file",
+         [&] { Click("Option1"); },
+         {folder / "cards/a.vcf", folder / "cards/two.vcf", folder / "cards/many.vcf"},
+         english,
+         "Done: 3 files, 3 contacts written to " + out + "."},
+        {"one contact per card",
+         [&] {
+             Click("Option2");
+             Click("Check1");
+         },
+         {folder / "cards/a.vcf", folder / "cards/two.vcf", folder / "cards/many.vcf"},
+         english,
+         "Done: 3 files, 1,203 contacts written to " + out + "."},
+        {"grouped as in German",
+         [&] {
+             Click("Option2");
+             Click("Check1");
+         },
+         {folder / "cards/a.vcf", folder / "cards/two.vcf", folder / "cards/many.vcf"},
+         QLocale(QLocale::German, QLocale::Germany),
+         "Done: 3 files, 1.203 contacts written to " + out + "."},
+        // c.vcf holds no card.
+        {"xCard with a failure",
+         [&] {
+             Click("Option1");
+             Choose("xCard (RFC 6351)");
+         },
+         {folder / "cards/two.vcf", folder / "other/c.vcf", folder / "cards/many.vcf"},
+         english,
+         "Done: 2 files, 1,202 contacts written to " + out + "; 1 failed."},
+        // The empty record is written, but it is no contact.
+        {"a record that took no line",
+         [&] {
+             Click("Option2");
+             Click("Option4");
+         },
+         {folder / "cards/a.vcf", folder / "cards/nothing.vcf"},
+         english,
+         "Done: 1 file, 1 contact written beside its source; 1 failed."},
+    };
+    for (const Case& c : cases) {
+        Store({{"Check1", "False"}, {"Combo1", "records"}});
+        Form1& form = Open();
+        form.setLocale(c.locale);
+        for (const std::string& row : c.rows) {
+            form.FileList().Add(row);
+        }
+        c.choose();
+        SetText1(out);
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown.back(), kDone) << c.name;
+        EXPECT_EQ(Find<ProgressBar>("ProgressBar1")->text().toStdString(), c.caption) << c.name;
+        dialogs.shown.clear();
+        window.reset();
+    }
 }
 
 TEST_F(ConversionRunTest, ASecondStartDuringARunDoesNothing) {
@@ -295,7 +379,7 @@ TEST_F(ConversionRunTest, AFailingFileIsReportedOnceAndTheRunStillEndsWithDone) 
     EXPECT_EQ(dialogs.reportsOfferingStop, 1);
     EXPECT_EQ(Written(), (Files{{"out/output.xml", Document({"A", "B"})}}));
     EXPECT_EQ(Find<ProgressBar>("ProgressBar1")->text().toStdString(),
-              "Done: 2 files written to " + folder / "out; 1 failed.");
+              "Done: 2 files, 2 contacts written to " + folder / "out; 1 failed.");
 }
 
 // A listed file that the run would write over refuses the whole run, in both modes, with

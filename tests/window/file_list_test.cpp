@@ -323,5 +323,37 @@ TEST_F(FileListTest, DraggingNearTheListsEdgesBringsTheNextRowIntoView) {
     }
 }
 
+// Carried onto the first or the last row of the list while that row lies out of view, past
+// the list's edge, the row comes into view, selected.
+TEST_F(FileListTest, ARowCarriedOntoAnEndOfTheListOutOfViewComesIntoView) {
+    Form1& form = Open();
+    for (int row = 1; row <= 40; ++row) {
+        form.FileList().Add("row " + std::to_string(row));
+    }
+    QWidget* viewport = List()->viewport();
+    QScrollBar* scroll = List()->verticalScrollBar();
+    const auto fullyVisible = [this](std::size_t row) {
+        const QRect place =
+            List()->visualRect(List()->model()->index(static_cast<int>(row) - 1, 0));
+        return List()->viewport()->rect().contains(place);
+    };
+    for (const std::size_t end : {std::size_t{40}, std::size_t{1}}) {
+        // One row short of the end, which the list scrolls by.
+        scroll->setValue(end == 1 ? 1 : scroll->maximum() - 1);
+        ASSERT_FALSE(fullyVisible(end)) << end;
+        const QPoint start = viewport->rect().center();
+        const std::string carried =
+            form.FileList().PathAt(static_cast<std::size_t>(List()->indexAt(start).row()) + 1);
+        // The pointer goes past the edge onto the end row, and is released there.
+        const QPoint onEnd(start.x(), RowCentre(end).y());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, onEnd);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, onEnd);
+        EXPECT_EQ(form.FileList().PathAt(end), carried) << end;
+        EXPECT_EQ(form.FileList().SelectedRow(), end) << end;
+        EXPECT_TRUE(fullyVisible(end)) << end;
+    }
+}
+
 }  // namespace
 }  // namespace tolvanex

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@ namespace {
 // the tests creates none, so test discovery needs no display.
 class QtApplication : public ::testing::Environment {
   public:
-    void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+    void SetUp() override {
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        // The window writes numbers as its locale does; the tests read them in American
+        // English, whatever language the machine speaks.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
     void TearDown() override { application_.reset(); }
 
   private:
