@@ -997,120 +997,115 @@ TEST(Conversions, ALargeSourceBuiltAheadWaitsInAScratchFileWithTheSameBytes) {
             EXPECT_EQ(scratchFilesOpened > 0, !refused);
         }
         EXPECT_EQ(std::filesystem::is_empty(folder / "tmp"), true);
+    }
+}
 
-        // Each document written tells how many sources gave it contacts and how many contacts it
-        // holds: a record per card, or per source in the classic record, whose empty record is no
-        // contact. The same on one thread and on several, with targets new (linked when written
-        // ahead) and already there, and through a transform.
-        TEST(Conversions, TellTheSourcesAndContactsOfEachDocumentWritten) {
-            struct Case {
-                const char* name;
-                OutputFormat format;
-                bool transform;
-                std::vector<std::string> perFile;
-                std::string combined;
-            };
-            const Case cases[] = {
-                {"classic", OutputFormat::Classic, false, {"1 1", "1 1", "0 0"}, "2 2"},
-                {"standard", OutputFormat::Standard, false, {"1 1", "1 2"}, "2 3"},
-                {"xcard", OutputFormat::XCard, false, {"1 1", "1 2"}, "2 3"},
-                {"transformed", OutputFormat::Classic, true, {"1 1", "1 2"}, "2 3"},
-            };
-            for (const Case& c : cases) {
-                for (const unsigned jobs : {1U, 3U}) {
-                    SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
-                    TempFolder folder;
-                    WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
-                    WriteBytes(
-                        folder / "two.vcf",
-                        "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\n");
-                    WriteBytes(folder / "none.vcf", "X-NOTE:no card here\r\n");
-                    const VectorRows rows(
-                        {folder / "a.vcf", folder / "two.vcf", folder / "none.vcf"});
-                    RecordingHooks recorder;
-                    recorder.place = Place(false, "", true);
-                    RunHooks hooks = recorder.Run();
-                    std::vector<std::string> written;
-                    hooks.conversion.written = [&written](std::size_t sources,
-                                                          std::size_t contacts) {
-                        written.push_back(std::to_string(sources) + " " + std::to_string(contacts));
-                    };
-                    hooks.conversion.jobs = jobs;
-                    hooks.format = [&c] { return c.format; };
-                    hooks.transform = [&c]() -> std::shared_ptr<const DocumentTransform> {
-                        return c.transform ? std::make_shared<MarkingTransform>() : nullptr;
-                    };
-                    ConversionRun run;
-                    recorder.mode = ConversionMode::PerFile;
-                    for (const char* targets : {"new", "there"}) {
-                        written.clear();
-                        run.Start(rows, hooks);
-                        EXPECT_EQ(written, c.perFile) << targets;
-                    }
-                    written.clear();
-                    recorder.mode = ConversionMode::Combined;
-                    run.Start(rows, hooks);
-                    EXPECT_EQ(written, std::vector<std::string>{c.combined});
-                }
-            }
-        }
-
-        // Within one run (which keeps the set of written targets) a second row whose target is
-        // already written is refused, whatever spelling names it.
-        TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
+// Each document written tells how many sources gave it contacts and how many contacts it
+// holds: a record per card, or per source in the classic record, whose empty record is no
+// contact. The same on one thread and on several, with targets new (linked when written
+// ahead) and already there, and through a transform.
+TEST(Conversions, TellTheSourcesAndContactsOfEachDocumentWritten) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        bool transform;
+        std::vector<std::string> perFile;
+        std::string combined;
+    };
+    const Case cases[] = {
+        {"classic", OutputFormat::Classic, false, {"1 1", "1 1", "0 0"}, "2 2"},
+        {"standard", OutputFormat::Standard, false, {"1 1", "1 2"}, "2 3"},
+        {"xcard", OutputFormat::XCard, false, {"1 1", "1 2"}, "2 3"},
+        {"transformed", OutputFormat::Classic, true, {"1 1", "1 2"}, "2 3"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {1U, 3U}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
             TempFolder folder;
-            WriteBytes(folder / "a.vcf", "FN:First\n");
-            WriteBytes(folder / "a.VCF", "FN:Second\n");
-            std::filesystem::create_directory_symlink(folder.Path(), folder / "alias");
+            WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
+            WriteBytes(folder / "two.vcf",
+                       "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\n");
+            WriteBytes(folder / "none.vcf", "X-NOTE:no card here\r\n");
+            const VectorRows rows({folder / "a.vcf", folder / "two.vcf", folder / "none.vcf"});
             RecordingHooks recorder;
             recorder.place = Place(false, "", true);
-            WrittenTargets written;
-            ConversionHooks hooks = recorder.Conversion();
-            hooks.writtenTargets = &written;
-            for (const std::string& source :
-                 {folder / "a.vcf", folder / "a.VCF", folder / "alias/a.vcf"}) {
-                ConvertVCFFileToXML(source, hooks);
+            RunHooks hooks = recorder.Run();
+            std::vector<std::string> written;
+            hooks.conversion.written = [&written](std::size_t sources, std::size_t contacts) {
+                written.push_back(std::to_string(sources) + " " + std::to_string(contacts));
+            };
+            hooks.conversion.jobs = jobs;
+            hooks.format = [&c] { return c.format; };
+            hooks.transform = [&c]() -> std::shared_ptr<const DocumentTransform> {
+                return c.transform ? std::make_shared<MarkingTransform>() : nullptr;
+            };
+            ConversionRun run;
+            recorder.mode = ConversionMode::PerFile;
+            for (const char* targets : {"new", "there"}) {
+                written.clear();
+                run.Start(rows, hooks);
+                EXPECT_EQ(written, c.perFile) << targets;
             }
-            EXPECT_EQ(ReadBytes(folder / "a.xml"),
-                      "<xml>\r\n<contact>\r\n\t<FN>First</FN>\r\n</contact>\r\n</xml>\r\n");
-            EXPECT_EQ(recorder.reports,
-                      (std::vector<std::string>{
-                          Report("Already written in this run: " + folder / "a.xml",
-                                 location::kConvertVCFFileToXML, 100),
-                          Report("Already written in this run: " + folder / "alias/a.xml",
-                                 location::kConvertVCFFileToXML, 100)}));
+            written.clear();
+            recorder.mode = ConversionMode::Combined;
+            run.Start(rows, hooks);
+            EXPECT_EQ(written, std::vector<std::string>{c.combined});
         }
+    }
+}
 
-        // Another run may free a file this run wrote, and its inode number come back under another
-        // name: only the same file under the same entry, by whatever path, was written.
-        TEST(WrittenTargets, MatchesAFileByItsIdentityAndItsEntry) {
-            TempFolder folder;
-            std::filesystem::create_directory(folder / "out");
-            std::filesystem::create_directory_symlink(folder / "out", folder / "alias");
-            WrittenTargets written;
-            const FileIdentity file{5, 77};
-            written.Add(file, folder / "out/a.xml");
-            EXPECT_TRUE(written.Contains(file, folder / "out/a.xml"));
-            EXPECT_TRUE(written.Contains(file, folder / "alias/a.xml"));
-            EXPECT_FALSE(written.Contains(file, folder / "out/b.xml"));
-            EXPECT_FALSE(written.Contains(file, folder / "a.xml"));
-            EXPECT_FALSE(written.Contains(FileIdentity{5, 78}, folder / "out/a.xml"));
-        }
+// Within one run (which keeps the set of written targets) a second row whose target is
+// already written is refused, whatever spelling names it.
+TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:First\n");
+    WriteBytes(folder / "a.VCF", "FN:Second\n");
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "alias");
+    RecordingHooks recorder;
+    recorder.place = Place(false, "", true);
+    WrittenTargets written;
+    ConversionHooks hooks = recorder.Conversion();
+    hooks.writtenTargets = &written;
+    for (const std::string& source : {folder / "a.vcf", folder / "a.VCF", folder / "alias/a.vcf"}) {
+        ConvertVCFFileToXML(source, hooks);
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.xml"),
+              "<xml>\r\n<contact>\r\n\t<FN>First</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{
+                                    Report("Already written in this run: " + folder / "a.xml",
+                                           location::kConvertVCFFileToXML, 100),
+                                    Report("Already written in this run: " + folder / "alias/a.xml",
+                                           location::kConvertVCFFileToXML, 100)}));
+}
 
-        TEST(ConvertVCFToSingleXML, RowsAddedDuringTheWalkLowerTheShareButAreNotConverted) {
-            TempFolder folder;
-            WriteBytes(folder / "a.vcf", "FN:A\n");
-            VectorRows rows({folder / "a.vcf", folder / "a.vcf"});
-            RecordingHooks recorder;
-            recorder.onYield = [&] { rows.Add(folder / "a.vcf"); };
-            ConvertVCFToSingleXML(folder / "output.xml", rows, recorder.Conversion());
-            EXPECT_EQ(recorder.events,
-                      (std::vector<std::string>{"50", "Processing: a.vcf", "yield", "66",
-                                                "Processing: a.vcf", "yield"}));
-            const std::string record = "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n";
-            EXPECT_EQ(ReadBytes(folder / "output.xml"),
-                      "<xml>\r\n" + record + record + "</xml>\r\n");
-        }
+// Another run may free a file this run wrote, and its inode number come back under another
+// name: only the same file under the same entry, by whatever path, was written.
+TEST(WrittenTargets, MatchesAFileByItsIdentityAndItsEntry) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_directory_symlink(folder / "out", folder / "alias");
+    WrittenTargets written;
+    const FileIdentity file{5, 77};
+    written.Add(file, folder / "out/a.xml");
+    EXPECT_TRUE(written.Contains(file, folder / "out/a.xml"));
+    EXPECT_TRUE(written.Contains(file, folder / "alias/a.xml"));
+    EXPECT_FALSE(written.Contains(file, folder / "out/b.xml"));
+    EXPECT_FALSE(written.Contains(file, folder / "a.xml"));
+    EXPECT_FALSE(written.Contains(FileIdentity{5, 78}, folder / "out/a.xml"));
+}
 
-    }  // namespace
+TEST(ConvertVCFToSingleXML, RowsAddedDuringTheWalkLowerTheShareButAreNotConverted) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    VectorRows rows({folder / "a.vcf", folder / "a.vcf"});
+    RecordingHooks recorder;
+    recorder.onYield = [&] { rows.Add(folder / "a.vcf"); };
+    ConvertVCFToSingleXML(folder / "output.xml", rows, recorder.Conversion());
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"50", "Processing: a.vcf", "yield", "66",
+                                                         "Processing: a.vcf", "yield"}));
+    const std::string record = "<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n";
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), "<xml>\r\n" + record + record + "</xml>\r\n");
+}
+
+}  // namespace
 }  // namespace tolvanex
