@@ -20,6 +20,29 @@
 namespace tolvanex {
 namespace {
 
+// The steps of converting one file into its own document, as its error reports number them.
+namespace file_step {
+constexpr int kNameTarget = 100;
+constexpr int kOpenSource = 102;
+constexpr int kYield = 104;
+constexpr int kBuildRecords = 106;
+constexpr int kWriteDocument = 108;
+}  // namespace file_step
+
+// The steps of converting the list into one document, as its error reports number them.
+namespace combined_step {
+constexpr int kOpenDocument = 100;
+constexpr int kCountRows = 102;
+constexpr int kShowProgress = 104;
+constexpr int kReadRow = 106;
+constexpr int kShowProcessing = 108;
+constexpr int kYield = 110;
+constexpr int kOpenSource = 112;
+constexpr int kBuildRecords = 114;
+constexpr int kAppendRecords = 116;
+constexpr int kEndDocument = 118;
+}  // namespace combined_step
+
 struct DocumentFrame {
     std::string_view start;
     std::string_view end;
@@ -505,7 +528,8 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
             // folder by folder.
             ScratchFile spilled;
             BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
-                                      102, 106, &sourceFolders[builder], SpillToScratch(spilled));
+                                      file_step::kOpenSource, file_step::kBuildRecords,
+                                      &sourceFolders[builder], SpillToScratch(spilled));
             built.spilled = std::move(spilled);
             // A large row is transformed and written in its turn, from the scratch file.
             const bool whole = built.built && built.spilled.Size() == 0;
@@ -538,7 +562,7 @@ bool PublishedAhead(const std::string& sourcePath, BuiltRow& built, const Conver
     }
     bool linked = false;
     trap.Concerning(target);
-    const bool fine = trap.Step(108, [&] {
+    const bool fine = trap.Step(file_step::kWriteDocument, [&] {
         FileIdentity written;
         linked = built.staged.PublishNew(target, *hooks.targetFolder, written);
         if (linked && hooks.writtenTargets != nullptr) {
@@ -568,7 +592,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         return;
     }
     // Each failure below ends the call: nothing is written, and an old target stays.
-    if (!trap.Step(100, [&] {
+    if (!trap.Step(file_step::kNameTarget, [&] {
             target = PerFileTargetPath(sourcePath, hooks.outputPlace(), TargetExtension(hooks));
             entry = hooks.targetFolder != nullptr ? hooks.targetFolder->Measure(target)
                                                   : MeasureTarget(target);
@@ -582,13 +606,13 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
-        trap.Step(104, [&] { hooks.yield(); });
+        trap.Step(file_step::kYield, [&] { hooks.yield(); });
         if (!built->built) {
             ShowHeldReport(built->report, hooks.reporter);
             return;
         }
         trap.Concerning(target);
-        trap.Step(108, [&] {
+        trap.Step(file_step::kWriteDocument, [&] {
             if (built->transformFailure) {
                 std::rethrow_exception(built->transformFailure);
             }
@@ -602,12 +626,12 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     // target (a.xml converted into its own folder) is read whole before it is replaced.
     const OutputFormat format = RecordFormat(hooks);
     std::optional<OpenSource> source;
-    if (!trap.Step(102, [&] {
+    if (!trap.Step(file_step::kOpenSource, [&] {
             source.emplace(sourcePath, format, hooks.sourceFolder, hooks.sources, hooks.reading);
         })) {
         return;
     }
-    trap.Step(104, [&] { hooks.yield(); });
+    trap.Step(file_step::kYield, [&] { hooks.yield(); });
     const DocumentFrame frame = FrameOf(format);
     // Opened when the first records are ready: a source that cannot be built writes nothing.
     // A document to be transformed is held whole instead, and written once transformed.
@@ -636,16 +660,16 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     }
     trap.Concerning(target);
     if (writeFailure) {
-        trap.Step(108, [&] { std::rethrow_exception(writeFailure); });
+        trap.Step(file_step::kWriteDocument, [&] { std::rethrow_exception(writeFailure); });
         return;
     }
     trap.Concerning(sourcePath);
     if (source->ReadFailed()) {
-        trap.Step(102, [&] { source->RaiseReadFailure(sourcePath); });
+        trap.Step(file_step::kOpenSource, [&] { source->RaiseReadFailure(sourcePath); });
         return;
     }
     if (buildFailure) {
-        trap.Step(106, [&] { std::rethrow_exception(buildFailure); });
+        trap.Step(file_step::kBuildRecords, [&] { std::rethrow_exception(buildFailure); });
         return;
     }
     source.reset();
@@ -654,7 +678,7 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
         contacts = 0;
     }
     trap.Concerning(target);
-    trap.Step(108, [&] {
+    trap.Step(file_step::kWriteDocument, [&] {
         if (hooks.transform) {
             WriteDocument(target, entry, ScratchFile(), records, contacts, hooks, sourcePath,
                           nullptr);
@@ -666,7 +690,8 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     });
     if (noContact) {
         trap.Concerning(sourcePath);
-        trap.Step(106, [&] { throw Failure(kNoVCardDescription, sourcePath); });
+        trap.Step(file_step::kBuildRecords,
+                  [&] { throw Failure(kNoVCardDescription, sourcePath); });
     }
 }
 
@@ -699,31 +724,34 @@ void WriteCombined(const std::string& name,
         return *writer;
     };
     // A target that cannot be written ends the call before any source is read.
-    if (!trap.Step(100, [&] { open(writer); })) {
+    if (!trap.Step(combined_step::kOpenDocument, [&] { open(writer); })) {
         return;
     }
     std::size_t rowCount = 0;
     std::unique_ptr<RowPipeline> pipeline;
-    trap.Step(102, [&] {
+    trap.Step(combined_step::kCountRows, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
             pipeline = PipelineFor(PathsOf(rows, rowCount), format, hooks.sources, hooks.jobs,
-                                   location::kConvertVCFToSingleXML, 112, 114);
+                                   location::kConvertVCFToSingleXML, combined_step::kOpenSource,
+                                   combined_step::kBuildRecords);
         }
     });
     for (std::size_t row = 1; row <= rowCount; ++row) {
         // Each row starts with nothing, so a failed step never carries an earlier row's file
         // into this row's record.
         std::string sourcePath;
-        trap.Step(104, [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
-        if (!trap.Step(106, [&] { sourcePath = rows.PathAt(row); })) {
+        trap.Step(combined_step::kShowProgress,
+                  [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
+        if (!trap.Step(combined_step::kReadRow, [&] { sourcePath = rows.PathAt(row); })) {
             if (pipeline) {
                 pipeline->Take();
             }
             continue;
         }
-        trap.Step(108, [&] { hooks.progressText(ProcessingText(sourcePath)); });
-        trap.Step(110, [&] { hooks.yield(); });
+        trap.Step(combined_step::kShowProcessing,
+                  [&] { hooks.progressText(ProcessingText(sourcePath)); });
+        trap.Step(combined_step::kYield, [&] { hooks.yield(); });
         // A row that cannot be read or built contributes no record: what it handed on is cut
         // away again, so the document stays well-formed.
         const std::uint64_t recordStart = writer->Size();
@@ -732,28 +760,31 @@ void WriteCombined(const std::string& name,
         BuiltRow built =
             pipeline
                 ? pipeline->Take()
-                : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML, 112,
-                           114, hooks.sourceFolder,
+                : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
+                           combined_step::kOpenSource, combined_step::kBuildRecords,
+                           hooks.sourceFolder,
                            hooks.transform
                                ? KeepForTransform(*hooks.transform, gathered, name, appendFailure)
                                : SpillInto(document, appendFailure),
                            hooks.reading);
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
-            trap.Step(116, [&] { std::rethrow_exception(appendFailure); });
+            trap.Step(combined_step::kAppendRecords,
+                      [&] { std::rethrow_exception(appendFailure); });
             return;
         }
         if (!built.built) {
             ShowHeldReport(built.report, hooks.reporter);
             if (writer->Size() > recordStart) {
-                if (!trap.Step(116, [&] { writer->CutBack(recordStart); })) {
+                if (!trap.Step(combined_step::kAppendRecords,
+                               [&] { writer->CutBack(recordStart); })) {
                     return;
                 }
                 started = startedBefore;
             }
             continue;
         }
-        if (!trap.Step(116, [&] {
+        if (!trap.Step(combined_step::kAppendRecords, [&] {
                 if (!hooks.transform) {
                     DocumentWriter& out = document();
                     ForEachRecordPiece(built.spilled, built.records,
@@ -782,7 +813,7 @@ void WriteCombined(const std::string& name,
     if (!started) {
         return;
     }
-    trap.Step(118, [&] {
+    trap.Step(combined_step::kEndDocument, [&] {
         if (hooks.transform) {
             CheckTransformable(*hooks.transform, gathered + frame.end.size(), name);
             transformRun->Add(std::string(frame.end));

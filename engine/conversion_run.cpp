@@ -9,6 +9,26 @@
 namespace tolvanex {
 namespace {
 
+// The steps of a run, as its error reports number them.
+namespace start_step {
+constexpr int kCountRows = 104;
+constexpr int kCheckOutputPlace = 106;
+constexpr int kMarkBusy = 108;
+constexpr int kReadChoices = 110;
+constexpr int kNameCombinedTarget = 112;
+constexpr int kConvertCombined = 114;
+constexpr int kStartRowBuilders = 116;
+constexpr int kYieldBeforeRow = 118;
+constexpr int kShowProgress = 120;
+constexpr int kReadRow = 122;
+constexpr int kShowProcessing = 124;
+constexpr int kYieldAfterCaption = 126;
+constexpr int kConvertFile = 128;
+constexpr int kMarkIdle = 130;
+constexpr int kResetProgress = 132;
+constexpr int kShowDone = 134;
+}  // namespace start_step
+
 // Clears the running mark however the run ends, also when the window abandons it.
 class RunningMark {
   public:
@@ -39,7 +59,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     ErrorTrap trap(location::kPushButton2Click, ReportForm::Full, hooks.conversion.reporter);
 
     bool emptyList = false;
-    trap.Step(104, [&] { emptyList = rows.Count() < 1; });
+    trap.Step(start_step::kCountRows, [&] { emptyList = rows.Count() < 1; });
     if (emptyList) {
         hooks.message(kEmptyListMessage);
         return RunOutcome::EmptyList;
@@ -49,7 +69,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     OutputPlace place;
     bool missingFolder = false;
     bool unwritableFolder = false;
-    trap.Step(106, [&] {
+    trap.Step(start_step::kCheckOutputPlace, [&] {
         place = conversion.outputPlace();
         missingFolder = !place.besideSource && !IsFolder(place.chosenFolder);
         unwritableFolder =
@@ -64,7 +84,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         return RunOutcome::UnwritableFolder;
     }
 
-    trap.Step(108, [&] { hooks.setBusy(BusyMark::Busy); });
+    trap.Step(start_step::kMarkBusy, [&] { hooks.setBusy(BusyMark::Busy); });
     HeldFolder sourceFolder;
     HeldFolder targetFolder;
     conversion.sourceFolder = &sourceFolder;
@@ -72,7 +92,7 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     ConversionMode mode = ConversionMode::None;
     bool refused = false;
     // A format that cannot be had (a stylesheet that does not compile) converts nothing.
-    if (!trap.Step(110, [&] {
+    if (!trap.Step(start_step::kReadChoices, [&] {
             mode = hooks.mode();
             conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
             conversion.transform = hooks.transform ? hooks.transform() : nullptr;
@@ -82,48 +102,52 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         mode = ConversionMode::None;
     }
     if (refused) {
-        trap.Step(130, [&] { hooks.setBusy(BusyMark::Idle); });
+        trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });
         return RunOutcome::TargetsRefused;
     }
     if (mode == ConversionMode::Combined) {
         std::string target;
-        trap.Step(112,
+        trap.Step(start_step::kNameCombinedTarget,
                   [&] { target = CombinedTargetPath(rows, place, TargetExtension(conversion)); });
-        trap.Step(114, [&] { ConvertVCFToSingleXML(target, rows, conversion); });
+        trap.Step(start_step::kConvertCombined,
+                  [&] { ConvertVCFToSingleXML(target, rows, conversion); });
     } else if (mode == ConversionMode::PerFile) {
         WrittenTargets written;
         conversion.writtenTargets = &written;
         // Rows dropped in during the run are not converted by it.
         std::size_t lastRow = 0;
         std::unique_ptr<RowPipeline> pipeline;
-        trap.Step(116, [&] {
+        trap.Step(start_step::kStartRowBuilders, [&] {
             lastRow = rows.Count();
             pipeline = PerFilePipeline(rows, lastRow, conversion);
         });
         conversion.pipeline = pipeline.get();
         for (std::size_t row = 1; row <= lastRow; ++row) {
             std::string sourcePath;
-            trap.Step(118, [&] { conversion.yield(); });
-            trap.Step(120, [&] { conversion.progressValue(ProgressPercent(row, rows.Count())); });
+            trap.Step(start_step::kYieldBeforeRow, [&] { conversion.yield(); });
+            trap.Step(start_step::kShowProgress,
+                      [&] { conversion.progressValue(ProgressPercent(row, rows.Count())); });
             // A row that is gone is reported and skipped, rather than converting an empty
             // path into a file named ".xml".
-            if (!trap.Step(122, [&] { sourcePath = rows.PathAt(row); })) {
+            if (!trap.Step(start_step::kReadRow, [&] { sourcePath = rows.PathAt(row); })) {
                 if (pipeline) {
                     pipeline->Take();
                 }
                 continue;
             }
-            trap.Step(124, [&] { conversion.progressText(ProcessingText(sourcePath)); });
-            trap.Step(126, [&] { conversion.yield(); });
-            trap.Step(128, [&] { ConvertVCFFileToXML(sourcePath, conversion); });
+            trap.Step(start_step::kShowProcessing,
+                      [&] { conversion.progressText(ProcessingText(sourcePath)); });
+            trap.Step(start_step::kYieldAfterCaption, [&] { conversion.yield(); });
+            trap.Step(start_step::kConvertFile,
+                      [&] { ConvertVCFFileToXML(sourcePath, conversion); });
         }
     }
-    trap.Step(130, [&] { hooks.setBusy(BusyMark::Idle); });
-    trap.Step(132, [&] {
+    trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });
+    trap.Step(start_step::kResetProgress, [&] {
         conversion.progressValue(0);
         conversion.progressText(kIdleProgressText);
     });
-    trap.Step(134, [&] { hooks.message(kDoneMessage); });
+    trap.Step(start_step::kShowDone, [&] { hooks.message(kDoneMessage); });
     return RunOutcome::Finished;
 }
 

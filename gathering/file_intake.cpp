@@ -9,6 +9,23 @@
 
 namespace tolvanex {
 
+namespace {
+
+// The steps of adding a folder's files, as its error reports number them.
+namespace folder_step {
+constexpr int kReadExtension = 100;
+constexpr int kAskExtension = 102;
+constexpr int kKeepExtension = 104;
+constexpr int kReadLastFolder = 106;
+constexpr int kBrowse = 108;
+constexpr int kKeepFolder = 110;
+constexpr int kMarkBusy = 112;
+constexpr int kCollectFiles = 114;
+constexpr int kMarkIdle = 116;
+}  // namespace folder_step
+
+}  // namespace
+
 std::string DialogResultText(const std::vector<std::string>& pickedPaths) {
     std::string result;
     if (pickedPaths.size() == 1) {
@@ -71,23 +88,26 @@ void AddAllFilesInFolder(const FolderIntakeHooks& hooks) {
         }
     }
     std::string extension;
-    trap.Step(100, [&] { extension = hooks.read(kExtensionKey, kDefaultExtension); });
-    trap.Step(102, [&] { extension = hooks.askText(kExtensionPrompt, extension); });
+    trap.Step(folder_step::kReadExtension,
+              [&] { extension = hooks.read(kExtensionKey, kDefaultExtension); });
+    trap.Step(folder_step::kAskExtension,
+              [&] { extension = hooks.askText(kExtensionPrompt, extension); });
     if (extension.empty()) {
         return;
     }
-    trap.Step(104, [&] { hooks.write(kExtensionKey, extension); });
+    trap.Step(folder_step::kKeepExtension, [&] { hooks.write(kExtensionKey, extension); });
     std::string folder;
-    trap.Step(106, [&] { folder = hooks.read(kLastFolderKey, ""); });
-    trap.Step(108, [&] { folder = hooks.browse(kSelectFolderTitle, folder); });
+    trap.Step(folder_step::kReadLastFolder, [&] { folder = hooks.read(kLastFolderKey, ""); });
+    trap.Step(folder_step::kBrowse, [&] { folder = hooks.browse(kSelectFolderTitle, folder); });
     if (folder.empty()) {
         return;
     }
-    trap.Step(110, [&] { hooks.write(kLastFolderKey, folder); });
-    trap.Step(112, [&] { hooks.setBusy(BusyMark::Busy); });
+    trap.Step(folder_step::kKeepFolder, [&] { hooks.write(kLastFolderKey, folder); });
+    trap.Step(folder_step::kMarkBusy, [&] { hooks.setBusy(BusyMark::Busy); });
     // "vcf" gives "*.vcf" and "*" gives "*.*".
-    trap.Step(114, [&] { CollectFolderFiles(folder, "*." + extension, hooks.scan, hooks.add); });
-    trap.Step(116, [&] { hooks.setBusy(BusyMark::Idle); });
+    trap.Step(folder_step::kCollectFiles,
+              [&] { CollectFolderFiles(folder, "*." + extension, hooks.scan, hooks.add); });
+    trap.Step(folder_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });
 }
 
 void AddDroppedPaths(const std::vector<std::string>& paths, const ScanHooks& hooks,

@@ -11,6 +11,12 @@
 namespace tolvanex {
 namespace {
 
+// The steps of adding picked files, as their error reports number them.
+namespace add_files_step {
+constexpr int kPickFiles = 100;
+constexpr int kAddPicked = 102;
+}  // namespace add_files_step
+
 std::vector<std::string> NativePaths(const QStringList& paths) {
     std::vector<std::string> native;
     native.reserve(static_cast<std::size_t>(paths.size()));
@@ -26,7 +32,7 @@ void Form1::PushButton1_Click() {
     ErrorTrap trap(location::kPushButton1Click, ReportForm::Full, reporter_);
     std::string result;
     bool tooManyFiles = false;
-    trap.Step(100, [&] {
+    trap.Step(add_files_step::kPickFiles, [&] {
         const QStringList picked = dialogs_.OpenFiles(this, QString::fromLatin1(kAddFilesTitle),
                                                       QString::fromLatin1(kAddFilesFilter));
         try {
@@ -39,7 +45,7 @@ void Form1::PushButton1_Click() {
         ShowMessage(QString::fromLatin1(kTooManyFilesMessage));
         return;
     }
-    trap.Step(102, [&] {
+    trap.Step(add_files_step::kAddPicked, [&] {
         for (std::string& row : RowsFromDialogResult(result)) {
             listView1_->AddOnce(std::move(row));
         }

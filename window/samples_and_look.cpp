@@ -9,6 +9,12 @@
 #include "skin.h"
 
 namespace tolvanex {
+namespace {
+
+// The one step of loading the samples, as its error reports number it.
+constexpr int kLoadSamplesStep = 100;
+
+}  // namespace
 
 void Form1::ApplySkin() {
     tolvanex::ApplySkin(*this, ToNative(programFolder_), skinFramework1_);
@@ -25,7 +31,7 @@ void Form1::RecordSampleFiles() {
 void Form1::PushButton3_Click() {
     RunAbandonable([this] {
         ErrorTrap trap(location::kPushButton3Click, ReportForm::Full, reporter_);
-        trap.Step(100, [&] {
+        trap.Step(kLoadSamplesStep, [&] {
             SampleLoadHooks hooks;
             hooks.add = [this](const std::string& path) { listView1_->AddOnce(path); };
             hooks.askYesNo = [this](const std::string& question) {
