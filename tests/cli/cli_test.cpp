@@ -399,21 +399,39 @@ TEST_F(ConvertCommand, CatchesLinksAmongManySourcesAndTargets) {
         WriteBytes(folder_ / ("many/" + std::to_string(i) + ".vcf"), "FN:M\n");
     }
     WriteBytes(folder_ / "out/output.xml", "kept");
-    std::filesystem::create_symlink("../out/output.xml", folder_ / "many/link.vcf");
-    Result result = Convert(folder_.Path(), {"--out", "out", "many"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: out/output.xml: the combined document would write "
-              "over this source of the run; nothing converted\n");
-    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
-
-    std::filesystem::remove(folder_ / "many/link.vcf");
-    std::filesystem::create_symlink("../many/7.vcf", folder_ / "out/7.xml");
-    result = Convert(folder_.Path(), {"--each", "--out", "out", "many"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "tolvanex-convert: out/7.xml: converting " + folder_ / "many/7.vcf" +
-                              " would write over this source of the run; nothing converted\n");
-    EXPECT_EQ(ReadBytes(folder_ / "many/7.vcf"), "FN:M\n");
+    struct Case {
+        const char* link;
+        const char* leadsTo;
+        std::vector<std::string> arguments;
+        std::string err;
+        const char* kept;
+        const char* keptBytes;
+    };
+    const Case cases[] = {
+        {"many/link.vcf",
+         "../out/output.xml",
+         {"--out", "out", "many"},
+         "tolvanex-convert: out/output.xml: the combined document would write "
+         "over this source of the run; nothing converted\n",
+         "out/output.xml",
+         "kept"},
+        {"out/7.xml",
+         "../many/7.vcf",
+         {"--each", "--out", "out", "many"},
+         "tolvanex-convert: out/7.xml: converting " + folder_ / "many/7.vcf" +
+             " would write over this source of the run; nothing converted\n",
+         "many/7.vcf",
+         "FN:M\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.leadsTo, folder_ / c.link);
+        const Result result = Convert(folder_.Path(), c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadBytes(folder_ / c.kept), c.keptBytes);
+        std::filesystem::remove(folder_ / c.link);
+    }
 }
 
 // A folder that the user may not write is named with the refusal.
@@ -433,17 +451,21 @@ TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     ASSERT_EQ(::mkfifo((folder_ / "out/pipe.vcf").c_str(), 0600), 0);
     WriteBytes(folder_ / "out/output.xml", "kept");
     ::chmod((folder_ / "out/output.xml").c_str(), 0444);
-    Result result = Convert(folder_ / "out", {"pipe.vcf"});
-    EXPECT_EQ(result.status, 1);
-    // The target that cannot be written is refused before any source is read.
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: " + folder_ / "out/output.xml" + ": Permission denied\n");
-    EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
-
-    result = Convert(folder_ / "out", {"--verbose", "pipe.vcf"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tolvanex-convert: Permission denied: " + folder_ / "out/output.xml" +
-                              "\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 100\n");
+    // The target that cannot be written is refused before any source is read; --verbose
+    // adds where the failure happened.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"pipe.vcf"}, "tolvanex-convert: " + folder_ / "out/output.xml" + ": Permission denied\n"},
+        {{"--verbose", "pipe.vcf"},
+         "tolvanex-convert: Permission denied: " + folder_ / "out/output.xml" +
+             "\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 100\n"},
+    };
+    for (const auto& [arguments, err] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const Result result = Convert(folder_ / "out", arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), "kept");
+    }
 }
 
 TEST_F(ConvertCommand, ReadsStandardInputAsOneSource) {
@@ -820,19 +842,26 @@ TEST_F(ConvertCommand, NamesAFileWithoutACardAndWritesNoDocumentForIt) {
     WriteBytes(folder_ / "cards/bare.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n");
     const std::string noCard =
         "tolvanex-convert: " + folder_ / "cards/b.vcf" + ": no vCard found\n";
-    Result result = Convert(folder_.Path(),
-                            {"--standard", "--each", "--out=out", "cards/b.vcf", "cards/bare.vcf"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, noCard);
-    EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/bare.xml"}));
-
-    std::filesystem::remove(folder_ / "out/bare.xml");
-    result = Convert(folder_.Path(),
-                     {"--xcard", "--each", "--out=out", "cards/b.vcf", "cards/bare.vcf"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              noCard + "tolvanex-convert: " + folder_ / "cards/bare.vcf" + ": no vCard found\n");
-    EXPECT_EQ(Contents("out"), std::vector<std::string>());
+    struct Case {
+        const char* format;
+        std::string err;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {"--standard", noCard, {"out/bare.xml"}},
+        {"--xcard",
+         noCard + "tolvanex-convert: " + folder_ / "cards/bare.vcf" + ": no vCard found\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Result result = Convert(
+            folder_.Path(), {c.format, "--each", "--out=out", "cards/b.vcf", "cards/bare.vcf"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(Contents("out"), c.out);
+        std::filesystem::remove(folder_ / "out/bare.xml");
+    }
 }
 
 TEST_F(ConvertCommand, ListsTheFormatsWithTheirTitlesAndExtensions) {
@@ -895,20 +924,32 @@ TEST_F(ConvertCommand, TransformsToStandardOutputAndChecksTheFormatsOwnTargets) 
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "P;Q;");
 
-    std::filesystem::create_symlink("../cards/q.vcf", folder_ / "out/q.txt");
-    result = Convert(folder_.Path(), {"--stylesheet=names.xsl", "--each", "--out=out",
-                                      "cards/p.vcf", "cards/q.vcf"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "tolvanex-convert: out/q.txt: converting " + folder_ / "cards/q.vcf" +
-                              " would write over this source of the run; nothing converted\n");
-    std::filesystem::rename(folder_ / "out/q.txt", folder_ / "out/output.txt");
-    result = Convert(folder_.Path(),
-                     {"--stylesheet=names.xsl", "--out=out", "cards/p.vcf", "cards/q.vcf"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: out/output.txt: the combined document would write "
-              "over this source of the run; nothing converted\n");
-    EXPECT_EQ(ReadBytes(folder_ / "cards/q.vcf"), "BEGIN:VCARD\r\nFN:Q\r\nEND:VCARD\r\n");
+    // A link to the source q.vcf where the format's target of each file, or the combined
+    // one, goes.
+    struct Case {
+        const char* link;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"out/q.txt",
+         {"--stylesheet=names.xsl", "--each", "--out=out", "cards/p.vcf", "cards/q.vcf"},
+         "tolvanex-convert: out/q.txt: converting " + folder_ / "cards/q.vcf" +
+             " would write over this source of the run; nothing converted\n"},
+        {"out/output.txt",
+         {"--stylesheet=names.xsl", "--out=out", "cards/p.vcf", "cards/q.vcf"},
+         "tolvanex-convert: out/output.txt: the combined document would write "
+         "over this source of the run; nothing converted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink("../cards/q.vcf", folder_ / c.link);
+        result = Convert(folder_.Path(), c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadBytes(folder_ / "cards/q.vcf"), "BEGIN:VCARD\r\nFN:Q\r\nEND:VCARD\r\n");
+        std::filesystem::remove(folder_ / c.link);
+    }
 }
 
 // A format that cannot be had converts nothing; a transformation that fails writes nothing

@@ -47,6 +47,16 @@ using testing::WriteBytes;
 
 constexpr char kEmptyDocument[] = "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n";
 
+// The names of the entries in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(PerFileTargetPath, NamesTheTargetAfterTheSource) {
     struct Case {
         std::string source;
@@ -221,30 +231,6 @@ void ConvertEachOnTwoJobs(
     }
 }
 
-TEST(ConvertVCFFileToXML, OnSeveralJobsAFullDiskIsReportedOnceForEachRowInOrder) {
-    TempFolder folder;
-    WriteBytes(folder / "a.vcf", "FN:A\n");
-    WriteBytes(folder / "b.vcf", "FN:B\n");
-    WriteBytes(folder / "b.xml", "old");
-    RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
-    {
-        sys::ScopedCalls restore;
-        sys::Current().write = [](int, const void*, size_t) -> ssize_t {
-            errno = ENOSPC;
-            return -1;
-        };
-        ConvertEachOnTwoJobs(VectorRows({folder / "a.vcf", folder / "b.vcf"}), recorder);
-    }
-    EXPECT_EQ(ReadBytes(folder / "b.xml"), "old");
-    EXPECT_FALSE(std::filesystem::exists(folder / "a.xml"));
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{Report("No space left on device: " + folder / "a.xml",
-                                               location::kConvertVCFFileToXML, 108),
-                                        Report("No space left on device: " + folder / "b.xml",
-                                               location::kConvertVCFFileToXML, 108)}));
-}
-
 TEST(ConvertVCFFileToXML, OnSeveralJobsFollowsAnOutputPlaceChangedDuringTheRun) {
     TempFolder folder;
     WriteBytes(folder / "in/a.vcf", "FN:A\n");
@@ -310,32 +296,76 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsLinksNewTargetsAtOnceAndKeepsThemWritten)
     EXPECT_EQ(std::count(measured.begin(), measured.end(), "a.xml"), 1) << measured.size();
 }
 
-// Closing a document just linked ahead may report a late write failure: the row reports it
-// once, naming the target, and takes the file back.
-TEST(ConvertVCFFileToXML, OnSeveralJobsALateFailureTakesBackTheLinkedDocument) {
-    TempFolder folder;
-    WriteBytes(folder / "in/a.vcf", "FN:A\n");
-    WriteBytes(folder / "in/b.vcf", "FN:B\n");
-    std::filesystem::create_directory(folder / "out");
-    RecordingHooks recorder;
-    recorder.place = Place(true, folder / "out", false);
-    WrittenTargets written;
-    {
-        sys::ScopedCalls restore;
-        sys::Current().close = [](int fd) {
-            ::close(fd);
-            errno = EIO;
-            return -1;
-        };
-        ConvertEachOnTwoJobs(
-            VectorRows({folder / "in/a.vcf", folder / "in/b.vcf"}), recorder, [] {}, &written);
+// A write that fails for every row is reported once for each row, in order, naming its
+// target, and leaves nothing of the row: a full disk beside the sources keeps the old target;
+// closing a document just linked ahead into a folder held open, as a whole run does, may
+// report a late failure, and the row takes the file back.
+TEST(ConvertVCFFileToXML, OnSeveralJobsAFailedWriteIsReportedOnceForEachRowInOrder) {
+    struct Case {
+        const char* name;
+        void (*fault)(sys::Calls& calls);
+        std::string description;
+        // Whether the sources in in/ go to targets in out/, held open and kept as written;
+        // else they go beside the sources, where b's target is there before the run.
+        bool heldOpen;
+        std::vector<std::string> left;  // in the targets' folder after the run
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](sys::Calls& calls) {
+             calls.write = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "No space left on device",
+         false,
+         {"a.vcf", "b.vcf", "b.xml"}},
+        {"late failure on close",
+         [](sys::Calls& calls) {
+             calls.close = [](int fd) {
+                 ::close(fd);
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "Input/output error",
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string sources = folder / (c.heldOpen ? "in/" : "");
+        const std::string targets = folder / (c.heldOpen ? "out/" : "");
+        WriteBytes(sources + "a.vcf", "FN:A\n");
+        WriteBytes(sources + "b.vcf", "FN:B\n");
+        std::filesystem::create_directories(targets);
+        RecordingHooks recorder;
+        WrittenTargets written;
+        if (c.heldOpen) {
+            recorder.place = Place(true, folder / "out", false);
+        } else {
+            WriteBytes(targets + "b.xml", "old");
+            recorder.place = Place(false, "", true);
+        }
+        {
+            sys::ScopedCalls restore;
+            c.fault(sys::Current());
+            ConvertEachOnTwoJobs(
+                VectorRows({sources + "a.vcf", sources + "b.vcf"}), recorder, [] {},
+                c.heldOpen ? &written : nullptr);
+        }
+        if (!c.heldOpen) {
+            EXPECT_EQ(ReadBytes(targets + "b.xml"), "old");
+        }
+        EXPECT_EQ(NamesIn(targets), c.left);
+        EXPECT_EQ(recorder.reports,
+                  (std::vector<std::string>{Report(c.description + ": " + targets + "a.xml",
+                                                   location::kConvertVCFFileToXML, 108),
+                                            Report(c.description + ": " + targets + "b.xml",
+                                                   location::kConvertVCFFileToXML, 108)}));
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "out"));
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{Report("Input/output error: " + folder / "out/a.xml",
-                                               location::kConvertVCFFileToXML, 108),
-                                        Report("Input/output error: " + folder / "out/b.xml",
-                                               location::kConvertVCFFileToXML, 108)}));
 }
 
 TEST(ConvertVCFToSingleXML, WritesOneRecordPerRowWithProgress) {
@@ -445,12 +475,7 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{Report(failure, location::kConvertVCFToSingleXML, 112),
                                         Report(failure, location::kConvertVCFFileToXML, 102)}));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
+    EXPECT_EQ(NamesIn(folder.Path()),
               (std::vector<std::string>{"a.vcf", "big.vcf", "big.xml", "c.vcf", "output.xml"}));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -113,6 +114,47 @@ TEST(RowPipeline, KeepsTheRecordsAheadWithinTheirBudget) {
     // and a few more that builders finished in the meantime; without the budget, the
     // workers would run the whole window ahead.
     EXPECT_LE(mostAhead, 2 * kBuilders) << mostAhead;
+}
+
+// A worker that has built records ahead up to their budget waits; taking the row frees the
+// budget and wakes it, and it builds the rows after that one. The taking thread waits for the
+// worker here rather than building the next row itself, with a deadline so that a worker that
+// is never woken fails the test instead of stalling it.
+TEST(RowPipeline, AWorkerStalledOnTheBudgetBuildsAgainOnceTheRowIsTaken) {
+    constexpr std::size_t kRows = 3;
+    constexpr std::size_t kNobody = 99;
+    std::mutex mutex;
+    std::condition_variable built;
+    std::vector<std::size_t> builderOf(kRows, kNobody);
+    RowPipeline pipeline(kRows, 2, [&](std::size_t row, std::size_t builder) {
+        BuiltRow result;
+        // The first row's records alone fill the budget.
+        result.records.assign(row == 0 ? RowPipeline::kRecordBytesAhead : 1,
+                              static_cast<char>('a' + row));
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            builderOf[row] = builder;
+        }
+        built.notify_all();
+        return result;
+    });
+    const auto builderOfRow = [&](std::size_t row) {
+        std::unique_lock<std::mutex> lock(mutex);
+        built.wait_for(lock, std::chrono::seconds(10), [&] { return builderOf[row] != kNobody; });
+        return builderOf[row];
+    };
+    // Nothing is taken yet, so the worker builds the first row and stops there.
+    ASSERT_EQ(builderOfRow(0), 1U);
+    // Time for the worker to find the budget full and fall asleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(builderOf[1], kNobody);
+    }
+    EXPECT_EQ(pipeline.Take().records, std::string(RowPipeline::kRecordBytesAhead, 'a'));
+    EXPECT_EQ(builderOfRow(1), 1U) << "the worker was not woken";
+    EXPECT_EQ(pipeline.Take().records, "b");
+    EXPECT_EQ(pipeline.Take().records, "c");
 }
 
 TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
