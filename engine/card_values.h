@@ -4,26 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_case.h"
 #include "card.h"
 
 namespace tolvanex {
-
-// Whether two texts are equal ignoring ASCII case. Inline: names are compared with it
-// many times for every property.
-inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto upper = [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The last value of the last parameter with that name (ASCII case ignored), or empty.
 std::string_view LastParameterValue(const Property& property, std::string_view name);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ascii_case.h"
 #include "codepage.h"
 
 namespace tolvanex {
@@ -26,7 +27,7 @@ std::string NormalisedName(std::string_view name) {
         if (c == '-' || c == '_') {
             continue;
         }
-        key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c);
+        key.push_back(AsciiUpper(c));
     }
     return key;
 }

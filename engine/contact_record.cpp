@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "ascii_case.h"
 #include "codepage.h"
 
 namespace tolvanex {
@@ -23,11 +24,6 @@ View<Char> Trim(View<Char> text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-template <typename Char>
-Char AsciiUpper(Char c) {
-    return c >= Char('a') && c <= Char('z') ? Char(c - ('a' - 'A')) : c;
 }
 
 // word is upper-case ASCII.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "card_values.h"
 #include "xml_tree.h"
 
@@ -174,7 +175,7 @@ void RecordWriter::Write(const Property& property) {
     }
     for (std::size_t i = 0; i < property.name.size(); ++i) {
         const char c = property.name[i];
-        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+        upper[i] = AsciiUpper(c);
     }
     const std::string_view name(upper.data(), property.name.size());
     // Names are told apart by their length first: most properties are not mapped.

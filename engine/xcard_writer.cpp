@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii_case.h"
 #include "card_values.h"
 #include "media_types.h"
 #include "xcard_dates.h"
@@ -20,17 +21,9 @@ namespace {
 
 // ---- Text helpers ---------------------------------------------------------------------
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower<char>);
     return lower;
 }
 
@@ -1012,7 +1005,7 @@ bool AddPairValue(ValueLeaves& property, const PropertyRule& rule,
     const std::string first = Unescape(parts[0]);
     if (rule.name == "GENDER") {
         std::string sex(TrimBlanks(first));
-        std::transform(sex.begin(), sex.end(), sex.begin(), AsciiUpper);
+        std::transform(sex.begin(), sex.end(), sex.begin(), AsciiUpper<char>);
         if (sex.size() > 1 || std::string_view("MFONU").find(sex) == std::string_view::npos) {
             return false;
         }

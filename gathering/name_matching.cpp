@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <optional>
 
+#include "ascii_case.h"
 #include "utf8_text.h"
 
 namespace tolvanex {
 namespace {
-
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool SameLetter(char a, char b) {
     return AsciiUpper(a) == AsciiUpper(b);
