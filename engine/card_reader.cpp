@@ -18,6 +18,7 @@
 #include "card_values.h"
 #include "charsets.h"
 #include "file_ops.h"
+#include "replacement_character.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -291,7 +292,7 @@ class PhysicalLines {
     // Code unit i; an odd last byte counts as one more unit that reads as U+FFFD.
     char16_t Unit(std::size_t i) const {
         if (2 * i + 1 >= bytes_.size()) {
-            return u'\xFFFD';
+            return static_cast<char16_t>(kReplacementCodePoint);
         }
         const auto first = static_cast<unsigned char>(bytes_[2 * i]);
         const auto second = static_cast<unsigned char>(bytes_[2 * i + 1]);
@@ -332,7 +333,7 @@ class PhysicalLines {
                 codePoint = U16_GET_SUPPLEMENTARY(unit, Unit(i + 1));
                 ++i;
             } else if (U16_IS_SURROGATE(unit)) {
-                codePoint = 0xFFFD;
+                codePoint = kReplacementCodePoint;
             }
             U8_APPEND_UNSAFE(line.data(), length, codePoint);
         }
@@ -1285,7 +1286,7 @@ std::optional<std::string> Utf32AsUtf8(std::string_view bytes) {
             unit = static_cast<UChar32>(static_cast<std::uint32_t>(unit) << 8 | byte);
         }
         if (unit < 0 || unit > 0x10FFFF || U_IS_SURROGATE(unit)) {
-            unit = 0xFFFD;
+            unit = kReplacementCodePoint;
         }
         char encoded[U8_MAX_LENGTH];
         std::int32_t length = 0;

@@ -14,11 +14,10 @@
 
 #include "ascii_case.h"
 #include "codepage.h"
+#include "replacement_character.h"
 
 namespace tolvanex {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string NormalisedName(std::string_view name) {
     std::string key;
@@ -123,7 +122,7 @@ void AppendConverted(std::string& out, const UChar* units, const std::int32_t* o
             static_cast<unsigned char>(source[offsets[start]]) < 0x80) {
             codePoint = static_cast<unsigned char>(source[offsets[start]]);
         } else if (U_IS_SURROGATE(codePoint)) {
-            codePoint = 0xFFFD;
+            codePoint = kReplacementCodePoint;
         }
         AppendCodePoint(out, codePoint);
     }
@@ -163,7 +162,7 @@ void AppendWithConverter(std::string& out, std::string_view bytes, const char* n
         std::int8_t invalidLength = sizeof invalid;
         UErrorCode ignored = U_ZERO_ERROR;
         ucnv_getInvalidChars(converter, invalid, &invalidLength, &ignored);
-        out.append(kReplacement);
+        out.append(kReplacementUtf8);
         const char* const failed = source - (invalidLength > 0 ? invalidLength : 1);
         source = (failed < chunkStart ? chunkStart : failed) + 1;
         if (source >= end) {
@@ -243,7 +242,7 @@ void AppendValidUtf8(std::string& out, std::string_view bytes) {
     while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
         std::int32_t length = 0;
         if (!NextIsWellFormed(bytes, i, length)) {
-            out.append(bytes.substr(runStart, i - runStart)).append(kReplacement);
+            out.append(bytes.substr(runStart, i - runStart)).append(kReplacementUtf8);
             runStart = i + static_cast<std::size_t>(length);
         }
         i += static_cast<std::size_t>(length);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "replacement_character.h"
+
 namespace tolvanex {
 namespace {
 
@@ -59,7 +61,7 @@ void AppendAnsi(std::string& out, std::u16string_view text) {
                             0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            AppendReference(out, 0xFFFD);
+            AppendReference(out, kReplacementCodePoint);
         } else if (const int byte = AnsiByteOf(unit); byte >= 0) {
             out.push_back(static_cast<char>(byte));
         } else {

@@ -12,12 +12,11 @@
 
 #include "ascii_case.h"
 #include "card_values.h"
+#include "replacement_character.h"
 #include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Appends element text: "&", "<" and ">" escaped, every line break (CR LF, CR or LF) as a
 // character reference so that it reads back as one line feed, and every character that
@@ -55,7 +54,7 @@ void AppendElementText(std::string& out, std::string_view text) {
             UChar32 codePoint = 0;
             U8_NEXT(data + i, length, available, codePoint);
             if (codePoint < 0 || codePoint == 0xFFFE || codePoint == 0xFFFF) {
-                replace(i, static_cast<std::size_t>(length), kReplacement);
+                replace(i, static_cast<std::size_t>(length), kReplacementUtf8);
             }
             i += static_cast<std::size_t>(length);
             continue;
@@ -77,7 +76,7 @@ void AppendElementText(std::string& out, std::string_view text) {
                 replace(i, 1, "&#10;");
                 break;
             default:
-                replace(i, 1, kReplacement);
+                replace(i, 1, kReplacementUtf8);
         }
         i = std::max(i + 1, runStart);
     }

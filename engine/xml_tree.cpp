@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+#include "replacement_character.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,8 +48,6 @@ constexpr ByteKinds MakeByteKinds(XmlTextPlace place) {
 
 constexpr ByteKinds kContentKinds = MakeByteKinds(XmlTextPlace::Content);
 constexpr ByteKinds kAttributeKinds = MakeByteKinds(XmlTextPlace::Attribute);
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // The length of the UTF-8 sequence of the given length that starts at text[i], or 0 when it
 // is not valid UTF-8 (cut short, overlong, a surrogate, past U+10FFFF).
@@ -91,7 +91,7 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
         case '\t':
             return attribute ? "&#9;" : "\t";
         default:
-            return kReplacementCharacter;
+            return kReplacementUtf8;
     }
 }
 
@@ -256,7 +256,7 @@ void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
         } else {
             // An invalid sequence loses its first byte only; U+FFFE and U+FFFF are replaced
             // whole.
-            out.Append(kReplacementCharacter);
+            out.Append(kReplacementUtf8);
             i += length == 0 ? 1 : length;
         }
         runStart = i;
