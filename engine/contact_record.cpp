@@ -8,6 +8,7 @@
 
 #include "ascii_case.h"
 #include "codepage.h"
+#include "record_vocabulary.h"
 
 namespace tolvanex {
 namespace {
@@ -194,10 +195,7 @@ class RecordWriter {
     void Telephone(View<Char> namePart, View<Char> firstValue);
 
     std::string& out_;
-    int emailCount_ = 1;
-    int urlCount_ = 1;
-    int workPhoneCount_ = 1;
-    int homePhoneCount_ = 1;
+    ElementCounters counters_;
 };
 
 template <typename Char>
@@ -244,9 +242,9 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     if (EqualsIgnoreCase(key, "N")) {
         Name(firstValue);
     } else if (EqualsIgnoreCase(key, "EMAIL")) {
-        Element("EMAIL", Trim(firstValue), Clean::DropCarriageReturns, &emailCount_);
+        Element("EMAIL", Trim(firstValue), Clean::DropCarriageReturns, &counters_.email);
     } else if (EqualsIgnoreCase(key, "URL")) {
-        Element("URL", fullValue, Clean::DropCarriageReturns, &urlCount_);
+        Element("URL", fullValue, Clean::DropCarriageReturns, &counters_.url);
     } else if (EqualsIgnoreCase(key, "NOTE")) {
         const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
         Element("NOTE", Trim(View<Char>(note)), Clean::KeepCarriageReturns);
@@ -275,17 +273,13 @@ void RecordWriter<Char>::Address(View<Char> namePart, View<Char> firstValue) {
         return ReplaceAll(View<Char>(ReplaceAll(part, "\\n", ' ')), "=0D", ' ');
     };
     if (parts.size() > 2) {
-        const std::string_view first = work ? "BUS_ADR1" : "HOME_ADR1";
         if (!parts[1].empty()) {
-            Element(first, street(parts[1]), Clean::KeepCarriageReturns);
-            Element(work ? "BUS_ADR2" : "HOME_ADR2", street(parts[2]), Clean::KeepCarriageReturns);
+            Element(AddressFirstLine(work), street(parts[1]), Clean::KeepCarriageReturns);
+            Element(AddressSecondLine(work), street(parts[2]), Clean::KeepCarriageReturns);
         } else {
-            Element(first, street(parts[2]), Clean::KeepCarriageReturns);
+            Element(AddressFirstLine(work), street(parts[2]), Clean::KeepCarriageReturns);
         }
     }
-    // Home addresses share these four elements with work addresses.
-    constexpr std::string_view kPlaceElements[] = {"BUS_CITY", "BUS_STATE", "BUS_POSTAL",
-                                                   "BUS_COUNTRY"};
     for (std::size_t i = 3; i < parts.size() && i < 7; ++i) {
         Element(kPlaceElements[i - 3], parts[i], Clean::KeepCarriageReturns);
     }
@@ -293,17 +287,14 @@ void RecordWriter<Char>::Address(View<Char> namePart, View<Char> firstValue) {
 
 template <typename Char>
 void RecordWriter<Char>::Telephone(View<Char> namePart, View<Char> firstValue) {
-    if (ContainsIgnoreCase(namePart, "FAX")) {
-        Element("HOME_FAX", firstValue, Clean::DropCarriageReturns);
-    } else if (ContainsIgnoreCase(namePart, "CELL")) {
-        Element("MOBILE", firstValue, Clean::DropCarriageReturns);
-    } else if (ContainsIgnoreCase(namePart, "PAGER")) {
-        Element("PAGER", firstValue, Clean::DropCarriageReturns);
-    } else if (ContainsIgnoreCase(namePart, "WORK")) {
-        Element("BUS_PHONE", firstValue, Clean::DropCarriageReturns, &workPhoneCount_);
-    } else {
-        Element("HOME_PHONE", firstValue, Clean::DropCarriageReturns, &homePhoneCount_);
-    }
+    const TelephoneElement element = TelephoneElementFor({
+        .fax = ContainsIgnoreCase(namePart, "FAX"),
+        .cell = ContainsIgnoreCase(namePart, "CELL"),
+        .pager = ContainsIgnoreCase(namePart, "PAGER"),
+        .work = ContainsIgnoreCase(namePart, "WORK"),
+    });
+    Element(element.name, firstValue, Clean::DropCarriageReturns,
+            element.counter != nullptr ? &(counters_.*element.counter) : nullptr);
 }
 
 // Lines end at LF only; a CR before it stays in the line, and a file with CR-only line

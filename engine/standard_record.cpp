@@ -12,6 +12,7 @@
 
 #include "ascii_case.h"
 #include "card_values.h"
+#include "record_vocabulary.h"
 #include "replacement_character.h"
 #include "xml_tree.h"
 
@@ -127,10 +128,7 @@ class RecordWriter {
     void Telephone(const Property& property);
 
     std::string& out_;
-    int emailCount_ = 1;
-    int urlCount_ = 1;
-    int workPhoneCount_ = 1;
-    int homePhoneCount_ = 1;
+    ElementCounters counters_;
 };
 
 void RecordWriter::Element(std::string_view name, std::string_view text, int* counter) {
@@ -197,7 +195,7 @@ void RecordWriter::Write(const Property& property) {
             if (name == "ORG") {
                 plain("ORG");
             } else if (name == "URL") {
-                plain("URL", &urlCount_);
+                plain("URL", &counters_.url);
             } else if (name == "ADR") {
                 Address(property);
             } else if (name == "TEL") {
@@ -213,7 +211,7 @@ void RecordWriter::Write(const Property& property) {
             if (name == "TITLE") {
                 plain("TITLE");
             } else if (name == "EMAIL") {
-                plain("EMAIL", &emailCount_);
+                plain("EMAIL", &counters_.email);
             }
             return;
         case 8:
@@ -276,14 +274,12 @@ void RecordWriter::Address(const Property& property) {
     const bool work = HasTypeWord(property, "WORK");
     if (components.count > 2) {
         if (!parts[1].empty()) {
-            Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[1]);
-            Element(work ? "BUS_ADR2" : "HOME_ADR2", parts[2]);
+            Element(AddressFirstLine(work), parts[1]);
+            Element(AddressSecondLine(work), parts[2]);
         } else {
-            Element(work ? "BUS_ADR1" : "HOME_ADR1", parts[2]);
+            Element(AddressFirstLine(work), parts[2]);
         }
     }
-    static constexpr std::string_view kPlaceElements[] = {"BUS_CITY", "BUS_STATE", "BUS_POSTAL",
-                                                          "BUS_COUNTRY"};
     for (std::size_t i = 3; i < count; ++i) {
         Element(kPlaceElements[i - 3], parts[i]);
     }
@@ -296,32 +292,21 @@ void RecordWriter::Telephone(const Property& property) {
         number = TrimBlanks(number.substr(4));
     }
     // The type words that choose the element, looked for in one pass.
-    bool fax = false;
-    bool cell = false;
-    bool pager = false;
-    bool work = false;
+    TelephoneWords words;
     for (const Parameter& parameter : property.parameters) {
         if (!EqualsIgnoreAsciiCase(parameter.name, "TYPE")) {
             continue;
         }
         for (const std::string& value : parameter.values) {
-            fax = fax || EqualsIgnoreAsciiCase(value, "FAX");
-            cell = cell || EqualsIgnoreAsciiCase(value, "CELL");
-            pager = pager || EqualsIgnoreAsciiCase(value, "PAGER");
-            work = work || EqualsIgnoreAsciiCase(value, "WORK");
+            words.fax = words.fax || EqualsIgnoreAsciiCase(value, "FAX");
+            words.cell = words.cell || EqualsIgnoreAsciiCase(value, "CELL");
+            words.pager = words.pager || EqualsIgnoreAsciiCase(value, "PAGER");
+            words.work = words.work || EqualsIgnoreAsciiCase(value, "WORK");
         }
     }
-    if (fax) {
-        Element("HOME_FAX", number);
-    } else if (cell) {
-        Element("MOBILE", number);
-    } else if (pager) {
-        Element("PAGER", number);
-    } else if (work) {
-        Element("BUS_PHONE", number, &workPhoneCount_);
-    } else {
-        Element("HOME_PHONE", number, &homePhoneCount_);
-    }
+    const TelephoneElement element = TelephoneElementFor(words);
+    Element(element.name, number,
+            element.counter != nullptr ? &(counters_.*element.counter) : nullptr);
 }
 
 }  // namespace

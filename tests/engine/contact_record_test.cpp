@@ -97,11 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Line("LAST_NAME", "Doe") + Line("FIRST_NAME", "John")},
         LineCase{"EmptyNameGivesLastNameAlone", "N:\r\n", Line("LAST_NAME", "")},
         LineCase{"NameWithOnePart", "N:Doe\r\n", Line("LAST_NAME", "Doe")},
-        // Telephones: the first type word found decides.
-        LineCase{"TelephoneFirstTypeWordDecides",
+        // Telephones: fax outranks cell, cell outranks pager and pager outranks work,
+        // wherever the words stand; a number with none of them is a home telephone.
+        LineCase{"TelephoneTypeWordsRank",
                  "TEL;TYPE=CELL,WORK:1\nTEL;TYPE=WORK,FAX:2\nTEL:3\nTEL;type=pager:4\n",
                  Line("MOBILE", "1") + Line("HOME_FAX", "2") + Line("HOME_PHONE", "3") +
                      Line("PAGER", "4")},
+        LineCase{"TelephoneTypeWordsRankInAnyOrder",
+                 "TEL;CELL;FAX:1\nTEL;PAGER;CELL:2\nTEL;WORK;PAGER:3\nTEL;HOME;WORK:4\n",
+                 Line("HOME_FAX", "1") + Line("MOBILE", "2") + Line("PAGER", "3") +
+                     Line("BUS_PHONE", "4")},
         LineCase{"TelephoneKeepsSpaces", "TEL;WORK: 555 1 \r\n", Line("BUS_PHONE", " 555 1 ")},
         LineCase{"HomeTelephonesNumbered", "TEL;HOME:1\nTEL:2\nTEL;X:3\n",
                  Line("HOME_PHONE", "1") + Line("HOME_PHONE2", "2") + Line("HOME_PHONE3", "3")},
