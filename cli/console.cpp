@@ -8,25 +8,6 @@
 
 namespace tolvanex::cli {
 
-std::string Printable(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7f) {
-            shown.push_back('?');
-        } else if (byte == 0xc2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            shown.push_back('?');
-            ++i;
-        } else {
-            shown.push_back(text[i]);
-        }
-    }
-    return shown;
-}
-
 Console::Console(bool showProgress, bool verbose, std::string stdinSource)
     : showProgress_(showProgress), verbose_(verbose), stdinSource_(std::move(stdinSource)) {}
 

@@ -8,10 +8,6 @@
 
 namespace tolvanex::cli {
 
-// The text with every control character (C0, DEL, and C1 written in UTF-8) shown as "?",
-// so that a file name cannot steer the terminal.
-std::string Printable(std::string_view text);
-
 // Standard error: one line per failure, and on a terminal a progress line that the next
 // message replaces.
 class Console {

@@ -51,9 +51,10 @@ struct ErrorReporter {
     std::function<void(const ReportDetails& details)> showDetails{};
 };
 
-// The path with every control character (a line break in a file name) shown as "?", so that
-// a message naming it keeps its own lines.
-std::string ShownPath(std::string_view path);
+// The text (a path, mostly) with every control character, C1 ones included, shown as "?",
+// so that a message naming a file whose name holds a line break keeps its own lines, and a
+// file name cannot steer a terminal.
+std::string Printable(std::string_view text);
 
 // "DESCRIPTION: PATH" with the path shown so, or the description alone when no path is known.
 std::string ReportText(std::string_view description, std::string_view path);

@@ -518,11 +518,11 @@ bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, Conver
     if (check) {
         return false;
     }
-    const QString target = FromNative(ShownPath(check.target));
+    const QString target = FromNative(Printable(check.target));
     if (check.refusal == TargetRefusal::TwoRowsOneTarget) {
         ShowMessage(target + QStringLiteral(" would be written from both ") +
-                    FromNative(ShownPath(check.earlierSource)) + QStringLiteral(" and ") +
-                    FromNative(ShownPath(check.source)) +
+                    FromNative(Printable(check.earlierSource)) + QStringLiteral(" and ") +
+                    FromNative(Printable(check.source)) +
                     QStringLiteral(". Remove one of them from the list or choose another folder."));
     } else {
         ShowMessage(target + QStringLiteral(" would be written over by this run. Remove it from "
