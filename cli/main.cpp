@@ -220,8 +220,7 @@ int Run(const Options& options) {
     }
 
     OutputPlace place;
-    place.besideSource = options.beside;
-    place.toChosenFolder = !options.beside;
+    place.folder = options.beside ? OutputFolder::BesideSource : OutputFolder::Chosen;
     if (!options.beside) {
         std::error_code error;
         place.chosenFolder =

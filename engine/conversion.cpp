@@ -481,25 +481,19 @@ std::string_view TargetExtension(const ConversionHooks& hooks) {
 std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
                               std::string_view extension) {
     const std::string name = StripExtension(GetFileName(sourcePath)) + std::string(extension);
-    if (place.toChosenFolder) {
-        return InFolder(place.chosenFolder, name);
-    }
-    if (place.besideSource) {
+    if (place.folder == OutputFolder::BesideSource) {
         return InFolder(GetFolderPath(sourcePath), name);
     }
-    return std::string();
+    return InFolder(place.chosenFolder, name);
 }
 
 std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
                                std::string_view extension) {
     const std::string name = "output" + std::string(extension);
-    if (place.toChosenFolder) {
-        return InFolder(place.chosenFolder, name);
-    }
-    if (place.besideSource) {
+    if (place.folder == OutputFolder::BesideSource) {
         return InFolder(GetFolderPath(rows.PathAt(1)), name);
     }
-    return std::string();
+    return InFolder(place.chosenFolder, name);
 }
 
 std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t lastRow,

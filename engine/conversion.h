@@ -16,12 +16,13 @@
 
 namespace tolvanex {
 
+// Which folder output goes to.
+enum class OutputFolder { Chosen, BesideSource };
+
 // Where output goes: the chosen folder (its text exactly as typed) or beside each source.
-// Both false is possible through stored settings; the target path is then empty.
 struct OutputPlace {
-    bool toChosenFolder = false;
+    OutputFolder folder = OutputFolder::Chosen;
     std::string chosenFolder;
-    bool besideSource = false;
 };
 
 // What a conversion writes: the classic record of each source, one record per card by the
@@ -106,13 +107,12 @@ inline constexpr std::string_view kXmlExtension = ".xml";
 std::string_view TargetExtension(const ConversionHooks& hooks);
 
 // The target of the per-file conversion: the source's name without its last extension,
-// then the extension (".xml"), in the chosen folder or beside the source; empty when
-// neither is chosen.
+// then the extension (".xml"), in the chosen folder or beside the source.
 std::string PerFileTargetPath(const std::string& sourcePath, const OutputPlace& place,
                               std::string_view extension);
 
 // The combined file's path: "output" and the extension ("output.xml") in the chosen
-// folder, or in the folder of the first row; empty when neither is chosen.
+// folder, or in the folder of the first row.
 std::string CombinedTargetPath(const FileRows& rows, const OutputPlace& place,
                                std::string_view extension);
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "error_locations.h"
 #include "file_attributes.h"
 #include "system_calls.h"
@@ -64,16 +66,17 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         hooks.message(kEmptyListMessage);
         return RunOutcome::EmptyList;
     }
-    // The folder is tested in both modes; only "beside the source" exempts it. The text is
+    // The folder is tested in both modes, unless output goes beside the sources. The text is
     // used exactly as typed.
     OutputPlace place;
     bool missingFolder = false;
     bool unwritableFolder = false;
     trap.Step(start_step::kCheckOutputPlace, [&] {
         place = conversion.outputPlace();
-        missingFolder = !place.besideSource && !IsFolder(place.chosenFolder);
+        const bool toChosenFolder = place.folder == OutputFolder::Chosen;
+        missingFolder = toChosenFolder && !IsFolder(place.chosenFolder);
         unwritableFolder =
-            !place.besideSource && !missingFolder && !IsWritableFolder(place.chosenFolder);
+            toChosenFolder && !missingFolder && !IsWritableFolder(place.chosenFolder);
     });
     if (missingFolder) {
         hooks.message(kMissingFolderMessage);
@@ -89,17 +92,18 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     HeldFolder targetFolder;
     conversion.sourceFolder = &sourceFolder;
     conversion.targetFolder = &targetFolder;
-    ConversionMode mode = ConversionMode::None;
+    // Stays empty when the mode or the format cannot be had (a stylesheet that does not
+    // compile): the run then converts nothing.
+    std::optional<ConversionMode> mode;
     bool refused = false;
-    // A format that cannot be had (a stylesheet that does not compile) converts nothing.
     if (!trap.Step(start_step::kReadChoices, [&] {
             mode = hooks.mode();
             conversion.format = hooks.format ? hooks.format() : OutputFormat::Classic;
             conversion.transform = hooks.transform ? hooks.transform() : nullptr;
             refused = hooks.refuseTargets &&
-                      hooks.refuseTargets(rows, place, mode, TargetExtension(conversion));
+                      hooks.refuseTargets(rows, place, *mode, TargetExtension(conversion));
         })) {
-        mode = ConversionMode::None;
+        mode.reset();
     }
     if (refused) {
         trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });

@@ -9,13 +9,13 @@
 
 namespace tolvanex {
 
-enum class ConversionMode { Combined, PerFile, None };
+// "Convert all VCF files to one XML file" or "Convert each VCF to one XML file".
+enum class ConversionMode { Combined, PerFile };
 
 // What the window (or the command line) lends a conversion run.
 struct RunHooks {
     ConversionHooks conversion;
-    // Read when the run picks its work: Combined when "one XML file" is selected, else
-    // PerFile when "each VCF" is selected, else None.
+    // Read when the run picks its work.
     std::function<ConversionMode()> mode;
     // Shows a plain message and returns when the user has read it.
     std::function<void(const std::string& text)> message;

@@ -58,16 +58,28 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
     return control;
 }
 
-// Selecting a member of a group unselects the other one; unselecting changes nothing else,
-// so a group may end with neither selected, which Qt's exclusive buttons would refuse.
-void SetSelected(QRadioButton* option, bool selected) {
-    if (selected) {
-        option->setChecked(true);
-        return;
-    }
-    option->setAutoExclusive(false);
-    option->setChecked(false);
-    option->setAutoExclusive(true);
+// Where a stored option is kept, and the startup step that reads it.
+struct StoredOption {
+    const char* key;
+    int step;
+};
+
+// Whether the first and the second member of an option group are stored as selected.
+struct OptionPair {
+    bool first = true;
+    bool second = false;
+};
+
+// Reads the two options of a group, each at its own step: a text that is no Boolean is
+// reported and keeps the first-start value (the first member selected, the second not).
+OptionPair ReadOptionPair(ErrorTrap& trap, const TextStore& store, StoredOption first,
+                          StoredOption second) {
+    OptionPair pair;
+    trap.Step(first.step,
+              [&] { pair.first = ReadBoolean(store, first.key, BooleanText(pair.first)); });
+    trap.Step(second.step,
+              [&] { pair.second = ReadBoolean(store, second.key, BooleanText(pair.second)); });
+    return pair;
 }
 
 // The program's icon in the sizes that window managers and task bars ask for. The picture
@@ -137,6 +149,14 @@ constexpr char kXCardFormat[] = "xcard";
 constexpr int kPathRole = Qt::UserRole + 1;
 
 }  // namespace
+
+ConversionMode Form1::ChosenMode() const {
+    return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::Combined;
+}
+
+OutputFolder Form1::ChosenPlace() const {
+    return option4_->isChecked() ? OutputFolder::BesideSource : OutputFolder::Chosen;
+}
 
 OutputFormat Form1::ChosenFormat() const {
     if (combo1_->currentData().toString() != QLatin1String(kRecordsFormat)) {
@@ -413,22 +433,20 @@ void Form1::Form_Load() {
     });
     // Records the samples only while "Snapshot" is empty.
     trap.Step(110, [&] { RecordSampleFiles(); });
-    trap.Step(112, [&] {
-        SetSelected(option1_, ReadBoolean(settings_, key::kOption1, QStringLiteral("1")));
-    });
-    trap.Step(114, [&] {
-        SetSelected(option2_, ReadBoolean(settings_, key::kOption2, QStringLiteral("0")));
-    });
+    const OptionPair modes =
+        ReadOptionPair(trap, settings_, {key::kOption1, 112}, {key::kOption2, 114});
+    (StoredConversionMode(modes.first, modes.second) == ConversionMode::PerFile ? option2_
+                                                                                : option1_)
+        ->setChecked(true);
     trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
     trap.Step(118, [&] {
         text1_->setText(ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
     });
-    trap.Step(120, [&] {
-        SetSelected(option3_, ReadBoolean(settings_, key::kOption3, QStringLiteral("1")));
-    });
-    trap.Step(122, [&] {
-        SetSelected(option4_, ReadBoolean(settings_, key::kOption4, QStringLiteral("0")));
-    });
+    const OptionPair places =
+        ReadOptionPair(trap, settings_, {key::kOption3, 120}, {key::kOption4, 122});
+    (StoredOutputFolder(places.first, places.second) == OutputFolder::BesideSource ? option4_
+                                                                                   : option3_)
+        ->setChecked(true);
     trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
     trap.Step(126,
               [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
@@ -509,12 +527,10 @@ void Form1::PushButton2_Click() {
 
 bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
                           std::string_view extension) {
-    TargetCheck check;
-    if (mode == ConversionMode::PerFile) {
-        check = CheckTargets(rows, place, extension);
-    } else if (mode == ConversionMode::Combined) {
-        check = CheckCombinedTarget(rows, CombinedTargetPath(rows, place, extension));
-    }
+    const TargetCheck check =
+        mode == ConversionMode::PerFile
+            ? CheckTargets(rows, place, extension)
+            : CheckCombinedTarget(rows, CombinedTargetPath(rows, place, extension));
     if (check) {
         return false;
     }
@@ -557,10 +573,10 @@ QString Form1::DoneSummary() const {
     const std::size_t failed = tally.rows > tally.files ? tally.rows - tally.files : 0;
     QString summary = QStringLiteral("Done: ") + Count(locale(), tally.files, "file", "files") +
                       QStringLiteral(", ") + Count(locale(), tally.contacts, "contact", "contacts");
-    if (option4_->isChecked()) {
+    if (ChosenPlace() == OutputFolder::BesideSource) {
         summary += tally.files == 1 ? QStringLiteral(" written beside its source")
                                     : QStringLiteral(" written beside their sources");
-    } else if (option3_->isChecked()) {
+    } else {
         summary += QStringLiteral(" written to ") + text1_->text();
     }
     return summary + FailedTail(locale(), failed);
@@ -599,9 +615,7 @@ void Form1::PushButton9_Click() {
 RunHooks Form1::MakeRunHooks() {
     RunHooks hooks;
     hooks.conversion.outputPlace = [this] {
-        return OutputPlace{.toChosenFolder = option3_->isChecked(),
-                           .chosenFolder = ToNative(text1_->text()),
-                           .besideSource = option4_->isChecked()};
+        return OutputPlace{.folder = ChosenPlace(), .chosenFolder = ToNative(text1_->text())};
     };
     hooks.conversion.progressValue = [this](int percent) {
         progressBar1_->setValue(runProgress_.FileStarts(percent));
@@ -626,15 +640,10 @@ RunHooks Form1::MakeRunHooks() {
         }
     };
     hooks.conversion.reporter = reporter_;
-    hooks.mode = [this] {
-        if (option1_->isChecked()) {
-            return ConversionMode::Combined;
-        }
-        return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::None;
-    };
+    hooks.mode = [this] { return ChosenMode(); };
     hooks.message = [this](const std::string& text) {
         // The caption says what the run did; the box says it is over.
-        if (text == kDoneMessage && (option1_->isChecked() || option2_->isChecked())) {
+        if (text == kDoneMessage) {
             progressBar1_->SetText(DoneSummary());
         }
         ShowMessage(FromNative(text));

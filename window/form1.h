@@ -76,6 +76,10 @@ class Form1 final : public QWidget {
     void SetPointer(Pointer shape);
     bool IsBusy() const { return pointer_ == Pointer::Hourglass; }
 
+    // The mode and the output folder a run started now would take, as Option1 to Option4
+    // choose them; one member of each pair is always selected.
+    ConversionMode ChosenMode() const;
+    OutputFolder ChosenPlace() const;
     // The output a run started now would write, as Combo1 and Check1 choose it.
     OutputFormat ChosenFormat() const;
     // The stylesheet a run started now would write through, compiled; none for the contact

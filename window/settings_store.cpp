@@ -28,6 +28,14 @@ bool ParseBoolean(const QString& text) {
     return number != 0.0;
 }
 
+ConversionMode StoredConversionMode(bool /*option1*/, bool option2) {
+    return option2 ? ConversionMode::PerFile : ConversionMode::Combined;
+}
+
+OutputFolder StoredOutputFolder(bool /*option3*/, bool option4) {
+    return option4 ? OutputFolder::BesideSource : OutputFolder::Chosen;
+}
+
 SettingsStore::SettingsStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {
     settings_.beginGroup(QStringLiteral("Tolvanex"));
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 
+#include "conversion_run.h"
 #include "text_store.h"
 
 namespace tolvanex {
@@ -18,6 +19,14 @@ QString BooleanText(bool value);
 // true; surrounding blanks are ignored. Raises a Failure "Type mismatch" for any other
 // text, so the caller's error report names it.
 bool ParseBoolean(const QString& text);
+
+// The conversion mode that the stored "Option1" and "Option2" choose: "Option2" when it is
+// selected (it is applied last, so it wins when both are), else "Option1"; also when neither
+// is, as at a first start.
+ConversionMode StoredConversionMode(bool option1, bool option2);
+// Likewise the output folder from "Option3" and "Option4": beside the sources when "Option4"
+// is selected, else the chosen folder.
+OutputFolder StoredOutputFolder(bool option3, bool option4);
 
 // The per-user settings of the program: texts under the section "Tolvanex" of an INI file
 // (Kelvarin.conf), each read with a default and written the moment it changes. Keys and

@@ -44,24 +44,24 @@ TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
     };
     const std::vector<Case> cases = {
         {{},
-         Place(true, "/nonexistent", false),
+         Place(OutputFolder::Chosen, "/nonexistent"),
          RunOutcome::EmptyList,
          {"message You forgot to add vcf files."}},
         {{folder / "a.vcf"},
-         Place(true, folder / "missing", false),
+         Place(OutputFolder::Chosen, folder / "missing"),
          RunOutcome::MissingFolder,
          {"message Folder does not exist. Please select another folder."}},
         {{folder / "a.vcf"},
-         Place(true, "", false),
+         Place(OutputFolder::Chosen, ""),
          RunOutcome::MissingFolder,
          {"message Folder does not exist. Please select another folder."}},
         {{folder / "a.vcf"},
-         Place(false, folder / "a.vcf", false),
+         Place(OutputFolder::Chosen, folder / "a.vcf"),
          RunOutcome::MissingFolder,
          {"message Folder does not exist. Please select another folder."}},
         // Typed text is used as it is: a trailing space names another folder.
         {{folder / "a.vcf"},
-         Place(true, folder.Path() + " ", false),
+         Place(OutputFolder::Chosen, folder.Path() + " "),
          RunOutcome::MissingFolder,
          {"message Folder does not exist. Please select another folder."}},
     };
@@ -82,7 +82,7 @@ TEST(ConversionRun, CombinedBesideTheFirstRowIgnoresTheFolderText) {
     WriteBytes(folder / "cards/a.vcf", "FN:A\n");
     WriteBytes(folder / "other/b.vcf", "FN:B\n");
     RecordingHooks recorder;
-    recorder.place = Place(false, "not a folder", true);
+    recorder.place = Place(OutputFolder::BesideSource, "not a folder");
     ConversionRun run;
     EXPECT_EQ(
         run.Start(VectorRows({folder / "cards/a.vcf", folder / "other/b.vcf"}), recorder.Run()),
@@ -104,7 +104,7 @@ TEST(ConversionRun, PerFileShowsEachRowsShareAndName) {
     std::filesystem::create_directory(folder / "out");
     RecordingHooks recorder;
     recorder.mode = ConversionMode::PerFile;
-    recorder.place = Place(true, folder / "out/", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "out/");
     ConversionRun run;
     run.Start(VectorRows({folder / "a.vcf", folder / "b.vcf", folder / "c.vcf"}), recorder.Run());
     EXPECT_EQ(recorder.events,
@@ -123,7 +123,7 @@ TEST(ConversionRun, ASecondStartDuringARunDoesNothing) {
     const VectorRows rows({folder / "a.vcf"});
     RecordingHooks recorder;
     recorder.mode = ConversionMode::PerFile;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     ConversionRun run;
     std::vector<RunOutcome> nested;
     const RunHooks hooks = recorder.Run();
@@ -133,17 +133,6 @@ TEST(ConversionRun, ASecondStartDuringARunDoesNothing) {
     EXPECT_FALSE(run.InProgress());
 }
 
-TEST(ConversionRun, WithNoModeSelectedConvertsNothingButStillSaysDone) {
-    TempFolder folder;
-    WriteBytes(folder / "a.vcf", "FN:A\n");
-    RecordingHooks recorder;
-    recorder.mode = ConversionMode::None;
-    recorder.place = Place(true, folder.Path(), false);
-    ConversionRun run;
-    EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()), RunOutcome::Finished);
-    EXPECT_EQ(recorder.events, (Events{"busy", "idle", "0", "Progress Bar", "message Done."}));
-}
-
 TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
@@ -151,7 +140,7 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
     ShrinkingRows rows({folder / "dir.vcf", folder / "a.vcf", folder / "a.vcf"});
     RecordingHooks recorder;
     recorder.mode = ConversionMode::PerFile;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     int yields = 0;
     // The last row goes away while the run yields before the second file.
     recorder.onYield = [&] {
@@ -171,19 +160,6 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
     EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
 }
 
-TEST(ConversionRun, CombinedWithNeitherPlaceReportsTheEmptyTargetAndSaysDone) {
-    TempFolder folder;
-    WriteBytes(folder / "a.vcf", "FN:A\n");
-    RecordingHooks recorder;
-    recorder.place = Place(false, folder.Path(), false);
-    ConversionRun run;
-    run.Start(VectorRows({folder / "a.vcf"}), recorder.Run());
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{
-                  Report("No such file or directory", location::kConvertVCFToSingleXML, 100)}));
-    EXPECT_EQ(recorder.events.back(), "message Done.");
-}
-
 // Refused like a missing folder, before anything is converted. Running as root, the test
 // makes the system's answer a refusal.
 TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
@@ -197,7 +173,7 @@ TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
     for (const ConversionMode mode : {ConversionMode::Combined, ConversionMode::PerFile}) {
         RecordingHooks recorder;
         recorder.mode = mode;
-        recorder.place = Place(true, folder.Path(), false);
+        recorder.place = Place(OutputFolder::Chosen, folder.Path());
         ConversionRun run;
         EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()),
                   RunOutcome::UnwritableFolder);
@@ -205,7 +181,7 @@ TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
                   Events{"message Folder is not writable. Please select another folder."});
         // Beside the sources, the chosen folder plays no part.
         recorder.events.clear();
-        recorder.place = Place(false, folder.Path(), true);
+        recorder.place = Place(OutputFolder::BesideSource, folder.Path());
         EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()), RunOutcome::Finished);
     }
     EXPECT_TRUE(std::filesystem::exists(folder / "a.xml"));
@@ -221,7 +197,7 @@ TEST(ConversionRun, PerFileWritesEachTargetOnce) {
     WriteBytes(folder / "b.vcf", "FN:b\n");
     RecordingHooks recorder;
     recorder.mode = ConversionMode::PerFile;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     ConversionRun run;
     run.Start(VectorRows({folder / "a.vcf", folder / "a.VCF", folder / "a.txt", folder / "a.xml",
                           folder / "b.vcf"}),
@@ -249,7 +225,7 @@ TEST(ConversionRun, ReadsTheOutputFormatOnceAtTheStart) {
     for (const ConversionMode mode : {ConversionMode::Combined, ConversionMode::PerFile}) {
         RecordingHooks recorder;
         recorder.mode = mode;
-        recorder.place = Place(true, folder.Path(), false);
+        recorder.place = Place(OutputFolder::Chosen, folder.Path());
         RunHooks hooks = recorder.Run();
         int asked = 0;
         hooks.format = [&asked] {

@@ -65,16 +65,14 @@ TEST(PerFileTargetPath, NamesTheTargetAfterTheSource) {
         std::string target;
     };
     const std::vector<Case> cases = {
-        {"/in/Ann.vcf", Place(true, "/out", false), kXmlExtension, "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(true, "/out/", false), kXmlExtension, "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(true, "/out/", true), kXmlExtension, "/out/Ann.xml"},
-        {"/in/Ann.vcf", Place(false, "/out", true), kXmlExtension, "/in/Ann.xml"},
-        {"/in/a.b.VCF", Place(false, "", true), kXmlExtension, "/in/a.b.xml"},
-        {"/in/Ann", Place(false, "", true), kXmlExtension, "/in/Ann.xml"},
-        {"/in/.vcf", Place(false, "", true), kXmlExtension, "/in/.vcf.xml"},
-        {"/in/Ann.vcf", Place(false, "/out", false), kXmlExtension, ""},
-        {"/in/Ann.vcf", Place(true, "/out", false), ".csv", "/out/Ann.csv"},
-        {"/in/a.b.VCF", Place(false, "", true), ".html", "/in/a.b.html"},
+        {"/in/Ann.vcf", Place(OutputFolder::Chosen, "/out"), kXmlExtension, "/out/Ann.xml"},
+        {"/in/Ann.vcf", Place(OutputFolder::Chosen, "/out/"), kXmlExtension, "/out/Ann.xml"},
+        {"/in/Ann.vcf", Place(OutputFolder::BesideSource, "/out"), kXmlExtension, "/in/Ann.xml"},
+        {"/in/a.b.VCF", Place(OutputFolder::BesideSource), kXmlExtension, "/in/a.b.xml"},
+        {"/in/Ann", Place(OutputFolder::BesideSource), kXmlExtension, "/in/Ann.xml"},
+        {"/in/.vcf", Place(OutputFolder::BesideSource), kXmlExtension, "/in/.vcf.xml"},
+        {"/in/Ann.vcf", Place(OutputFolder::Chosen, "/out"), ".csv", "/out/Ann.csv"},
+        {"/in/a.b.VCF", Place(OutputFolder::BesideSource), ".html", "/in/a.b.html"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PerFileTargetPath(c.source, c.place, c.extension), c.target) << c.source;
@@ -83,14 +81,14 @@ TEST(PerFileTargetPath, NamesTheTargetAfterTheSource) {
 
 TEST(CombinedTargetPath, UsesTheChosenFolderOrTheFirstRowsFolder) {
     const VectorRows rows({"/cards/a.vcf", "/other/b.vcf"});
-    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out/", false), kXmlExtension),
+    EXPECT_EQ(CombinedTargetPath(rows, Place(OutputFolder::Chosen, "/out/"), kXmlExtension),
               "/out/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(true, "/out", true), kXmlExtension),
+    EXPECT_EQ(CombinedTargetPath(rows, Place(OutputFolder::Chosen, "/out"), kXmlExtension),
               "/out/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", true), kXmlExtension),
+    EXPECT_EQ(CombinedTargetPath(rows, Place(OutputFolder::BesideSource, "/out"), kXmlExtension),
               "/cards/output.xml");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", false), kXmlExtension), "");
-    EXPECT_EQ(CombinedTargetPath(rows, Place(false, "/out", true), ".csv"), "/cards/output.csv");
+    EXPECT_EQ(CombinedTargetPath(rows, Place(OutputFolder::BesideSource, "/out"), ".csv"),
+              "/cards/output.csv");
 }
 
 TEST(ProgressPercent, CutsTheFractionOfTheFloatingPointShare) {
@@ -108,7 +106,7 @@ TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
                "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEMAIL:a\r\nEMAIL:b\r\n");
     WriteBytes(folder / "in/empty.vcf", "");
     RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     ConvertVCFFileToXML(folder / "in/Ann.vcf", recorder.Conversion());
     const std::string expected =
         "<xml>\r\n<contact>\r\n\t<FN>Ann</FN>\r\n\t<EMAIL>a</EMAIL>\r\n\t<EMAIL2>b</EMAIL2>\r\n"
@@ -116,7 +114,7 @@ TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
     EXPECT_EQ(ReadBytes(folder / "in/Ann.xml"), expected);
 
     std::filesystem::create_directory(folder / "out");
-    recorder.place = Place(true, folder / "out/", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "out/");
     ConvertVCFFileToXML(folder / "in/empty.vcf", recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "out/empty.xml"), kEmptyDocument);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"yield", "yield"}));
@@ -133,7 +131,7 @@ TEST(ConvertVCFFileToXML, ReplacesAReadOnlyTargetAndConvertsASourceThatIsItsOwnT
     WriteBytes(folder / "old.vcf", "FN:New\n");
     WriteBytes(folder / "self.xml", "FN:Self\n");
     RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     ConvertVCFFileToXML(folder / "old.vcf", recorder.Conversion());
     ConvertVCFFileToXML(folder / "self.xml", recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "old.xml"),
@@ -164,7 +162,7 @@ TEST(ConvertVCFFileToXML, AFailedReadIsReportedAndKeepsTheOldTarget) {
         const std::string target = folder / (StripExtension(c.source) + ".xml");
         WriteBytes(target, "old");
         RecordingHooks recorder;
-        recorder.place = Place(false, "", true);
+        recorder.place = Place(OutputFolder::BesideSource);
         {
             sys::ScopedCalls restore;
             sys::Current().read = [](int, void*, size_t) -> ssize_t {
@@ -184,13 +182,11 @@ TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOld
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     RecordingHooks recorder;
-    recorder.place = Place(true, folder / "missing", false);
-    ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
-    recorder.place = Place(false, "", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "missing");
     ConvertVCFFileToXML(folder / "a.vcf", recorder.Conversion());
     // A full disk keeps the old target.
     WriteBytes(folder / "a.xml", "old");
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     {
         sys::ScopedCalls restore;
         sys::Current().write = [](int, const void*, size_t) -> ssize_t {
@@ -201,13 +197,11 @@ TEST(ConvertVCFFileToXML, AFailedWriteIsReportedOnceNamesTheTargetAndKeepsTheOld
     }
     EXPECT_EQ(ReadBytes(folder / "a.xml"), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
-    EXPECT_EQ(recorder.reports,
-              (std::vector<std::string>{
-                  Report("No such file or directory: " + folder / "missing/a.xml",
-                         location::kConvertVCFFileToXML, 108),
-                  Report("No such file or directory", location::kConvertVCFFileToXML, 108),
-                  Report("No space left on device: " + folder / "a.xml",
-                         location::kConvertVCFFileToXML, 108)}));
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{
+                                    Report("No such file or directory: " + folder / "missing/a.xml",
+                                           location::kConvertVCFFileToXML, 108),
+                                    Report("No space left on device: " + folder / "a.xml",
+                                           location::kConvertVCFFileToXML, 108)}));
 }
 
 // Converts every row on two jobs, as a per-file run does; with written, into a target
@@ -238,10 +232,10 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsFollowsAnOutputPlaceChangedDuringTheRun) 
     std::filesystem::create_directory(folder / "first");
     std::filesystem::create_directory(folder / "second");
     RecordingHooks recorder;
-    recorder.place = Place(true, folder / "first", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "first");
     ConvertEachOnTwoJobs(
         VectorRows({folder / "in/a.vcf", folder / "in/b.vcf"}), recorder,
-        [&recorder, &folder] { recorder.place = Place(true, folder / "second", false); });
+        [&recorder, &folder] { recorder.place = Place(OutputFolder::Chosen, folder / "second"); });
     EXPECT_TRUE(recorder.reports.empty());
     EXPECT_TRUE(std::filesystem::is_empty(folder / "first"));
     EXPECT_EQ(ReadBytes(folder / "second/a.xml"),
@@ -261,7 +255,7 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsLinksNewTargetsAtOnceAndKeepsThemWritten)
     WriteBytes(folder / "out/b.xml", "old");
     ::chmod((folder / "out/b.xml").c_str(), 0640);
     RecordingHooks recorder;
-    recorder.place = Place(true, folder / "out", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "out");
     WrittenTargets written;
     static std::mutex mutex;
     static std::vector<std::string> measured;
@@ -344,10 +338,10 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsAFailedWriteIsReportedOnceForEachRowInOrd
         RecordingHooks recorder;
         WrittenTargets written;
         if (c.heldOpen) {
-            recorder.place = Place(true, folder / "out", false);
+            recorder.place = Place(OutputFolder::Chosen, folder / "out");
         } else {
             WriteBytes(targets + "b.xml", "old");
-            recorder.place = Place(false, "", true);
+            recorder.place = Place(OutputFolder::BesideSource);
         }
         {
             sys::ScopedCalls restore;
@@ -462,7 +456,7 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
         return ::read(fd, buffer, size);
     };
     RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     ConvertVCFToSingleXML(folder / "output.xml",
                           VectorRows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"}),
                           recorder.Conversion());
@@ -690,7 +684,7 @@ TEST(Conversions, WriteTheTransformedDocumentUnderTheTransformsExtension) {
     WriteBytes(folder / "none.vcf", "FN:none\n");
     const std::string marked = "[" + XCardOfName("A") + "]";
     RecordingHooks recorder;
-    recorder.place = Place(true, folder / "out", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "out");
     ConversionHooks hooks = recorder.Conversion();
     hooks.transform = std::make_shared<MarkingTransform>();
     std::filesystem::create_directory(folder / "out");
@@ -723,7 +717,7 @@ TEST(Conversions, RefuseADocumentTooLargeToTransform) {
     const std::string tooLarge = "Too large to transform in memory: ";
     for (const unsigned jobs : {1U, 2U}) {
         RecordingHooks recorder;
-        recorder.place = Place(false, "", true);
+        recorder.place = Place(OutputFolder::BesideSource);
         ConversionHooks hooks = recorder.Conversion();
         hooks.transform = std::make_shared<MarkingTransform>(XCardOfName("A").size());
         hooks.jobs = jobs;
@@ -808,7 +802,7 @@ TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
         const rlimit limit{room, room};
         ::setrlimit(RLIMIT_AS, &limit);
         RecordingHooks recorder;
-        recorder.place = Place(false, "", true);
+        recorder.place = Place(OutputFolder::BesideSource);
         ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
         ConvertVCFToSingleXML(folder / "output.xml",
                               VectorRows({folder / "big.vcf", folder / "a.vcf"}),
@@ -842,7 +836,7 @@ TEST(Conversions, ReplaceAPlantedLinkAndLeaveWhatItPointsTo) {
     std::filesystem::create_symlink(folder / "private/secret.txt", folder / "out/output.xml");
     std::filesystem::create_symlink(folder / "private/secret.txt", folder / "out/a.xml");
     RecordingHooks recorder;
-    recorder.place = Place(true, folder / "out", false);
+    recorder.place = Place(OutputFolder::Chosen, folder / "out");
     ConvertVCFToSingleXML(folder / "out/output.xml", VectorRows({folder / "cards/a.vcf"}),
                           recorder.Conversion());
     ConvertVCFFileToXML(folder / "cards/a.vcf", recorder.Conversion());
@@ -872,7 +866,7 @@ TEST(Conversions, WriteEachFormatsFrame) {
         TempFolder folder;
         WriteBytes(folder / "a.vcf", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
         RecordingHooks recorder;
-        recorder.place = Place(false, "", true);
+        recorder.place = Place(OutputFolder::BesideSource);
         ConversionHooks hooks = recorder.Conversion();
         hooks.format = c.format;
         std::string records;
@@ -949,7 +943,7 @@ TEST(Conversions, ReportASourceWithoutAVCard) {
             }
             paths.push_back(folder / "ann.vcf");
             RecordingHooks recorder;
-            recorder.place = Place(false, "", true);
+            recorder.place = Place(OutputFolder::BesideSource);
             ConversionHooks hooks = recorder.Conversion();
             hooks.format = c.format;
             hooks.jobs = jobs;
@@ -991,7 +985,7 @@ TEST(Conversions, ALargeSourceBuiltAheadWaitsInAScratchFileWithTheSameBytes) {
         std::filesystem::remove_all(folder / "out");
         std::filesystem::create_directory(folder / "out");
         RecordingHooks recorder;
-        recorder.place = Place(true, folder / "out", false);
+        recorder.place = Place(OutputFolder::Chosen, folder / "out");
         ConversionHooks hooks = recorder.Conversion();
         hooks.format = format;
         hooks.jobs = jobs;
@@ -1053,7 +1047,7 @@ TEST(Conversions, TellTheSourcesAndContactsOfEachDocumentWritten) {
             WriteBytes(folder / "none.vcf", "X-NOTE:no card here\r\n");
             const VectorRows rows({folder / "a.vcf", folder / "two.vcf", folder / "none.vcf"});
             RecordingHooks recorder;
-            recorder.place = Place(false, "", true);
+            recorder.place = Place(OutputFolder::BesideSource);
             RunHooks hooks = recorder.Run();
             std::vector<std::string> written;
             hooks.conversion.written = [&written](std::size_t sources, std::size_t contacts) {
@@ -1087,7 +1081,7 @@ TEST(ConvertVCFFileToXML, RefusesATargetAlreadyWrittenInThisRun) {
     WriteBytes(folder / "a.VCF", "FN:Second\n");
     std::filesystem::create_directory_symlink(folder.Path(), folder / "alias");
     RecordingHooks recorder;
-    recorder.place = Place(false, "", true);
+    recorder.place = Place(OutputFolder::BesideSource);
     WrittenTargets written;
     ConversionHooks hooks = recorder.Conversion();
     hooks.writtenTargets = &written;

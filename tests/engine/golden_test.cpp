@@ -25,7 +25,9 @@ TEST(Golden, EachSampleConvertsToItsExpectedDocument) {
         const std::string source = folder / entry.path().filename().string();
         std::filesystem::copy_file(entry.path(), source);
         ConversionHooks hooks;
-        hooks.outputPlace = [] { return OutputPlace{false, "", true}; };
+        hooks.outputPlace = [] {
+            return OutputPlace{.folder = OutputFolder::BesideSource, .chosenFolder = ""};
+        };
         hooks.yield = [] {};
         hooks.reporter.show = [](const std::string& report) { ADD_FAILURE() << report; };
         ConvertVCFFileToXML(source, hooks);

@@ -41,8 +41,8 @@ struct RecordingHooks {
     }
 };
 
-inline OutputPlace Place(bool toChosenFolder, std::string chosenFolder, bool besideSource) {
-    return OutputPlace{toChosenFolder, std::move(chosenFolder), besideSource};
+inline OutputPlace Place(OutputFolder folder, std::string chosenFolder = {}) {
+    return OutputPlace{folder, std::move(chosenFolder)};
 }
 
 inline std::string Report(std::string_view description, std::string_view location, int line) {

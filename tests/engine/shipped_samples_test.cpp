@@ -74,7 +74,9 @@ TEST_P(ShippedSample, ConvertsToItsExpectedDocument) {
     const std::string source = folder / fileName;
     std::filesystem::copy_file(kSamples / fileName, source);
     ConversionHooks hooks;
-    hooks.outputPlace = [] { return OutputPlace{false, "", true}; };
+    hooks.outputPlace = [] {
+        return OutputPlace{.folder = OutputFolder::BesideSource, .chosenFolder = ""};
+    };
     hooks.yield = [] {};
     hooks.reporter.show = [](const std::string& report) { ADD_FAILURE() << report; };
     hooks.format = c.format;

@@ -28,9 +28,7 @@ class TargetChecksTest : public ::testing::Test {
         fs::create_directories(folder_ / "out");
     }
 
-    OutputPlace Out(const std::string& folder) const {
-        return {.toChosenFolder = true, .chosenFolder = folder_ / folder};
-    }
+    OutputPlace Out(const std::string& folder) const { return {.chosenFolder = folder_ / folder}; }
 
     TempFolder folder_;
     VectorRows rows_{{folder_ / "cards/a.vcf", folder_ / "cards/b.vcf"}};
@@ -78,7 +76,7 @@ TEST_F(TargetChecksTest, RefusesTwoRowsWritingOneNewFileThroughAFolderLink) {
     WriteBytes(folder_ / "deep/a.vcf", "FN:C\n");
     const VectorRows rows({folder_ / "cards/a.vcf", folder_ / "deep/a.vcf"});
     OutputPlace beside;
-    beside.besideSource = true;
+    beside.folder = OutputFolder::BesideSource;
     EXPECT_TRUE(CheckTargets(rows, beside, kXmlExtension));
 
     fs::create_directory_symlink(folder_ / "cards", folder_ / "alias");

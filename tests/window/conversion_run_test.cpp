@@ -232,13 +232,18 @@ TEST_F(ConversionRunTest, AFolderAddedDuringARunLeavesTheHourglassUntilTheRunEnd
     EXPECT_EQ(Written(), (Files{{"out/a.xml", Document({"A"})}, {"out/b.xml", Document({"B"})}}));
 }
 
-TEST_F(ConversionRunTest, WithNeitherModeSelectedNothingIsConverted) {
-    Store({{"Option1", "False"}, {"Option2", "False"}, {"Text1", FromNative(folder / "out")}});
+// Stored settings that select neither mode nor place start as a first start does.
+TEST_F(ConversionRunTest, WithNeitherOptionStoredTheRunConvertsIntoOneFileInTheFolder) {
+    Store({{"Option1", "False"},
+           {"Option2", "False"},
+           {"Option3", "False"},
+           {"Option4", "False"},
+           {"Text1", FromNative(folder / "out")}});
     Open();
     AddRows({folder / "cards/a.vcf"});
     Click("PushButton2");
     EXPECT_EQ(dialogs.shown, Lines{kDone});
-    EXPECT_EQ(Written(), Files{});
+    EXPECT_EQ(Written(), (Files{{"out/output.xml", Document({"A"})}}));
 }
 
 TEST_F(ConversionRunTest, ShowsEachFileOnTheBarAndTheHourglassMeanwhile) {

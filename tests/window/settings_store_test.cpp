@@ -27,6 +27,30 @@ TEST(SettingsStore, WritesTheTextsUnderTheTolvanexSection) {
               "[Tolvanex]\nOption1=False\nText1=/home/ann/Desktop/\n");
 }
 
+// Each stored pair of options gives one mode and one output folder, as the window starts
+// with them: the second member wins when both are selected, the first when neither is.
+TEST(StoredOptions, GiveOneModeAndOneOutputFolder) {
+    struct Case {
+        const char* first;
+        const char* second;
+        ConversionMode mode;
+        OutputFolder folder;
+    };
+    const Case cases[] = {
+        {"True", "False", ConversionMode::Combined, OutputFolder::Chosen},
+        {"False", "True", ConversionMode::PerFile, OutputFolder::BesideSource},
+        {"True", "True", ConversionMode::PerFile, OutputFolder::BesideSource},
+        {"False", "False", ConversionMode::Combined, OutputFolder::Chosen},
+        {" 0", "-1 ", ConversionMode::PerFile, OutputFolder::BesideSource},
+    };
+    for (const Case& c : cases) {
+        const bool first = ParseBoolean(QString::fromLatin1(c.first));
+        const bool second = ParseBoolean(QString::fromLatin1(c.second));
+        EXPECT_EQ(StoredConversionMode(first, second), c.mode) << c.first << " " << c.second;
+        EXPECT_EQ(StoredOutputFolder(first, second), c.folder) << c.first << " " << c.second;
+    }
+}
+
 TEST(SettingsStore, LivesInKelvarinConfInTheUsersConfigFolder) {
     TempFolder folder;
     const ScopedEnvironment configHome("XDG_CONFIG_HOME", folder.Path());

@@ -75,11 +75,16 @@ TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {
     };
     const std::vector<Case> cases = {
         {{{"Option3", "False"}, {"Option4", "True"}}, "1001", false, Desktop(), {}},
-        {{{"Option1", "False"}, {"Option2", "False"}}, "0010", true, Desktop(), {}},
-        // Both selected: the later assignment wins.
-        {{{"Option1", "True"}, {"Option2", "True"}}, "0110", true, Desktop(), {}},
+        // Neither selected: as at a first start.
+        {{{"Option1", "False"}, {"Option2", "False"}}, "1010", true, Desktop(), {}},
         {{{"Option1", "0"}, {"Option2", "-1"}, {"Option3", "0"}, {"Option4", "0"}},
-         "0100",
+         "0110",
+         true,
+         Desktop(),
+         {}},
+        // Both selected: the later assignment wins.
+        {{{"Option1", "True"}, {"Option2", "True"}, {"Option3", "1"}, {"Option4", "1"}},
+         "0101",
          false,
          Desktop(),
          {}},
@@ -90,6 +95,12 @@ TEST_F(StartupTest, RestoresTheStoredOptionsAndFolder) {
          true,
          "/data/out",
          {"report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 120" +
+          std::string(kReportTail)}},
+        {{{"Option1", "False"}, {"Option2", "yes"}},
+         "1010",
+         true,
+         Desktop(),
+         {"report Type mismatch\r\nin Tolvanex2021/08/31.Form1.Form_Load at line 114" +
           std::string(kReportTail)}},
     };
     for (const Case& c : cases) {
