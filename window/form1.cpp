@@ -36,6 +36,37 @@
 namespace tolvanex {
 namespace {
 
+// The steps of the window's start, of clearing the list and of choosing the output folder, as
+// their error reports number them.
+namespace load_step {
+constexpr int kApplySkin = 100;
+constexpr int kSetTitle = 102;
+constexpr int kSetIcon = 104;
+constexpr int kSetApplicationTitle = 106;
+constexpr int kLoadPointer = 108;
+constexpr int kRecordSamples = 110;
+constexpr int kReadOption1 = 112;
+constexpr int kReadOption2 = 114;
+constexpr int kBuildColumn = 116;
+constexpr int kReadOutputFolder = 118;
+constexpr int kReadOption3 = 120;
+constexpr int kReadOption4 = 122;
+constexpr int kEnableFolderFrame = 124;
+constexpr int kReadCheck1 = 126;
+constexpr int kReadFormat = 128;
+}  // namespace load_step
+
+namespace clear_step {
+constexpr int kClearList = 102;
+}  // namespace clear_step
+
+namespace browse_step {
+constexpr int kReadLastFolder = 100;
+constexpr int kBrowse = 102;
+constexpr int kKeepFolder = 106;
+constexpr int kShowFolder = 108;
+}  // namespace browse_step
+
 // Pixels kept free around the window on a screen too small for it, for its frame.
 constexpr int kFrameAllowance = 8;
 
@@ -416,42 +447,45 @@ void Form1::ConnectHandlers() {
 
 void Form1::Form_Load() {
     ErrorTrap trap(location::kFormLoad, ReportForm::Full, reporter_);
-    trap.Step(100, [&] { ApplySkin(); });
-    trap.Step(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
-    trap.Step(104, [&] {
+    trap.Step(load_step::kApplySkin, [&] { ApplySkin(); });
+    trap.Step(load_step::kSetTitle, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
+    trap.Step(load_step::kSetIcon, [&] {
         const QIcon icon = ProgramIcon();
         setWindowIcon(icon);
         // Message boxes and dialogs show it too.
         QApplication::setWindowIcon(icon);
     });
-    trap.Step(106, [&] { SetApplicationTitle(); });
-    trap.Step(108, [&] {
+    trap.Step(load_step::kSetApplicationTitle, [&] { SetApplicationTitle(); });
+    trap.Step(load_step::kLoadPointer, [&] {
         const QString handPath = programFolder_ + QStringLiteral("/HAND-M.CUR");
         if (FileExistsByDate(ToNative(handPath))) {
             customPointer_ = LoadPointerPicture(handPath);
         }
     });
     // Records the samples only while "Snapshot" is empty.
-    trap.Step(110, [&] { RecordSampleFiles(); });
+    trap.Step(load_step::kRecordSamples, [&] { RecordSampleFiles(); });
     const OptionPair modes =
-        ReadOptionPair(trap, settings_, {key::kOption1, 112}, {key::kOption2, 114});
+        ReadOptionPair(trap, settings_, {key::kOption1, load_step::kReadOption1},
+                       {key::kOption2, load_step::kReadOption2});
     (StoredConversionMode(modes.first, modes.second) == ConversionMode::PerFile ? option2_
                                                                                 : option1_)
         ->setChecked(true);
-    trap.Step(116, [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
-    trap.Step(118, [&] {
+    trap.Step(load_step::kBuildColumn,
+              [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
+    trap.Step(load_step::kReadOutputFolder, [&] {
         text1_->setText(ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
     });
     const OptionPair places =
-        ReadOptionPair(trap, settings_, {key::kOption3, 120}, {key::kOption4, 122});
+        ReadOptionPair(trap, settings_, {key::kOption3, load_step::kReadOption3},
+                       {key::kOption4, load_step::kReadOption4});
     (StoredOutputFolder(places.first, places.second) == OutputFolder::BesideSource ? option4_
                                                                                    : option3_)
         ->setChecked(true);
-    trap.Step(124, [&] { frame6_->setEnabled(option3_->isChecked()); });
-    trap.Step(126,
+    trap.Step(load_step::kEnableFolderFrame, [&] { frame6_->setEnabled(option3_->isChecked()); });
+    trap.Step(load_step::kReadCheck1,
               [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
     // An earlier version kept only whether xCard was chosen, under "Check2".
-    trap.Step(128, [&] {
+    trap.Step(load_step::kReadFormat, [&] {
         QString chosen = ReadText(settings_, key::kCombo1, QString());
         if (chosen.isEmpty()) {
             chosen = QString::fromLatin1(ReadBoolean(settings_, key::kCheck2, BooleanText(false))
@@ -591,23 +625,24 @@ void Form1::PushButton7_Click() {
     if (IsBusy()) {
         return;
     }
-    trap.Step(102, [&] { listView1_->Clear(); });
+    trap.Step(clear_step::kClearList, [&] { listView1_->Clear(); });
 }
 
 void Form1::PushButton9_Click() {
     ErrorTrap trap(location::kPushButton9Click, ReportForm::Short, reporter_);
     QString start;
     QString chosen;
-    trap.Step(100, [&] { start = ReadText(settings_, key::kLastFolderDot, QString()); });
-    trap.Step(102, [&] {
+    trap.Step(browse_step::kReadLastFolder,
+              [&] { start = ReadText(settings_, key::kLastFolderDot, QString()); });
+    trap.Step(browse_step::kBrowse, [&] {
         chosen = dialogs_.BrowseFolder(this, QStringLiteral("Please select folder:"), start);
     });
     if (chosen.isEmpty()) {
         return;
     }
-    trap.Step(106, [&] { WriteText(settings_, key::kLastFolderDot, chosen); });
+    trap.Step(browse_step::kKeepFolder, [&] { WriteText(settings_, key::kLastFolderDot, chosen); });
     // A drive's root comes back from the browser with its separator already.
-    trap.Step(108, [&] {
+    trap.Step(browse_step::kShowFolder, [&] {
         text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
     });
 }
