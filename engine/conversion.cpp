@@ -74,17 +74,6 @@ void CheckTransformable(const DocumentTransform& transform, std::size_t size,
     }
 }
 
-// Writes the framed xCard records through the transform, in its own vocabulary.
-void WriteTransformed(const DocumentTransform& transform, std::string_view records,
-                      const std::string& tooLarge, const DocumentTransform::Sink& write) {
-    const DocumentFrame frame = FrameOf(OutputFormat::XCard);
-    CheckTransformable(transform, frame.start.size() + records.size() + frame.end.size(), tooLarge);
-    std::string document;
-    document.reserve(frame.start.size() + records.size() + frame.end.size());
-    document.append(frame.start).append(records).append(frame.end);
-    transform.Apply(document, write);
-}
-
 // A row's records grow in its string until they reach this size; a spill then hands them on
 // to the document, so that the records of a large source are never held whole.
 constexpr std::size_t kSpillFrom = std::size_t{1} << 20;
@@ -309,6 +298,24 @@ void ForEachRecordPiece(const ScratchFile& spilled, std::string_view records,
     }
 }
 
+// Writes a row's framed xCard records, those that waited in its scratch file first, through
+// the transform, in its own vocabulary.
+void WriteTransformed(const DocumentTransform& transform, const ScratchFile& spilled,
+                      std::string_view records, const std::string& tooLarge,
+                      const DocumentTransform::Sink& write) {
+    const DocumentFrame frame = FrameOf(OutputFormat::XCard);
+    const std::size_t size = frame.start.size() + static_cast<std::size_t>(spilled.Size()) +
+                             records.size() + frame.end.size();
+    CheckTransformable(transform, size, tooLarge);
+    std::string document;
+    document.reserve(size);
+    document.append(frame.start);
+    ForEachRecordPiece(spilled, records,
+                       [&document](std::string_view piece) { document.append(piece); });
+    document.append(frame.end);
+    transform.Apply(document, write);
+}
+
 // A spill for records to be transformed: they stay whole, since a transform needs the whole
 // document, and the building ends once they and the gathered bytes before them pass what is
 // transformed in memory. The too-large failure, naming tooLarge, is kept in failure.
@@ -342,16 +349,9 @@ void WriteDocument(const std::string& target, const TargetEntry& entry, const Sc
                    const std::string& sourcePath, StagedDocument* staged,
                    bool transformed = false) {
     if (hooks.transform && !transformed) {
-        CheckTransformable(*hooks.transform, spilled.Size() + records.size(), sourcePath);
-        std::string whole;
-        if (spilled.Size() != 0) {
-            ForEachRecordPiece(spilled, records,
-                               [&whole](std::string_view piece) { whole.append(piece); });
-            records = whole;
-        }
         // Nothing is seen under the target's name unless the transformation succeeds.
         DocumentWriter writer(target, ReadOnlyTarget::Replace, entry);
-        WriteTransformed(*hooks.transform, records, sourcePath,
+        WriteTransformed(*hooks.transform, spilled, records, sourcePath,
                          [&writer](std::string_view piece) { writer.Append(piece); });
         Publish(writer, target, contacts, hooks);
         return;
@@ -376,7 +376,7 @@ void TransformAhead(const DocumentTransform& transform, const std::string& sourc
                     BuiltRow& built) {
     std::string document;
     try {
-        WriteTransformed(transform, built.records, sourcePath,
+        WriteTransformed(transform, built.spilled, built.records, sourcePath,
                          [&document](std::string_view piece) { document.append(piece); });
     } catch (const std::exception&) {
         built.transformFailure = std::current_exception();
