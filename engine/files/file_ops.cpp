@@ -16,7 +16,7 @@
 #include <random>
 #include <utility>
 
-#include "error_trap.h"
+#include "failure.h"
 #include "folder_calls.h"
 #include "paths.h"
 #include "system_calls.h"

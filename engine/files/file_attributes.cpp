@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "error_trap.h"
+#include "failure.h"
 #include "folder_calls.h"
 #include "paths.h"
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "error_trap.h"
+#include "failure.h"
 #include "file_ops.h"
 #include "folder_calls.h"
 #include "system_calls.h"
