@@ -47,7 +47,7 @@ void Form1::PushButton1_Click() {
     }
     trap.Step(add_files_step::kAddPicked, [&] {
         for (std::string& row : RowsFromDialogResult(result)) {
-            listView1_->AddOnce(std::move(row));
+            fileList_->AddOnce(std::move(row));
         }
     });
 }
@@ -70,7 +70,7 @@ void Form1::PushButton5_Click() {
         return ToNative(dialogs_.BrowseFolder(this, FromNative(title), FromNative(startFolder)));
     };
     hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
-    hooks.add = [this](std::string path) { listView1_->AddOnce(std::move(path)); };
+    hooks.add = [this](std::string path) { fileList_->AddOnce(std::move(path)); };
     hooks.scan = {.yield = [this] { Yield(); }, .reporter = reporter_};
     RunAbandonable([&hooks] { AddAllFilesInFolder(hooks); });
 }
@@ -79,7 +79,7 @@ void Form1::PushButton5_Click() {
 void Form1::ListView1_OLEDragDrop(const std::vector<std::string>& paths) {
     RunAbandonable([&] {
         AddDroppedPaths(paths, {.yield = [this] { Yield(); }, .reporter = reporter_},
-                        [this](std::string path) { listView1_->AddOnce(std::move(path)); });
+                        [this](std::string path) { fileList_->AddOnce(std::move(path)); });
     });
 }
 

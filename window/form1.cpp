@@ -182,22 +182,22 @@ constexpr int kPathRole = Qt::UserRole + 1;
 }  // namespace
 
 ConversionMode Form1::ChosenMode() const {
-    return option2_->isChecked() ? ConversionMode::PerFile : ConversionMode::Combined;
+    return perFileOption_->isChecked() ? ConversionMode::PerFile : ConversionMode::Combined;
 }
 
 OutputFolder Form1::ChosenPlace() const {
-    return option4_->isChecked() ? OutputFolder::BesideSource : OutputFolder::Chosen;
+    return besideSourceOption_->isChecked() ? OutputFolder::BesideSource : OutputFolder::Chosen;
 }
 
 OutputFormat Form1::ChosenFormat() const {
-    if (combo1_->currentData().toString() != QLatin1String(kRecordsFormat)) {
+    if (formatCombo_->currentData().toString() != QLatin1String(kRecordsFormat)) {
         return OutputFormat::XCard;
     }
-    return check1_->isChecked() ? OutputFormat::Standard : OutputFormat::Classic;
+    return contactPerCardCheck_->isChecked() ? OutputFormat::Standard : OutputFormat::Classic;
 }
 
 std::shared_ptr<const DocumentTransform> Form1::ChosenTransform() const {
-    const QString path = combo1_->currentData(kPathRole).toString();
+    const QString path = formatCombo_->currentData(kPathRole).toString();
     if (path.isEmpty()) {
         return nullptr;
     }
@@ -205,33 +205,34 @@ std::shared_ptr<const DocumentTransform> Form1::ChosenTransform() const {
 }
 
 void Form1::ListFormats() {
-    combo1_->addItem(QStringLiteral("Contact records"), QString::fromLatin1(kRecordsFormat));
-    combo1_->addItem(QStringLiteral("xCard (RFC 6351)"), QString::fromLatin1(kXCardFormat));
+    formatCombo_->addItem(QStringLiteral("Contact records"), QString::fromLatin1(kRecordsFormat));
+    formatCombo_->addItem(QStringLiteral("xCard (RFC 6351)"), QString::fromLatin1(kXCardFormat));
     const std::string folder = formats::FormatsFolder(ToNative(programFolder_));
     for (const formats::ShippedFormat& shipped : formats::ShippedFormats(folder)) {
         // A shipped stylesheet that does not compile is left out; choosing it could only fail.
         try {
             const auto stylesheet = formats::Stylesheet::Load(shipped.path);
-            combo1_->addItem(FromNative(stylesheet->Title()), FromNative(shipped.name));
-            combo1_->setItemData(combo1_->count() - 1, FromNative(shipped.path), kPathRole);
-            combo1_->setItemData(combo1_->count() - 1, FromNative(stylesheet->Description()),
-                                 Qt::ToolTipRole);
+            formatCombo_->addItem(FromNative(stylesheet->Title()), FromNative(shipped.name));
+            formatCombo_->setItemData(formatCombo_->count() - 1, FromNative(shipped.path),
+                                      kPathRole);
+            formatCombo_->setItemData(formatCombo_->count() - 1,
+                                      FromNative(stylesheet->Description()), Qt::ToolTipRole);
         } catch (const std::exception&) {
             continue;
         }
     }
-    combo1_->addItem(QStringLiteral("Other stylesheet..."), QString());
+    formatCombo_->addItem(QStringLiteral("Other stylesheet..."), QString());
 }
 
 int Form1::OtherStylesheetEntry(const QString& path) {
-    const int listed = combo1_->findData(path);
+    const int listed = formatCombo_->findData(path);
     if (listed >= 0) {
         return listed;
     }
-    const int other = combo1_->count() - 1;
-    combo1_->insertItem(other, QFileInfo(path).fileName(), path);
-    combo1_->setItemData(other, path, kPathRole);
-    combo1_->setItemData(other, path, Qt::ToolTipRole);
+    const int other = formatCombo_->count() - 1;
+    formatCombo_->insertItem(other, QFileInfo(path).fileName(), path);
+    formatCombo_->setItemData(other, path, kPathRole);
+    formatCombo_->setItemData(other, path, Qt::ToolTipRole);
     return other;
 }
 
@@ -301,9 +302,9 @@ void Form1::BuildControls() {
         return pushButton;
     };
 
-    frame2_ = Place(new QGroupBox(QStringLiteral("Convert Options"), this), "Frame2", 120, 3720,
-                    7800, 1035);
-    listView1_ = Place(
+    convertOptionsFrame_ = Place(new QGroupBox(QStringLiteral("Convert Options"), this), "Frame2",
+                                 120, 3720, 7800, 1035);
+    fileList_ = Place(
         new FileListView({.isBusy = [this] { return IsBusy(); },
                           .pointerMoved =
                               [this] {
@@ -314,72 +315,80 @@ void Form1::BuildControls() {
                           .filesDropped = std::bind_front(&Form1::ListView1_OLEDragDrop, this)},
                          LoadDragPicture(programFolder_), this),
         "ListView1", 120, 120, 7800, 2535);
-    option1_ =
-        Place(new QRadioButton(QStringLiteral("Convert all VCF files to one XML file"), frame2_),
+    combinedOption_ =
+        Place(new QRadioButton(QStringLiteral("Convert all VCF files to one XML file"),
+                               convertOptionsFrame_),
               "Option1", 240, 300, 4380, 225);
-    option2_ = Place(new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), frame2_),
-                     "Option2", 240, 650, 3405, 225);
-    combo1_ = Place(new QComboBox(frame2_), "Combo1", 4680, 270, 3000, 315);
-    combo1_->setToolTip(QStringLiteral(
+    perFileOption_ = Place(
+        new QRadioButton(QStringLiteral("Convert each VCF to one XML file"), convertOptionsFrame_),
+        "Option2", 240, 650, 3405, 225);
+    formatCombo_ = Place(new QComboBox(convertOptionsFrame_), "Combo1", 4680, 270, 3000, 315);
+    formatCombo_->setToolTip(QStringLiteral(
         "What the conversion writes: the contact records, the standard XML form of vCard (xCard, "
         "RFC 6351) that other programs and servers read, or what a stylesheet over xCard makes "
         "of it: phone books, a spreadsheet, a printable contact sheet, or a stylesheet of your "
         "own."));
     ListFormats();
-    check1_ = Place(new QCheckBox(QStringLiteral("One contact per card"), frame2_), "Check1", 4680,
-                    650, 3000, 225);
-    check1_->setToolTip(QStringLiteral(
+    contactPerCardCheck_ =
+        Place(new QCheckBox(QStringLiteral("One contact per card"), convertOptionsFrame_), "Check1",
+              4680, 650, 3000, 225);
+    contactPerCardCheck_->setToolTip(QStringLiteral(
         "Write every card as a contact of its own, decoded and unfolded by the vCard rules, in "
         "UTF-8 XML. Without it, each file becomes one contact, as before."));
-    pushButton1_ = Place(button("Add VCF File(s)", this), "PushButton1", 120, 2750, 3840, 405);
-    pushButton5_ =
+    addFilesButton_ = Place(button("Add VCF File(s)", this), "PushButton1", 120, 2750, 3840, 405);
+    addFolderButton_ =
         Place(button("Add All VCF File(s) In Folder", this), "PushButton5", 4080, 2750, 3840, 405);
-    pushButton7_ = Place(button("Clear List", this), "PushButton7", 120, 3260, 3840, 405);
-    pushButton2_ = Place(button("Start Converting", this), "PushButton2", 120, 6750, 7800, 405);
-    progressBar1_ = Place(new ProgressBar(this), "ProgressBar1", 120, 7270, 7800, 405);
-    pushButton3_ =
+    clearListButton_ = Place(button("Clear List", this), "PushButton7", 120, 3260, 3840, 405);
+    startButton_ = Place(button("Start Converting", this), "PushButton2", 120, 6750, 7800, 405);
+    progressBar_ = Place(new ProgressBar(this), "ProgressBar1", 120, 7270, 7800, 405);
+    samplesButton_ =
         Place(button("Load Sample/Example Files", this), "PushButton3", 4080, 3260, 3840, 405);
-    frame5_ =
+    saveOptionFrame_ =
         Place(new QGroupBox(QStringLiteral("Save Option"), this), "Frame5", 120, 4810, 7800, 1815);
-    option4_ =
-        Place(new QRadioButton(QStringLiteral("Save results in folder of original file"), frame5_),
+    besideSourceOption_ =
+        Place(new QRadioButton(QStringLiteral("Save results in folder of original file"),
+                               saveOptionFrame_),
               "Option4", 240, 1410, 3615, 255);
-    option3_ = Place(new QRadioButton(QStringLiteral("Save results to this folder:"), frame5_),
-                     "Option3", 240, 300, 3615, 255);
-    frame6_ = Place(new QGroupBox(frame5_), "Frame6", 480, 510, 6840, 810);
-    text1_ = Place(new QLineEdit(frame6_), "Text1", 240, 300, 5670, 345);
-    pushButton9_ = Place(button("...", frame6_), "PushButton9", 6000, 300, 600, 345);
-    pushButtons_ = {pushButton1_, pushButton2_, pushButton3_,
-                    pushButton5_, pushButton7_, pushButton9_};
+    chosenFolderOption_ =
+        Place(new QRadioButton(QStringLiteral("Save results to this folder:"), saveOptionFrame_),
+              "Option3", 240, 300, 3615, 255);
+    outputFolderRow_ = Place(new QGroupBox(saveOptionFrame_), "Frame6", 480, 510, 6840, 810);
+    outputFolderEdit_ = Place(new QLineEdit(outputFolderRow_), "Text1", 240, 300, 5670, 345);
+    browseButton_ = Place(button("...", outputFolderRow_), "PushButton9", 6000, 300, 600, 345);
+    pushButtons_ = {addFilesButton_,  startButton_,     samplesButton_,
+                    addFolderButton_, clearListButton_, browseButton_};
 
-    option1_->setChecked(true);
-    option3_->setChecked(true);
-    progressBar1_->SetText(QString::fromLatin1(kIdleProgressText));
+    combinedOption_->setChecked(true);
+    chosenFolderOption_->setChecked(true);
+    progressBar_->SetText(QString::fromLatin1(kIdleProgressText));
 
-    QWidget* const tabOrder[] = {
-        listView1_,   option1_,     combo1_,      option2_, check1_,  pushButton1_, pushButton5_,
-        pushButton7_, pushButton2_, pushButton3_, option4_, option3_, text1_,       pushButton9_};
+    QWidget* const tabOrder[] = {fileList_,         combinedOption_,      formatCombo_,
+                                 perFileOption_,    contactPerCardCheck_, addFilesButton_,
+                                 addFolderButton_,  clearListButton_,     startButton_,
+                                 samplesButton_,    besideSourceOption_,  chosenFolderOption_,
+                                 outputFolderEdit_, browseButton_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
     KeepSystemColoursOnOwnBackgrounds();
 
     // What a screen reader says for the controls whose caption does not say it.
-    listView1_->setAccessibleName(QStringLiteral("VCF files to convert"));
-    text1_->setAccessibleName(QStringLiteral("Output folder"));
-    pushButton9_->setAccessibleName(QStringLiteral("Browse for output folder"));
-    check1_->setAccessibleName(check1_->text());
-    combo1_->setAccessibleName(QStringLiteral("Output format"));
+    fileList_->setAccessibleName(QStringLiteral("VCF files to convert"));
+    outputFolderEdit_->setAccessibleName(QStringLiteral("Output folder"));
+    browseButton_->setAccessibleName(QStringLiteral("Browse for output folder"));
+    contactPerCardCheck_->setAccessibleName(contactPerCardCheck_->text());
+    formatCombo_->setAccessibleName(QStringLiteral("Output format"));
 
     // Controls without a pointer handler keep the shape as it was: a move over them must not
     // reach the frame or window behind them, whose handlers set the arrow.
     for (QWidget* control : std::initializer_list<QWidget*>{
-             option1_, option2_, check1_, combo1_, option3_, option4_, text1_, progressBar1_}) {
+             combinedOption_, perFileOption_, contactPerCardCheck_, formatCombo_,
+             chosenFolderOption_, besideSourceOption_, outputFolderEdit_, progressBar_}) {
         control->setAttribute(Qt::WA_NoMousePropagation);
     }
-    QWidget* const pointerWatched[] = {this,         frame2_,      frame5_,      frame6_,
-                                       pushButton1_, pushButton2_, pushButton3_, pushButton5_,
-                                       pushButton7_, pushButton9_};
+    QWidget* const pointerWatched[] = {
+        this,         convertOptionsFrame_, saveOptionFrame_, outputFolderRow_, addFilesButton_,
+        startButton_, samplesButton_,       addFolderButton_, clearListButton_, browseButton_};
     for (QWidget* control : pointerWatched) {
         control->setMouseTracking(true);
         control->installEventFilter(this);
@@ -418,31 +427,31 @@ void Form1::FitOnScreen() {
 // These draw their own background; the window's pinned colours stay off them.
 void Form1::KeepSystemColoursOnOwnBackgrounds() {
     for (QWidget* control :
-         {static_cast<QWidget*>(listView1_), static_cast<QWidget*>(text1_),
-          static_cast<QWidget*>(combo1_), static_cast<QWidget*>(progressBar1_)}) {
+         {static_cast<QWidget*>(fileList_), static_cast<QWidget*>(outputFolderEdit_),
+          static_cast<QWidget*>(formatCombo_), static_cast<QWidget*>(progressBar_)}) {
         KeepSystemColours(*control);
     }
     for (QPushButton* pushButton : pushButtons_) {
         KeepSystemColours(*pushButton);
     }
     // The header draws the part right of its one column with the window colour.
-    KeepSystemColours(*listView1_->header(), {QPalette::Window});
+    KeepSystemColours(*fileList_->header(), {QPalette::Window});
 }
 
 void Form1::ConnectHandlers() {
-    connect(option1_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
-    connect(option2_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
-    connect(option3_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
-    connect(option4_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
-    connect(check1_, &QCheckBox::clicked, this, &Form1::Check1_Click);
-    connect(combo1_, &QComboBox::activated, this, &Form1::Combo1_Click);
-    connect(text1_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    connect(pushButton1_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(pushButton2_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(pushButton3_, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(pushButton5_, &QPushButton::clicked, this, &Form1::PushButton5_Click);
-    connect(pushButton7_, &QPushButton::clicked, this, &Form1::PushButton7_Click);
-    connect(pushButton9_, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(combinedOption_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
+    connect(perFileOption_, &QRadioButton::clicked, this, &Form1::ConversionOption_Click);
+    connect(chosenFolderOption_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(besideSourceOption_, &QRadioButton::clicked, this, &Form1::SaveOption_Click);
+    connect(contactPerCardCheck_, &QCheckBox::clicked, this, &Form1::ContactPerCard_Click);
+    connect(formatCombo_, &QComboBox::activated, this, &Form1::Format_Click);
+    connect(outputFolderEdit_, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(addFilesButton_, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(startButton_, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(samplesButton_, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(addFolderButton_, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(clearListButton_, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(browseButton_, &QPushButton::clicked, this, &Form1::PushButton9_Click);
 }
 
 void Form1::Form_Load() {
@@ -467,23 +476,27 @@ void Form1::Form_Load() {
     const OptionPair modes =
         ReadOptionPair(trap, settings_, {key::kOption1, load_step::kReadOption1},
                        {key::kOption2, load_step::kReadOption2});
-    (StoredConversionMode(modes.first, modes.second) == ConversionMode::PerFile ? option2_
-                                                                                : option1_)
+    (StoredConversionMode(modes.first, modes.second) == ConversionMode::PerFile ? perFileOption_
+                                                                                : combinedOption_)
         ->setChecked(true);
     trap.Step(load_step::kBuildColumn,
-              [&] { listView1_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
+              [&] { fileList_->BuildColumn(QStringLiteral(" VCF File(s)"), Twips(7200)); });
     trap.Step(load_step::kReadOutputFolder, [&] {
-        text1_->setText(ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
+        outputFolderEdit_->setText(
+            ReadText(settings_, key::kText1, FromNative(DefaultOutputFolder())));
     });
     const OptionPair places =
         ReadOptionPair(trap, settings_, {key::kOption3, load_step::kReadOption3},
                        {key::kOption4, load_step::kReadOption4});
-    (StoredOutputFolder(places.first, places.second) == OutputFolder::BesideSource ? option4_
-                                                                                   : option3_)
+    (StoredOutputFolder(places.first, places.second) == OutputFolder::BesideSource
+         ? besideSourceOption_
+         : chosenFolderOption_)
         ->setChecked(true);
-    trap.Step(load_step::kEnableFolderFrame, [&] { frame6_->setEnabled(option3_->isChecked()); });
-    trap.Step(load_step::kReadCheck1,
-              [&] { check1Chosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false)); });
+    trap.Step(load_step::kEnableFolderFrame,
+              [&] { outputFolderRow_->setEnabled(chosenFolderOption_->isChecked()); });
+    trap.Step(load_step::kReadCheck1, [&] {
+        contactPerCardChosen_ = ReadBoolean(settings_, key::kCheck1, BooleanText(false));
+    });
     // An earlier version kept only whether xCard was chosen, under "Check2".
     trap.Step(load_step::kReadFormat, [&] {
         QString chosen = ReadText(settings_, key::kCombo1, QString());
@@ -492,58 +505,58 @@ void Form1::Form_Load() {
                                              ? kXCardFormat
                                              : kRecordsFormat);
         }
-        int entry = combo1_->findData(chosen);
+        int entry = formatCombo_->findData(chosen);
         if (entry < 0 && QDir::isAbsolutePath(chosen)) {
             entry = OtherStylesheetEntry(chosen);
         }
-        combo1Chosen_ = std::max(entry, 0);
-        combo1_->setCurrentIndex(combo1Chosen_);
+        formatChosen_ = std::max(entry, 0);
+        formatCombo_->setCurrentIndex(formatChosen_);
     });
-    ShowCheck1();
+    ShowContactPerCard();
 }
 
 void Form1::ConversionOption_Click() {
-    WriteUnreported(key::kOption1, BooleanText(option1_->isChecked()));
-    WriteUnreported(key::kOption2, BooleanText(option2_->isChecked()));
+    WriteUnreported(key::kOption1, BooleanText(combinedOption_->isChecked()));
+    WriteUnreported(key::kOption2, BooleanText(perFileOption_->isChecked()));
 }
 
 void Form1::SaveOption_Click() {
-    WriteUnreported(key::kOption3, BooleanText(option3_->isChecked()));
-    WriteUnreported(key::kOption4, BooleanText(option4_->isChecked()));
-    frame6_->setEnabled(option3_->isChecked());
+    WriteUnreported(key::kOption3, BooleanText(chosenFolderOption_->isChecked()));
+    WriteUnreported(key::kOption4, BooleanText(besideSourceOption_->isChecked()));
+    outputFolderRow_->setEnabled(chosenFolderOption_->isChecked());
 }
 
-void Form1::Check1_Click() {
-    check1Chosen_ = check1_->isChecked();
-    WriteUnreported(key::kCheck1, BooleanText(check1Chosen_));
+void Form1::ContactPerCard_Click() {
+    contactPerCardChosen_ = contactPerCardCheck_->isChecked();
+    WriteUnreported(key::kCheck1, BooleanText(contactPerCardChosen_));
 }
 
 // "Other stylesheet..." asks for a stylesheet file and lists it; cancelled, the entry
 // chosen before stays.
-void Form1::Combo1_Click(int index) {
-    if (combo1_->itemData(index).toString().isEmpty()) {
+void Form1::Format_Click(int index) {
+    if (formatCombo_->itemData(index).toString().isEmpty()) {
         const QStringList picked =
             dialogs_.OpenFiles(this, QStringLiteral("Other stylesheet"),
                                QStringLiteral("XSLT stylesheets (*.xsl *.xslt)"));
-        index = picked.isEmpty() ? combo1Chosen_ : OtherStylesheetEntry(picked.front());
-        combo1_->setCurrentIndex(index);
+        index = picked.isEmpty() ? formatChosen_ : OtherStylesheetEntry(picked.front());
+        formatCombo_->setCurrentIndex(index);
     }
-    combo1Chosen_ = index;
-    WriteUnreported(key::kCombo1, combo1_->itemData(index).toString());
-    ShowCheck1();
+    formatChosen_ = index;
+    WriteUnreported(key::kCombo1, formatCombo_->itemData(index).toString());
+    ShowContactPerCard();
 }
 
 // xCard and the stylesheets over it always read one contact per card: while Combo1 names
 // one of them, Check1 shows so and cannot be changed; afterwards it shows the user's own
 // choice again.
-void Form1::ShowCheck1() {
-    const bool records = combo1_->currentData().toString() == QLatin1String(kRecordsFormat);
-    check1_->setChecked(!records || check1Chosen_);
-    check1_->setEnabled(records);
+void Form1::ShowContactPerCard() {
+    const bool records = formatCombo_->currentData().toString() == QLatin1String(kRecordsFormat);
+    contactPerCardCheck_->setChecked(!records || contactPerCardChosen_);
+    contactPerCardCheck_->setEnabled(records);
 }
 
 void Form1::Text1_Change() {
-    WriteUnreported(key::kText1, text1_->text());
+    WriteUnreported(key::kText1, outputFolderEdit_->text());
 }
 
 // A second Start while one is under way does nothing.
@@ -551,10 +564,10 @@ void Form1::PushButton2_Click() {
     if (run_.InProgress()) {
         return;
     }
-    tally_ = RunTally{.rows = listView1_->Count()};
-    if (RunAbandonable([this] { run_.Start(listView1_->Rows(), MakeRunHooks()); }) && !closing_) {
-        progressBar1_->setValue(runProgress_.FileStarts(0));
-        progressBar1_->SetText(StoppedSummary());
+    tally_ = RunTally{.rows = fileList_->Count()};
+    if (RunAbandonable([this] { run_.Start(fileList_->Rows(), MakeRunHooks()); }) && !closing_) {
+        progressBar_->setValue(runProgress_.FileStarts(0));
+        progressBar_->SetText(StoppedSummary());
     }
     tally_.reset();
 }
@@ -611,7 +624,7 @@ QString Form1::DoneSummary() const {
         summary += tally.files == 1 ? QStringLiteral(" written beside its source")
                                     : QStringLiteral(" written beside their sources");
     } else {
-        summary += QStringLiteral(" written to ") + text1_->text();
+        summary += QStringLiteral(" written to ") + outputFolderEdit_->text();
     }
     return summary + FailedTail(locale(), failed);
 }
@@ -625,7 +638,7 @@ void Form1::PushButton7_Click() {
     if (IsBusy()) {
         return;
     }
-    trap.Step(clear_step::kClearList, [&] { listView1_->Clear(); });
+    trap.Step(clear_step::kClearList, [&] { fileList_->Clear(); });
 }
 
 void Form1::PushButton9_Click() {
@@ -643,20 +656,22 @@ void Form1::PushButton9_Click() {
     trap.Step(browse_step::kKeepFolder, [&] { WriteText(settings_, key::kLastFolderDot, chosen); });
     // A drive's root comes back from the browser with its separator already.
     trap.Step(browse_step::kShowFolder, [&] {
-        text1_->setText(chosen.endsWith(QDir::separator()) ? chosen : chosen + QDir::separator());
+        outputFolderEdit_->setText(chosen.endsWith(QDir::separator()) ? chosen
+                                                                      : chosen + QDir::separator());
     });
 }
 
 RunHooks Form1::MakeRunHooks() {
     RunHooks hooks;
     hooks.conversion.outputPlace = [this] {
-        return OutputPlace{.folder = ChosenPlace(), .chosenFolder = ToNative(text1_->text())};
+        return OutputPlace{.folder = ChosenPlace(),
+                           .chosenFolder = ToNative(outputFolderEdit_->text())};
     };
     hooks.conversion.progressValue = [this](int percent) {
-        progressBar1_->setValue(runProgress_.FileStarts(percent));
+        progressBar_->setValue(runProgress_.FileStarts(percent));
     };
     hooks.conversion.progressText = [this](const std::string& text) {
-        progressBar1_->SetText(FromNative(text));
+        progressBar_->SetText(FromNative(text));
     };
     hooks.conversion.yield = [this] { Yield(); };
     hooks.conversion.written = [this](std::size_t sources, std::size_t contacts) {
@@ -668,7 +683,7 @@ RunHooks Form1::MakeRunHooks() {
     // A long file lets the window in every few milliseconds, and ends at once when the
     // window closes or the run is stopped.
     hooks.conversion.reading = [this](std::size_t done, std::size_t size) {
-        progressBar1_->setValue(runProgress_.Read(done, size));
+        progressBar_->setValue(runProgress_.Read(done, size));
         if (closing_ || stopping_ || !sinceYield_.isValid() ||
             sinceYield_.hasExpired(kReadingYieldMilliseconds)) {
             Yield();
@@ -679,7 +694,7 @@ RunHooks Form1::MakeRunHooks() {
     hooks.message = [this](const std::string& text) {
         // The caption says what the run did; the box says it is over.
         if (text == kDoneMessage) {
-            progressBar1_->SetText(DoneSummary());
+            progressBar_->SetText(DoneSummary());
         }
         ShowMessage(FromNative(text));
     };

@@ -67,7 +67,7 @@ class Form1 final : public QWidget {
     // programFolder: where the data files beside the program are looked for.
     Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder);
 
-    FileListView& FileList() { return *listView1_; }
+    FileListView& FileList() { return *fileList_; }
     const ErrorReporter& Reporter() const { return reporter_; }
     // The caption of every message box that has none of its own.
     const QString& ApplicationTitle() const { return applicationTitle_; }
@@ -132,15 +132,15 @@ class Form1 final : public QWidget {
 
     void ConversionOption_Click();
     void SaveOption_Click();
-    void Check1_Click();
-    void Combo1_Click(int index);
+    void ContactPerCard_Click();
+    void Format_Click(int index);
     // Lists the output formats in Combo1: the records, xCard, the shipped stylesheets by
     // title, then the entry that asks for another stylesheet.
     void ListFormats();
     // The entry of a stylesheet of the user's own, added before "Other stylesheet..." when
     // it is not listed yet; its index.
     int OtherStylesheetEntry(const QString& path);
-    void ShowCheck1();
+    void ShowContactPerCard();
     void Text1_Change();
     void PushButton1_Click();
     void PushButton2_Click();
@@ -191,30 +191,30 @@ class Form1 final : public QWidget {
     std::optional<RunTally> tally_;
     // Check1 as the user chose it; while Combo1 names another output than the contact
     // records, Check1 shows checked instead.
-    bool check1Chosen_ = false;
+    bool contactPerCardChosen_ = false;
     // The entry of Combo1 chosen last, for a cancelled "Other stylesheet...".
-    int combo1Chosen_ = 0;
+    int formatChosen_ = 0;
     ConversionRun run_;
     SkinFramework1 skinFramework1_;
 
-    QGroupBox* frame2_ = nullptr;
-    FileListView* listView1_ = nullptr;
-    QRadioButton* option1_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QComboBox* combo1_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QPushButton* pushButton1_ = nullptr;
-    QPushButton* pushButton5_ = nullptr;
-    QPushButton* pushButton7_ = nullptr;
-    QPushButton* pushButton2_ = nullptr;
-    ProgressBar* progressBar1_ = nullptr;
-    QPushButton* pushButton3_ = nullptr;
-    QGroupBox* frame5_ = nullptr;
-    QRadioButton* option4_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QGroupBox* frame6_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QPushButton* pushButton9_ = nullptr;
+    QGroupBox* convertOptionsFrame_ = nullptr;
+    FileListView* fileList_ = nullptr;
+    QRadioButton* combinedOption_ = nullptr;
+    QRadioButton* perFileOption_ = nullptr;
+    QComboBox* formatCombo_ = nullptr;
+    QCheckBox* contactPerCardCheck_ = nullptr;
+    QPushButton* addFilesButton_ = nullptr;
+    QPushButton* addFolderButton_ = nullptr;
+    QPushButton* clearListButton_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    ProgressBar* progressBar_ = nullptr;
+    QPushButton* samplesButton_ = nullptr;
+    QGroupBox* saveOptionFrame_ = nullptr;
+    QRadioButton* besideSourceOption_ = nullptr;
+    QRadioButton* chosenFolderOption_ = nullptr;
+    QGroupBox* outputFolderRow_ = nullptr;
+    QLineEdit* outputFolderEdit_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
     std::array<QPushButton*, 6> pushButtons_{};
 };
 

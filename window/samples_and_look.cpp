@@ -33,7 +33,7 @@ void Form1::PushButton3_Click() {
         ErrorTrap trap(location::kPushButton3Click, ReportForm::Full, reporter_);
         trap.Step(kLoadSamplesStep, [&] {
             SampleLoadHooks hooks;
-            hooks.add = [this](const std::string& path) { listView1_->AddOnce(path); };
+            hooks.add = [this](const std::string& path) { fileList_->AddOnce(path); };
             hooks.askYesNo = [this](const std::string& question) {
                 return dialogs_.Question(this, applicationTitle_, FromNative(question));
             };
@@ -42,7 +42,7 @@ void Form1::PushButton3_Click() {
             };
             hooks.message = [this](const std::string& text) { ShowMessage(FromNative(text)); };
             hooks.yield = [this] { Yield(); };
-            LoadSampleFiles(listView1_->Rows(), settings_, ToNative(programFolder_), hooks);
+            LoadSampleFiles(fileList_->Rows(), settings_, ToNative(programFolder_), hooks);
         });
     });
 }
