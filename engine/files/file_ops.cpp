@@ -158,7 +158,7 @@ void CloseLinked(int& fd, int folder, const std::string& name, const FileIdentit
         struct stat linked {};
         if (sys::CurrentFolderCalls().fstatat(folder, name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) ==
                 0 &&
-            FileIdentity{linked.st_dev, linked.st_ino} == written) {
+            IdentityOf(linked) == written) {
             sys::Current().unlinkat(folder, name.c_str(), 0);
         }
         ThrowErrno(error, target);
@@ -192,7 +192,8 @@ std::string FinalTarget(const std::string& typedPath) {
             return path;
         }
         std::string points(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), points.data(), points.size());
+        const ssize_t length =
+            sys::CurrentFolderCalls().readlink(path.c_str(), points.data(), points.size());
         if (length < 0) {
             ThrowErrno(errno, typedPath);
         }
@@ -209,7 +210,8 @@ TargetEntry MeasureTarget(const std::string& targetPath, TargetName naming) {
         // What the path leads to, asked of the system, which also follows the links under
         // /proc/self/fd that name no path (a pipe, a socket).
         struct stat followed {};
-        if (::stat(targetPath.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+        if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, targetPath.c_str(), &followed, 0) == 0 &&
+            !S_ISREG(followed.st_mode)) {
             // A folder is refused as it is; anything else is written through.
             entry.exists = true;
             entry.status = followed;
@@ -299,7 +301,7 @@ StagedDocument::StagedDocument(std::string targetPath,
             sys::Current().close(fd_);
             fd_ = -1;
         }
-        identity_ = {written.st_dev, written.st_ino};
+        identity_ = IdentityOf(written);
     } catch (const std::exception&) {
         // Out of memory: the writer writes the document itself.
         if (fd_ >= 0) {
@@ -518,7 +520,7 @@ FileIdentity DocumentWriter::Commit() {
         Abandon();
         ThrowErrno(error, target_);
     }
-    const FileIdentity identity{written.st_dev, written.st_ino};
+    const FileIdentity identity = IdentityOf(written);
     // The unnamed file gets its name only now, so that until this moment even a killed
     // program leaves nothing behind.
     if (namedTemporary_.empty() && !existed_ && PublishNewTarget(identity)) {
@@ -611,7 +613,7 @@ FileIdentity DocumentWriter::CommitThrough() {
     if (error != 0) {
         ThrowErrno(error, target_);
     }
-    return {written.st_dev, written.st_ino};
+    return IdentityOf(written);
 }
 
 FileIdentity DocumentWriter::CommitInPlace() {
@@ -645,7 +647,7 @@ FileIdentity DocumentWriter::CommitInPlace() {
     if (error != 0) {
         ThrowErrno(error, target_);
     }
-    return {written.st_dev, written.st_ino};
+    return IdentityOf(written);
 }
 
 void DocumentWriter::Abandon() noexcept {
