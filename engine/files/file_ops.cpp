@@ -369,12 +369,20 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
         through_ = true;
         closeThrough_ = true;
         struct stat opened {};
-        // Something that became a file or a folder in the meantime is not written over
-        // from its start.
-        if (sys::CurrentFolderCalls().fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) ||
-            S_ISDIR(opened.st_mode)) {
+        // Something that became a folder or a regular file since it was measured is refused:
+        // a folder as one found there at the start is, and a file is not written over from
+        // its start.
+        int changed = 0;
+        if (sys::CurrentFolderCalls().fstat(fd_, &opened) != 0) {
+            changed = errno;
+        } else if (S_ISDIR(opened.st_mode)) {
+            changed = EISDIR;
+        } else if (S_ISREG(opened.st_mode)) {
+            changed = EEXIST;
+        }
+        if (changed != 0) {
             Abandon();
-            ThrowErrno(EAGAIN, target_);
+            ThrowErrno(changed, target_);
         }
         buffer_.reserve(kBufferSize);
         return;
