@@ -16,12 +16,11 @@
 #include "add_folder.h"
 #include "console.h"
 #include "conversion_run.h"
-#include "file_attributes.h"
+#include "file_intake.h"
 #include "file_ops.h"
 #include "file_rows.h"
 #include "options.h"
 #include "path_checks.h"
-#include "paths.h"
 #include "stop_signals.h"
 #include "stylesheet.h"
 #include "target_checks.h"
@@ -212,22 +211,8 @@ int Run(const Options& options) {
                 console.Fail(console.Shown(folder) + ": " + description);
             },
     };
-    const std::string pattern = "*." + options.extension;
-    for (const std::string& path : options.paths) {
-        if (path == "-") {
-            rows.Add(kStandardInputPath);
-            continue;
-        }
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(path, error).string();
-        const std::string row = error ? path : absolute;
-        if (IsFolder(row)) {
-            CollectFolderFiles(std::string(WithoutTrailingSeparators(row)), pattern, scan,
-                               [&rows](std::string file) { rows.Add(std::move(file)); });
-        } else {
-            rows.Add(row);
-        }
-    }
+    AddNamedPaths(options.paths, "*." + options.extension, scan,
+                  [&rows](std::string path) { rows.Add(std::move(path)); });
     if (rows.Count() == 0) {
         console.Complain("no files to convert (no file ends in ." + Printable(options.extension) +
                          " in the folders given)");
