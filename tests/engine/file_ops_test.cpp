@@ -491,6 +491,20 @@ TEST_P(DeviceReplacementTest, IsRefusedAndLeftAsItWas) {
     EXPECT_EQ(EntriesIn(folder.Path()), Names{"device"});
 }
 
+// A typed link whose target cannot be read is reported with the path as typed.
+TEST(MeasureTarget, ALinkThatCannotBeReadIsReportedWithTheTypedPath) {
+    TempFolder folder;
+    const std::string typed = folder / "link.xml";
+    std::filesystem::create_symlink("out.xml", typed);
+    sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().readlink = [](const char*, char*, size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_EQ(FailureOf([&] { MeasureTarget(typed, TargetName::Typed); }),
+              "Input/output error: " + typed);
+}
+
 TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     TempFolder folder;
     const std::string target = folder / "out.xml";
