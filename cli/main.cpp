@@ -1,7 +1,4 @@
 // tolvanex-convert: converts vCard files to XML from the command line.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +16,11 @@
 #include "add_folder.h"
 #include "console.h"
 #include "conversion_run.h"
-#include "file_attributes.h"
+#include "file_intake.h"
 #include "file_ops.h"
 #include "file_rows.h"
 #include "options.h"
-#include "paths.h"
+#include "path_checks.h"
 #include "stop_signals.h"
 #include "stylesheet.h"
 #include "target_checks.h"
@@ -39,54 +37,12 @@ constexpr char kCopyright[] =
 constexpr int kExitReported = 1;
 constexpr int kExitRefused = 2;
 
-// A PATH must name something that can be read: a folder that can be listed, a file or a
-// device that opens for reading. A FIFO is not opened here, which would let its writer go on
-// before the run reads it; it is checked for the permission to read it.
-bool CheckPath(const std::string& path, Console& console) {
-    if (path.empty()) {
-        console.Complain("an empty PATH names no file");
-        return false;
+// Prints the refusal, if any, of a path check; true when the path passed.
+bool PathPasses(const std::optional<PathRefusal>& refusal, Console& console) {
+    if (refusal) {
+        console.Complain(console.Shown(refusal->path) + ": " + refusal->description);
     }
-    struct stat status {};
-    int error = ::stat(path.c_str(), &status) != 0 ? errno : 0;
-    if (error == 0 && S_ISDIR(status.st_mode)) {
-        DIR* folder = ::opendir(path.c_str());
-        if (folder == nullptr) {
-            error = errno;
-        } else {
-            ::closedir(folder);
-        }
-    } else if (error == 0 && S_ISFIFO(status.st_mode)) {
-        if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
-            error = errno;
-        }
-    } else if (error == 0) {
-        const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (file < 0) {
-            error = errno;
-        } else {
-            ::close(file);
-        }
-    }
-    if (error != 0) {
-        console.Complain(console.Shown(path) + ": " + std::strerror(error));
-        return false;
-    }
-    return true;
-}
-
-// The folder that output goes into must exist and be a folder.
-bool CheckFolder(const std::string& folder, Console& console) {
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
-        console.Complain(console.Shown(folder) + ": " + std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        console.Complain(console.Shown(folder) + ": " + std::strerror(ENOTDIR));
-        return false;
-    }
-    return true;
+    return !refusal;
 }
 
 // Prints why the checks refused the run's targets; true when they passed.
@@ -214,7 +170,11 @@ int Run(const Options& options) {
         return kExitRefused;
     }
     for (const std::string& path : options.paths) {
-        if (path != "-" && !CheckPath(path, console)) {
+        if (path.empty()) {
+            console.Complain("an empty PATH names no file");
+            return kExitRefused;
+        }
+        if (path != "-" && !PathPasses(CheckSourcePath(path), console)) {
             return kExitRefused;
         }
     }
@@ -225,19 +185,14 @@ int Run(const Options& options) {
         std::error_code error;
         place.chosenFolder =
             options.outFolder.value_or(std::filesystem::current_path(error).string());
-        if (!options.output && !CheckFolder(place.chosenFolder, console)) {
+        if (!options.output && !PathPasses(CheckOutputFolder(place.chosenFolder), console)) {
             return kExitRefused;
         }
     }
     std::string document;
     if (options.output && *options.output != "-") {
         document = *options.output;
-        const std::filesystem::path parent = std::filesystem::path(document).parent_path();
-        if (!CheckFolder(parent.empty() ? "." : parent.string(), console)) {
-            return kExitRefused;
-        }
-        if (IsFolder(document)) {
-            console.Complain(console.Shown(document) + ": " + std::strerror(EISDIR));
+        if (!PathPasses(CheckDocumentPath(document), console)) {
             return kExitRefused;
         }
     }
@@ -256,22 +211,8 @@ int Run(const Options& options) {
                 console.Fail(console.Shown(folder) + ": " + description);
             },
     };
-    const std::string pattern = "*." + options.extension;
-    for (const std::string& path : options.paths) {
-        if (path == "-") {
-            rows.Add(kStandardInputPath);
-            continue;
-        }
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(path, error).string();
-        const std::string row = error ? path : absolute;
-        if (IsFolder(row)) {
-            CollectFolderFiles(std::string(WithoutTrailingSeparators(row)), pattern, scan,
-                               [&rows](std::string file) { rows.Add(std::move(file)); });
-        } else {
-            rows.Add(row);
-        }
-    }
+    AddNamedPaths(options.paths, "*." + options.extension, scan,
+                  [&rows](std::string path) { rows.Add(std::move(path)); });
     if (rows.Count() == 0) {
         console.Complain("no files to convert (no file ends in ." + Printable(options.extension) +
                          " in the folders given)");

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "console.h"
+#include "system_calls.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -284,11 +285,12 @@ bool ReadPathList(Options& options) {
     const bool fromStdin = list == "-";
     const std::string shown = fromStdin ? "-" : Printable(list);
     std::string names;
-    const int file = fromStdin ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file =
+        fromStdin ? STDIN_FILENO : sys::Current().open(list.c_str(), O_RDONLY | O_CLOEXEC, 0);
     int error = file < 0 ? errno : 0;
     char buffer[65536];
     for (ssize_t got = 0; error == 0;) {
-        got = ::read(file, buffer, sizeof buffer);
+        got = sys::Current().read(file, buffer, sizeof buffer);
         if (got < 0 && errno != EINTR) {
             error = errno;
         } else if (got == 0) {
@@ -298,7 +300,7 @@ bool ReadPathList(Options& options) {
         }
     }
     if (file >= 0 && !fromStdin) {
-        ::close(file);
+        sys::Current().close(file);
     }
     if (error != 0) {
         std::cerr << kProgram << ": " << shown << ": " << std::strerror(error) << '\n';

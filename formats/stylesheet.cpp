@@ -1,6 +1,7 @@
 #include "stylesheet.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include <thread>
 
 #include "error_trap.h"
+#include "folder_calls.h"
 
 namespace tolvanex::formats {
 namespace {
@@ -193,8 +195,9 @@ bool ReadAllowed(const char* uri, std::string& path) {
     const std::string local = LocalPath(uri);
     char real[PATH_MAX];
     struct stat status {};
-    if (local.empty() || ::realpath(local.c_str(), real) == nullptr || ::stat(real, &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    if (local.empty() || calls.realpath(local.c_str(), real) == nullptr ||
+        calls.fstatat(AT_FDCWD, real, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
     path = real;
@@ -342,7 +345,7 @@ std::string StemOf(const std::string& path) {
 // The bytes of the stylesheet's file, which must be a regular file of reasonable size.
 std::string ReadStylesheetFile(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, path.c_str(), &status, 0) != 0) {
         ThrowErrno(errno, path);
     }
     if (!S_ISREG(status.st_mode)) {
@@ -379,7 +382,7 @@ Stylesheet::~Stylesheet() {
 std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
     const std::string bytes = ReadStylesheetFile(path);
     char real[PATH_MAX];
-    if (::realpath(path.c_str(), real) == nullptr) {
+    if (sys::CurrentFolderCalls().realpath(path.c_str(), real) == nullptr) {
         ThrowErrno(errno, path);
     }
     const std::string realPath = real;
@@ -593,11 +596,12 @@ std::unique_ptr<DocumentTransform::Run> Stylesheet::Start() const {
 
 std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
     std::vector<ShippedFormat> formats;
-    DIR* listing = ::opendir(folder.c_str());
+    const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    DIR* listing = calls.opendir(folder.c_str());
     if (listing == nullptr) {
         return formats;
     }
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = calls.readdir(listing)) {
         const std::string name = entry->d_name;
         // A name that starts with "_" is a part that formats include, not a format.
         if (name.size() > 4 && name.ends_with(".xsl") && name.front() != '.' &&
@@ -605,7 +609,7 @@ std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
             formats.push_back({name.substr(0, name.size() - 4), folder + "/" + name});
         }
     }
-    ::closedir(listing);
+    calls.closedir(listing);
     std::sort(formats.begin(), formats.end(),
               [](const ShippedFormat& a, const ShippedFormat& b) { return a.name < b.name; });
     return formats;
@@ -614,7 +618,8 @@ std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
 std::string FormatsFolder(const std::string& programFolder) {
     const std::string beside = programFolder + "/formats";
     struct stat status {};
-    if (::stat(beside.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, beside.c_str(), &status, 0) == 0 &&
+        S_ISDIR(status.st_mode)) {
         return beside;
     }
     return TOLVANEX_INSTALLED_FORMATS;

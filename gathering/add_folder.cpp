@@ -68,7 +68,7 @@ struct ScanEntry {
     // it is a link, and which real folder it is.
     bool claimed = false;
     bool isLink = false;
-    FolderId id{};
+    FileIdentity id{};
     // Opening it found it gone, or found it to be a second way into a folder that the scan
     // has already been in: it is not appended.
     bool leftOut = false;
@@ -225,7 +225,7 @@ class FolderScan {
                 ThrowSystemError(errno);
             }
         }
-        const FolderId id{status.st_dev, status.st_ino};
+        const FileIdentity id = IdentityOf(status);
         if (!folder.claimed) {
             if (!seen_.insert(id).second) {
                 return std::nullopt;
@@ -272,15 +272,9 @@ class FolderScan {
         }
     }
 
-    struct FolderIdHash {
-        std::size_t operator()(const FolderId& id) const {
-            return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
-        }
-    };
-
     const ScanHooks& hooks_;
     const std::string* pattern_;
-    std::unordered_set<FolderId, FolderIdHash> seen_;
+    std::unordered_set<FileIdentity, FileIdentityHash> seen_;
 };
 
 // The matching regular files of a folder that the scan kept but did not list; none when it

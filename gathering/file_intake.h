@@ -72,4 +72,12 @@ void AddAllFilesInFolder(const FolderIntakeHooks& hooks);
 void AddDroppedPaths(const std::vector<std::string>& paths, const ScanHooks& hooks,
                      const std::function<void(std::string)>& add);
 
+// --- The command line ---------------------------------------------------------------------
+
+// Adds the paths that the command line names, in order: "-" as standard input, a folder as
+// every file of its tree whose name matches the pattern, anything else as it is; each made
+// absolute, unless the working folder cannot be told.
+void AddNamedPaths(const std::vector<std::string>& paths, const std::string& pattern,
+                   const ScanHooks& hooks, const std::function<void(std::string)>& add);
+
 }  // namespace tolvanex

@@ -79,7 +79,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
         const bool mayBeFile = !pattern.empty() && MatchesPattern(pattern, name);
         const bool hidden = IsHiddenName(name);
         unsigned char type = entry->d_type;
-        FolderId id{device, entry->d_ino};
+        FileIdentity id{device, entry->d_ino};
         struct stat status {};
         // Whether the entry may be something that this listing keeps.
         const bool wanted = withSubFolders || mayBeFile;
@@ -89,7 +89,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
                 continue;
             }
             type = TypeOf(status);
-            id = {status.st_dev, status.st_ino};
+            id = IdentityOf(status);
         }
         const bool isLink = type == DT_LNK;
         if (isLink && wanted) {
@@ -98,7 +98,7 @@ FolderListing OpenFolder::List(ListingOf what, const std::string& pattern) {
                 continue;
             }
             type = TypeOf(status);
-            id = {status.st_dev, status.st_ino};
+            id = IdentityOf(status);
         }
         if (type == DT_DIR && withSubFolders) {
             listing.subFolders.push_back({std::string(name), id, isLink});

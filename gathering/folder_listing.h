@@ -5,19 +5,18 @@
 #include <sys/types.h>
 
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "file_identity.h"
 
 // Reading one folder through its handle, for the scans. Every call goes through the
 // folder-call seam.
 namespace tolvanex {
 
-// A real folder, whatever the path that leads to it.
-using FolderId = std::pair<dev_t, ino_t>;
-
 struct ListedSubFolder {
     std::string name;
-    FolderId id;
+    // The real folder, whatever the path that leads to it.
+    FileIdentity id;
     // The entry is a symlink to the folder.
     bool isLink;
 };

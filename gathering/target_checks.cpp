@@ -30,11 +30,7 @@ struct FileKey {
 
 struct FileKeyHash {
     std::size_t operator()(const FileKey& key) const noexcept {
-        std::size_t hash = std::hash<std::string>()(key.rest);
-        hash ^=
-            std::hash<dev_t>()(key.file.device) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
-        hash ^= std::hash<ino_t>()(key.file.inode) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
-        return hash;
+        return FileIdentityHash()(key.file) ^ (std::hash<std::string>()(key.rest) << 1);
     }
 };
 
@@ -52,7 +48,7 @@ class FileKeyer {
     FileKey Of(const std::string& path) {
         struct stat status {};
         if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0) {
-            return {{status.st_dev, status.st_ino}, {}};
+            return {IdentityOf(status), {}};
         }
         const std::size_t separator = path.rfind('/');
         const std::string_view name = separator == std::string::npos
@@ -81,7 +77,7 @@ class FileKeyer {
             std::optional<FileIdentity> identity;
             if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 &&
                 S_ISDIR(status.st_mode)) {
-                identity = FileIdentity{status.st_dev, status.st_ino};
+                identity = IdentityOf(status);
             }
             found = folders_.emplace(path, identity).first;
         }

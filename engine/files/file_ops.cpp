@@ -158,7 +158,7 @@ void CloseLinked(int& fd, int folder, const std::string& name, const FileIdentit
         struct stat linked {};
         if (sys::CurrentFolderCalls().fstatat(folder, name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) ==
                 0 &&
-            FileIdentity{linked.st_dev, linked.st_ino} == written) {
+            IdentityOf(linked) == written) {
             sys::Current().unlinkat(folder, name.c_str(), 0);
         }
         ThrowErrno(error, target);
@@ -192,7 +192,8 @@ std::string FinalTarget(const std::string& typedPath) {
             return path;
         }
         std::string points(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), points.data(), points.size());
+        const ssize_t length =
+            sys::CurrentFolderCalls().readlink(path.c_str(), points.data(), points.size());
         if (length < 0) {
             ThrowErrno(errno, typedPath);
         }
@@ -209,7 +210,8 @@ TargetEntry MeasureTarget(const std::string& targetPath, TargetName naming) {
         // What the path leads to, asked of the system, which also follows the links under
         // /proc/self/fd that name no path (a pipe, a socket).
         struct stat followed {};
-        if (::stat(targetPath.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+        if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, targetPath.c_str(), &followed, 0) == 0 &&
+            !S_ISREG(followed.st_mode)) {
             // A folder is refused as it is; anything else is written through.
             entry.exists = true;
             entry.status = followed;
@@ -299,7 +301,7 @@ StagedDocument::StagedDocument(std::string targetPath,
             sys::Current().close(fd_);
             fd_ = -1;
         }
-        identity_ = {written.st_dev, written.st_ino};
+        identity_ = IdentityOf(written);
     } catch (const std::exception&) {
         // Out of memory: the writer writes the document itself.
         if (fd_ >= 0) {
@@ -367,12 +369,20 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
         through_ = true;
         closeThrough_ = true;
         struct stat opened {};
-        // Something that became a file or a folder in the meantime is not written over
-        // from its start.
-        if (sys::CurrentFolderCalls().fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) ||
-            S_ISDIR(opened.st_mode)) {
+        // Something that became a folder or a regular file since it was measured is refused:
+        // a folder as one found there at the start is, and a file is not written over from
+        // its start.
+        int changed = 0;
+        if (sys::CurrentFolderCalls().fstat(fd_, &opened) != 0) {
+            changed = errno;
+        } else if (S_ISDIR(opened.st_mode)) {
+            changed = EISDIR;
+        } else if (S_ISREG(opened.st_mode)) {
+            changed = EEXIST;
+        }
+        if (changed != 0) {
             Abandon();
-            ThrowErrno(EAGAIN, target_);
+            ThrowErrno(changed, target_);
         }
         buffer_.reserve(kBufferSize);
         return;
@@ -518,7 +528,7 @@ FileIdentity DocumentWriter::Commit() {
         Abandon();
         ThrowErrno(error, target_);
     }
-    const FileIdentity identity{written.st_dev, written.st_ino};
+    const FileIdentity identity = IdentityOf(written);
     // The unnamed file gets its name only now, so that until this moment even a killed
     // program leaves nothing behind.
     if (namedTemporary_.empty() && !existed_ && PublishNewTarget(identity)) {
@@ -611,7 +621,7 @@ FileIdentity DocumentWriter::CommitThrough() {
     if (error != 0) {
         ThrowErrno(error, target_);
     }
-    return {written.st_dev, written.st_ino};
+    return IdentityOf(written);
 }
 
 FileIdentity DocumentWriter::CommitInPlace() {
@@ -645,7 +655,7 @@ FileIdentity DocumentWriter::CommitInPlace() {
     if (error != 0) {
         ThrowErrno(error, target_);
     }
-    return {written.st_dev, written.st_ino};
+    return IdentityOf(written);
 }
 
 void DocumentWriter::Abandon() noexcept {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "file_identity.h"
+
 namespace tolvanex {
 
 // Why a target whose folder takes no new file is not rewritten in place.
@@ -32,13 +34,6 @@ enum class TargetName { Made, Typed };
 // read raises a Failure naming the path.
 std::string FinalTarget(const std::string& typedPath);
 
-// Which file a path names, whatever its spelling: two paths with one identity are one file.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 // A target's own entry (a symbolic link itself, not what it points to) as it was measured,
 // and how to reach it: by its bare name in an open folder, or by its whole path.
 struct TargetEntry {
@@ -49,7 +44,7 @@ struct TargetEntry {
     // A typed target that exists and is not a regular file: it is written through.
     bool writeThrough = false;
 
-    FileIdentity Identity() const { return {status.st_dev, status.st_ino}; }
+    FileIdentity Identity() const { return IdentityOf(status); }
 };
 
 // Measures a target by its whole path. A typed one is measured at its final target, whose

@@ -1,5 +1,9 @@
 #include "folder_calls.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace tolvanex::sys {
 
 FolderCalls& CurrentFolderCalls() {
@@ -10,6 +14,8 @@ FolderCalls& CurrentFolderCalls() {
         .lstat = ::lstat,
         .fstat = ::fstat,
         .fstatat = ::fstatat,
+        .readlink = ::readlink,
+        .realpath = ::realpath,
     };
     return calls;
 }

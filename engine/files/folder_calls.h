@@ -10,7 +10,8 @@ namespace tolvanex::sys {
 // Tests replace an entry to make a call fail the way a real disk or permission would;
 // running as root, the kernel itself would not refuse. fstatat takes a path relative to an
 // open folder's handle (dirfd of its listing), or to AT_FDCWD; lstat tells of a link itself,
-// never of what it points to.
+// never of what it points to; readlink reads where a link points, and realpath follows every
+// link of a path to the file's own absolute path.
 struct FolderCalls {
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* dir);
@@ -18,6 +19,8 @@ struct FolderCalls {
     int (*lstat)(const char* path, struct stat* status);
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int dirFd, const char* path, struct stat* status, int flags);
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    char* (*realpath)(const char* path, char* resolved);
 };
 
 FolderCalls& CurrentFolderCalls();

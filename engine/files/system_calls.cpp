@@ -18,6 +18,10 @@ int RealOpenAt(int folder, const char* path, int flags, mode_t mode) {
     return ::openat(folder, path, flags, mode);
 }
 
+int RealFcntl(int fd, int command, int argument) {
+    return ::fcntl(fd, command, argument);
+}
+
 }  // namespace
 
 Calls& Current() {
@@ -26,17 +30,22 @@ Calls& Current() {
         .openat = RealOpenAt,
         .memfd_create = ::memfd_create,
         .close = ::close,
+        .fcntl = RealFcntl,
         .read = ::read,
         .pread = ::pread,
         .write = ::write,
         .lseek = ::lseek,
         .ftruncate = ::ftruncate,
         .fchmod = ::fchmod,
+        .mmap = ::mmap,
+        .munmap = ::munmap,
+        .madvise = ::madvise,
         .rename = ::rename,
         .unlink = ::unlink,
         .unlinkat = ::unlinkat,
         .linkat = ::linkat,
         .access = ::access,
+        .faccessat = ::faccessat,
     };
     return calls;
 }

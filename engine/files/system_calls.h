@@ -14,6 +14,8 @@ struct Calls {
     int (*openat)(int folder, const char* path, int flags, mode_t mode);
     int (*memfd_create)(const char* name, unsigned int flags);
     int (*close)(int fd);
+    // A second descriptor of an open file (F_DUPFD_CLOEXEC), as fcntl gives one.
+    int (*fcntl)(int fd, int command, int argument);
     // File data.
     ssize_t (*read)(int fd, void* buffer, size_t size);
     ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
@@ -21,12 +23,18 @@ struct Calls {
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*ftruncate)(int fd, off_t size);
     int (*fchmod)(int fd, mode_t mode);
+    // A large file read through its mapping.
+    void* (*mmap)(void* address, size_t size, int protection, int flags, int fd, off_t offset);
+    int (*munmap)(void* address, size_t size);
+    int (*madvise)(void* address, size_t size, int advice);
     // Names.
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*unlinkat)(int folder, const char* path, int flags);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*access)(const char* path, int mode);
+    // Permission by the effective ids (AT_EACCESS), as opening would be judged.
+    int (*faccessat)(int folder, const char* path, int mode, int flags);
 };
 
 Calls& Current();

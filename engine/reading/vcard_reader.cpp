@@ -26,7 +26,7 @@ class Descriptor {
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            sys::Current().close(fd_);
         }
     }
     Descriptor(const Descriptor&) = delete;
@@ -126,7 +126,7 @@ int OpenSource(const std::string& path, std::size_t& size, bool& stream, HeldFol
     const bool standardInput = kinds == SourceKinds::Streams && path == kStandardInputPath;
     int fd = -1;
     if (standardInput) {
-        fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        fd = sys::Current().fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     } else {
         fd = in == AT_FDCWD ? sys::Current().open(path.c_str(), flags, 0)
                             : sys::Current().openat(in, name.c_str(), flags, 0);
@@ -178,8 +178,8 @@ extern "C" void OnBusError(int signal, siginfo_t* info, void* context) {
             continue;
         }
         const std::uintptr_t page = address & ~(pageSize - 1);
-        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        if (sys::Current().mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
             slot.shrank.store(true);
             return;
         }
@@ -285,20 +285,20 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
         bytes_ = std::string_view(read_.data(), filled);
         return;
     }
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    void* mapping = sys::Current().mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
     if (mapping == MAP_FAILED) {
         ThrowErrno(errno, path);
     }
     slot_ = ClaimMappedSlot(mapping, size);
     if (slot_ < 0) {
         // Every slot is taken by a mapping of another thread: read whole instead.
-        ::munmap(mapping, size);
+        sys::Current().munmap(mapping, size);
         read_ = TakeKeptBuffer();
         bytes_ = std::string_view(read_.data(), ReadAll(file.get(), size, stream, path, read_));
         return;
     }
     // Walked once from front to back.
-    ::madvise(mapping, size, MADV_SEQUENTIAL);
+    sys::Current().madvise(mapping, size, MADV_SEQUENTIAL);
     mapping_ = mapping;
     mappedSize_ = size;
     bytes_ = std::string_view(static_cast<const char*>(mapping), size);
@@ -307,7 +307,7 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
 FileBytes::~FileBytes() {
     if (mapping_ != nullptr) {
         mappedSlots[slot_].state.store(kFree);
-        ::munmap(mapping_, mappedSize_);
+        sys::Current().munmap(mapping_, mappedSize_);
     }
     KeepBuffer(read_);
 }
@@ -337,7 +337,8 @@ void FileBytes::Walked(const char* done) {
     }
     // The mapping is private and never written, so the pages given back are the file's
     // bytes again if they were ever touched.
-    ::madvise(static_cast<char*>(mapping_) + released_, upTo - released_, MADV_DONTNEED);
+    sys::Current().madvise(static_cast<char*>(mapping_) + released_, upTo - released_,
+                           MADV_DONTNEED);
     released_ = upTo;
 }
 
@@ -351,7 +352,7 @@ PieceReader::PieceReader(const std::string& path, HeldFolder* folder, SourceKind
 }
 
 PieceReader::~PieceReader() {
-    ::close(fd_);
+    sys::Current().close(fd_);
     KeepBuffer(bytes_);
 }
 

@@ -445,11 +445,10 @@ WrittenTargets::Entry WrittenTargets::EntryOf(const FileIdentity& file,
         folder_ = folder;
         folderIdentity_ = sys::CurrentFolderCalls().fstatat(
                               AT_FDCWD, folder.empty() ? "." : folder.c_str(), &status, 0) == 0
-                              ? FileIdentity{status.st_dev, status.st_ino}
+                              ? IdentityOf(status)
                               : FileIdentity{};
     }
-    return {file.device, file.inode, folderIdentity_.device, folderIdentity_.inode,
-            GetFileName(targetPath)};
+    return {file, folderIdentity_, GetFileName(targetPath)};
 }
 
 bool WrittenTargets::Contains(const FileIdentity& file, const std::string& targetPath) const {

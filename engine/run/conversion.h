@@ -40,7 +40,7 @@ class WrittenTargets {
     void Add(const FileIdentity& file, const std::string& targetPath);
 
   private:
-    using Entry = std::tuple<dev_t, ino_t, dev_t, ino_t, std::string>;
+    using Entry = std::tuple<FileIdentity, FileIdentity, std::string>;
     Entry EntryOf(const FileIdentity& file, const std::string& targetPath) const;
 
     std::set<Entry> files_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,6 +448,61 @@ TEST(DocumentWriter, AFolderThatTakesANewTargetsNameIsLeftAsItWas) {
               "Is a directory: " + target);
     EXPECT_TRUE(std::filesystem::is_empty(target));
     EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
+// What takes the place of a typed device target between its measuring and its opening.
+struct DeviceReplacement {
+    const char* name;
+    void (*plant)(const std::string& target);
+    std::string failure;
+};
+
+const DeviceReplacement kDeviceReplacements[] = {
+    {"RegularFile", [](const std::string& target) { WriteBytes(target, "theirs"); }, "File exists"},
+    {"Folder", [](const std::string& target) { std::filesystem::create_directory(target); },
+     "Is a directory"},
+};
+
+class DeviceReplacementTest : public ::testing::TestWithParam<DeviceReplacement> {};
+
+INSTANTIATE_TEST_SUITE_P(Each, DeviceReplacementTest, ::testing::ValuesIn(kDeviceReplacements),
+                         [](const ::testing::TestParamInfo<DeviceReplacement>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(DeviceReplacementTest, IsRefusedAndLeftAsItWas) {
+    TempFolder folder;
+    const std::string target = folder / "device";
+    ASSERT_EQ(::mknod(target.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    const TargetEntry measured = MeasureTarget(target, TargetName::Typed);
+    ASSERT_TRUE(measured.writeThrough);
+    std::filesystem::remove(target);
+    GetParam().plant(target);
+
+    EXPECT_EQ(FailureOf([&] {
+                  DocumentWriter writer(target, ReadOnlyTarget::Refuse, measured);
+                  writer.Append("new");
+                  writer.Commit();
+              }),
+              GetParam().failure + ": " + target);
+    if (std::filesystem::is_regular_file(target)) {
+        EXPECT_EQ(ReadBytes(target), "theirs");
+    }
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"device"});
+}
+
+// A typed link whose target cannot be read is reported with the path as typed.
+TEST(MeasureTarget, ALinkThatCannotBeReadIsReportedWithTheTypedPath) {
+    TempFolder folder;
+    const std::string typed = folder / "link.xml";
+    std::filesystem::create_symlink("out.xml", typed);
+    sys::ScopedFolderCalls restore;
+    sys::CurrentFolderCalls().readlink = [](const char*, char*, size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_EQ(FailureOf([&] { MeasureTarget(typed, TargetName::Typed); }),
+              "Input/output error: " + typed);
 }
 
 TEST(WriteTextFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {

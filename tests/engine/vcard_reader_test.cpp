@@ -1,10 +1,12 @@
 #include "vcard_reader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,28 @@ TEST(ReadFileText, ReportsAFileThatCannotBeOpenedOrRead) {
         };
         EXPECT_EQ(FailureOf([&] { ReadFileBytes(path); }), "Input/output error: " + path);
     }
+}
+
+// A large file that cannot be mapped, and standard input that cannot be taken over, are
+// reported with their paths.
+TEST(FileBytes, ReportsAMappingOrADescriptorThatTheSystemRefuses) {
+    TempFolder folder;
+    const std::string path = folder / "large.vcf";
+    WriteBytes(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{32} << 20), 0);
+    sys::ScopedCalls restore;
+    sys::Current().mmap = [](void*, size_t, int, int, int, off_t) -> void* {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    };
+    EXPECT_EQ(FailureOf([&] { FileBytes bytes(path); }), "Cannot allocate memory: " + path);
+
+    sys::Current().fcntl = [](int, int, int) -> int {
+        errno = EMFILE;
+        return -1;
+    };
+    EXPECT_EQ(FailureOf([] { FileBytes bytes(kStandardInputPath, nullptr, SourceKinds::Streams); }),
+              std::string("Too many open files: ") + kStandardInputPath);
 }
 
 TEST(ReadFileText, ReadsAHundredMegabyteLine) {

@@ -10,6 +10,7 @@
 
 #include "temp_folder.h"
 #include "test_helpers.h"
+#include "vcard_reader.h"
 
 namespace tolvanex {
 namespace {
@@ -252,6 +253,23 @@ TEST(AddDroppedPaths, NamesThatAreNotUtf8AreAddedByteForByte) {
                     ScanHooks{.reporter = testing::FailingReporter()},
                     [&rows](std::string path) { rows.push_back(std::move(path)); });
     EXPECT_EQ(rows, (Rows{folder / "F/\xff\xfe.vcf", folder / "G\xe9/a\xe9.vcf"}));
+}
+
+// The command line's paths: a folder gives the files of its tree that match the pattern,
+// "-" is standard input, and a relative path is taken from the working folder.
+TEST(AddNamedPaths, FoldersByThePatternStandardInputAndPathsMadeAbsolute) {
+    TempFolder folder;
+    WriteBytes(folder / "A/a.vcf", "");
+    WriteBytes(folder / "A/sub/b.VCF", "");
+    WriteBytes(folder / "A/c.txt", "");
+    WriteBytes(folder / "note.txt", "");
+    Rows rows;
+    AddNamedPaths({folder / "note.txt", "-", folder / "A/", "gone.vcf"}, "*.vcf",
+                  ScanHooks{.reporter = testing::FailingReporter()},
+                  [&rows](std::string path) { rows.push_back(std::move(path)); });
+    EXPECT_EQ(rows, (Rows{folder / "note.txt", kStandardInputPath, folder / "A/a.vcf",
+                          folder / "A/sub/b.VCF",
+                          (std::filesystem::current_path() / "gone.vcf").string()}));
 }
 
 }  // namespace
