@@ -114,11 +114,12 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // A name of fixed length beside the target, whatever the target's own name: a target name
 // near the file system's limit must not make the temporary name too long. It starts with
-// "." so that a folder scan passes it over.
+// "." so that a folder scan passes it over. Its digits are drawn from the system's source of
+// randomness for every name, so that no other program can foresee them.
 std::string TemporaryName(const std::string& target) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::uint64_t value = generator();
+    std::random_device random;
+    std::uint64_t value = std::uint64_t{random()} << 32 | random();
     std::string name = GetFolderPath(target) + ".tolvanex-";
     for (int digit = 0; digit < 16; ++digit, value >>= 4) {
         name.push_back(kDigits[value & 15]);
