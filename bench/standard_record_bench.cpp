@@ -114,14 +114,19 @@ void BM_StandardCombined(benchmark::State& state) {
     }
     std::size_t documentBytes = 0;
     std::size_t cards = 0;
+    // Kept from file to file, as a conversion keeps it.
+    tolvanex::CardReadingRoom room;
     for (auto _ : state) {
         std::string document(tolvanex::kStandardDocumentStart);
         cards = 0;
         for (const std::string& bytes : files) {
-            tolvanex::ReadCards(bytes, tolvanex::Base64Values::Drop, [&](tolvanex::Card&& card) {
-                tolvanex::AppendStandardRecord(document, card);
-                ++cards;
-            });
+            tolvanex::ReadCards(
+                bytes, tolvanex::Base64Values::Drop,
+                [&](tolvanex::Card&& card) {
+                    tolvanex::AppendStandardRecord(document, card);
+                    ++cards;
+                },
+                {}, &room);
         }
         document.append(tolvanex::kStandardDocumentEnd);
         documentBytes = document.size();

@@ -41,22 +41,31 @@ std::string GroupsCard(std::int64_t n) {
     return card + "END:VCARD\r\n";
 }
 
+// The rooms of the reading and the writing are kept from one iteration to the next, as a
+// conversion keeps them from one file to the next.
 void Standard(benchmark::State& state, const std::string& file) {
+    tolvanex::CardReadingRoom readingRoom;
     for (auto _ : state) {
         std::string document(tolvanex::kStandardDocumentStart);
-        tolvanex::ReadCards(file, tolvanex::Base64Values::Drop, [&](tolvanex::Card&& card) {
-            tolvanex::AppendStandardRecord(document, card);
-        });
+        tolvanex::ReadCards(
+            file, tolvanex::Base64Values::Drop,
+            [&](tolvanex::Card&& card) { tolvanex::AppendStandardRecord(document, card); }, {},
+            &readingRoom);
         benchmark::DoNotOptimize(document.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 void XCard(benchmark::State& state, const std::string& file) {
+    tolvanex::CardReadingRoom readingRoom;
+    tolvanex::XmlRoom xmlRoom;
+    tolvanex::XCardRoom room;
     for (auto _ : state) {
-        tolvanex::XmlOut xml;
-        tolvanex::ReadCards(file, tolvanex::Base64Values::Keep,
-                            [&](tolvanex::Card&& card) { tolvanex::AppendXCard(xml, card); });
+        tolvanex::XmlOut xml(xmlRoom);
+        tolvanex::ReadCards(
+            file, tolvanex::Base64Values::Keep,
+            [&](tolvanex::Card&& card) { tolvanex::AppendXCard(xml, card, room); }, {},
+            &readingRoom);
         std::string document;
         xml.MoveTo(document);
         benchmark::DoNotOptimize(document.data());

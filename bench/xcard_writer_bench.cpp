@@ -52,13 +52,16 @@ void BM_XCardWriter(benchmark::State& state) {
     }
     // The document keeps its memory from one iteration to the next, so that the figure is
     // the writer's and not the first touch of fresh pages.
+    // So do the writer's rooms.
     std::string document;
+    tolvanex::XmlRoom xmlRoom;
+    tolvanex::XCardRoom room;
     std::size_t documentBytes = 0;
     for (auto _ : state) {
         document.assign(tolvanex::kXCardDocumentStart);
-        tolvanex::XmlOut xml;
+        tolvanex::XmlOut xml(xmlRoom);
         for (const tolvanex::Card& card : cards) {
-            tolvanex::AppendXCard(xml, card);
+            tolvanex::AppendXCard(xml, card, room);
         }
         xml.MoveTo(document);
         document.append(tolvanex::kXCardDocumentEnd);

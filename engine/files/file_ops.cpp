@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include "failure.h"
@@ -114,11 +114,18 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // A name of fixed length beside the target, whatever the target's own name: a target name
 // near the file system's limit must not make the temporary name too long. It starts with
-// "." so that a folder scan passes it over.
+// "." so that a folder scan passes it over. Its digits are drawn from the kernel's source of
+// randomness for every name, so that no other program can foresee them.
 std::string TemporaryName(const std::string& target) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::uint64_t value = generator();
+    std::uint64_t value = 0;
+    ssize_t got = 0;
+    do {
+        got = ::getrandom(&value, sizeof value, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof value)) {
+        ThrowErrno(got < 0 ? errno : EAGAIN, target);
+    }
     std::string name = GetFolderPath(target) + ".tolvanex-";
     for (int digit = 0; digit < 16; ++digit, value >>= 4) {
         name.push_back(kDigits[value & 15]);

@@ -135,28 +135,29 @@ std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace pla
     return i - from;
 }
 
-// The buffer an XmlOut leaves to the next one on its thread, unless it grew past this.
-constexpr std::size_t kKeptXmlOutCapacity = std::size_t{2} << 20;
-
-struct KeptXmlOutBuffer {
-    std::unique_ptr<char, XmlOut::FreeBytes> buffer;
-    std::size_t capacity = 0;
-};
-
-thread_local KeptXmlOutBuffer keptXmlOutBuffer;
-
 }  // namespace
 
-XmlOut::XmlOut()
-    : buffer_(std::move(keptXmlOutBuffer.buffer)),
-      capacity_(std::exchange(keptXmlOutBuffer.capacity, 0)),
+XmlOut::XmlOut() = default;
+
+XmlOut::XmlOut(XmlRoom& room)
+    : room_(&room),
+      buffer_(std::move(room.buffer_)),
+      capacity_(std::exchange(room.capacity_, 0)),
       at_(buffer_.get()),
       end_(buffer_.get() + capacity_) {}
 
 XmlOut::~XmlOut() {
-    if (capacity_ <= kKeptXmlOutCapacity && capacity_ > keptXmlOutBuffer.capacity) {
-        keptXmlOutBuffer.buffer = std::move(buffer_);
-        keptXmlOutBuffer.capacity = capacity_;
+    if (room_ != nullptr && capacity_ > room_->capacity_) {
+        room_->buffer_ = std::move(buffer_);
+        room_->capacity_ = capacity_;
+    }
+}
+
+void XmlRoom::Reset() {
+    constexpr std::size_t kKeptCapacity = std::size_t{2} << 20;
+    if (capacity_ > kKeptCapacity) {
+        buffer_.reset();
+        capacity_ = 0;
     }
 }
 

@@ -23,9 +23,11 @@ struct XmlTag {
     std::string_view attributeValue = {};
 };
 
+class XmlRoom;
+
 // Where XML is put together in many small pieces before it goes to its document: a buffer
-// kept on this thread from one use to the next, which takes a piece with a copy into room it
-// has, without a string's bookkeeping for each piece. MoveTo hands the bytes on.
+// that takes a piece with a copy into room it has, without a string's bookkeeping for each
+// piece. MoveTo hands the bytes on.
 class XmlOut {
   public:
     // Bytes from this many on are handed on to a sink rather than held.
@@ -33,7 +35,10 @@ class XmlOut {
 
     using Sink = std::function<void(std::string_view bytes)>;
 
+    // A buffer of its own.
     XmlOut();
+    // The buffer that the room keeps, given back to it after.
+    explicit XmlOut(XmlRoom& room);
     ~XmlOut();
     XmlOut(const XmlOut&) = delete;
     XmlOut& operator=(const XmlOut&) = delete;
@@ -84,6 +89,7 @@ class XmlOut {
     // Makes room for more bytes after those written.
     void Grow(std::size_t more);
 
+    XmlRoom* room_ = nullptr;
     std::unique_ptr<char, FreeBytes> buffer_;
     std::size_t capacity_ = 0;
     char* at_ = nullptr;
@@ -91,6 +97,21 @@ class XmlOut {
     Sink sink_;
     // The bytes given to the sink since the start or the last MoveTo.
     std::size_t handedOn_ = 0;
+};
+
+// The buffer that one XmlOut leaves to the next, so that the XML of file after file is put
+// together in memory already touched. An XmlOut made while another one has the buffer gets
+// one of its own.
+class XmlRoom {
+  public:
+    // Gives back a buffer that a large document made grow.
+    void Reset();
+
+  private:
+    friend class XmlOut;
+
+    std::unique_ptr<char, XmlOut::FreeBytes> buffer_;
+    std::size_t capacity_ = 0;
 };
 
 // Whether the eight bytes from bytes on are all copied as they are into XML text: printable

@@ -682,18 +682,19 @@ void AppendQuotedPrintableBytes(std::string& bytes, std::string_view text) {
     bytes.append(text);
 }
 
-// Replaces out with the decoded value; scratch is storage for the quoted-printable bytes.
-// A value beyond ASCII that no CHARSET declares, in a file whose text is not known to be
-// UTF-8, is left as its bytes and true returned: the character set its card declares on
-// another line decides it (see SettleUndeclaredValues).
+// Replaces out with the decoded value; scratch is storage for the quoted-printable bytes, and
+// converters open the national character sets. A value beyond ASCII that no CHARSET
+// declares, in a file whose text is not known to be UTF-8, is left as its bytes and true
+// returned: the character set its card declares on another line decides it (see
+// SettleUndeclaredValues).
 bool DecodeValue(std::string& out, std::string_view raw, const Header& header,
-                 FileEncoding encoding, std::string& scratch) {
+                 FileEncoding encoding, std::string& scratch, CharsetConverters& converters) {
     out.clear();
     if (header.quotedPrintable) {
         scratch.clear();
         AppendQuotedPrintableBytes(scratch, raw);
         if (header.charset) {
-            AppendAsUtf8(out, scratch, *header.charset);
+            AppendAsUtf8(out, scratch, *header.charset, converters);
         } else if (!header.charsetNamed && !IsAscii(scratch)) {
             out.append(scratch);
             return true;
@@ -703,7 +704,7 @@ bool DecodeValue(std::string& out, std::string_view raw, const Header& header,
             AppendValidUtf8(out, scratch);
         }
     } else if (header.charset && encoding == FileEncoding::CodePage) {
-        AppendAsUtf8(out, raw, *header.charset);
+        AppendAsUtf8(out, raw, *header.charset, converters);
     } else if ((encoding == FileEncoding::CodePage || encoding == FileEncoding::IllFormedUtf8) &&
                !header.charsetNamed && !IsAscii(raw)) {
         out.append(raw);
@@ -811,7 +812,8 @@ void TakeProperty(std::string_view& in, Property& property) {
 // set often declare it on one line of a card only: the card's other values beyond ASCII are
 // in it too, unless they are UTF-8. A card that declares no such set has its values read as
 // the file's text.
-void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::string& scratch) {
+void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::string& scratch,
+                            CharsetConverters& converters) {
     for (const std::size_t index : pending.undeclared) {
         std::string& value = pending.card.properties[index].value;
         if (pending.charset && IsValidUtf8(value)) {
@@ -820,7 +822,7 @@ void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::st
         scratch.swap(value);
         value.clear();
         if (pending.charset) {
-            AppendAsUtf8(value, scratch, *pending.charset);
+            AppendAsUtf8(value, scratch, *pending.charset, converters);
         } else if (encoding == FileEncoding::CodePage) {
             AppendCodePageAsUtf8(value, scratch);
         } else {
@@ -830,8 +832,10 @@ void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::st
     pending.undeclared.clear();
 }
 
-// Storage that one reading leaves to the next on the same thread, so that the lines, cards
-// and properties of a folder of small files do not each allocate their own.
+}  // namespace
+
+// Storage that one reading leaves to the next, so that the lines, cards and properties of a
+// folder of small files do not each allocate their own.
 struct ReadingStorage {
     Header header;
     std::string joined;   // a logical line joined from several physical ones
@@ -839,11 +843,11 @@ struct ReadingStorage {
     std::vector<Property> spareProperties;
     std::vector<std::vector<Property>> spareLists;
     std::deque<PendingCard> pending;  // empty between readings
+    CharsetConverters converters;
 
     // Gives back what an unusual file made grow, so that the storage kept between files
     // stays small.
     void Trim() {
-        pending.clear();  // cards that a reading that failed left
         constexpr std::size_t kKeptText = 64 * 1024;
         constexpr std::size_t kKeptHeaderText = 1024;
         constexpr std::size_t kKeptProperties = 256;
@@ -854,9 +858,8 @@ struct ReadingStorage {
                 *text = std::string();
             }
         }
-        // Nothing here allocates: the storage is trimmed on the way out of a reading, an
-        // exception's way too. Names and parameters of any length may sit in the spare
-        // properties and parameters after a file with long ones, so these go then.
+        // Names and parameters of any length may sit in the spare properties and parameters
+        // after a file with long ones, so these go then.
         if (header.longestText > kKeptHeaderText) {
             header = Header();
             std::vector<Property>().swap(spareProperties);
@@ -879,28 +882,42 @@ struct ReadingStorage {
     }
 };
 
-// The storage of this thread for one reading, or storage of its own for a reading that
-// starts while another one on the same thread is still going.
-class StorageLease {
+CardReadingRoom::CardReadingRoom() = default;
+
+CardReadingRoom::~CardReadingRoom() = default;
+
+void CardReadingRoom::Reset() {
+    if (idle_) {
+        idle_->Trim();
+    }
+}
+
+// The room's storage for one reading, or storage of its own for a reading without a room or
+// one that starts while another one with the same room is still going.
+class CardReadingRoom::Lease {
   public:
-    StorageLease() : storage_(Idle() ? std::move(Idle()) : std::make_unique<ReadingStorage>()) {}
-    StorageLease(const StorageLease&) = delete;
-    StorageLease& operator=(const StorageLease&) = delete;
-    ~StorageLease() {
-        storage_->Trim();
-        Idle() = std::move(storage_);
+    explicit Lease(CardReadingRoom* room)
+        : room_(room),
+          storage_(room != nullptr && room->idle_ ? std::move(room->idle_)
+                                                  : std::make_unique<ReadingStorage>()) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+        // Cards that a reading that failed left.
+        storage_->pending.clear();
+        if (room_ != nullptr) {
+            room_->idle_ = std::move(storage_);
+        }
     }
 
     ReadingStorage& operator*() const { return *storage_; }
 
   private:
-    static std::unique_ptr<ReadingStorage>& Idle() {
-        thread_local std::unique_ptr<ReadingStorage> idle;
-        return idle;
-    }
-
+    CardReadingRoom* room_;
     std::unique_ptr<ReadingStorage> storage_;
 };
+
+namespace {
 
 class Unfolder {
   public:
@@ -1101,7 +1118,8 @@ class CardAssembler {
           pending_(storage.pending),
           spareProperties_(storage.spareProperties),
           spareLists_(storage.spareLists),
-          scratch_(storage.scratch) {}
+          scratch_(storage.scratch),
+          converters_(storage.converters) {}
 
     bool InsideCard() const { return !open_.empty(); }
 
@@ -1139,7 +1157,7 @@ class CardAssembler {
         }
         while (!pending_.empty() && pending_.front().closed) {
             Unpark(pending_.front());
-            SettleUndeclaredValues(pending_.front(), encoding_, scratch_);
+            SettleUndeclaredValues(pending_.front(), encoding_, scratch_, converters_);
             Card& card = pending_.front().card;
             onCard_(std::move(card));
             Keep(card.properties);
@@ -1265,6 +1283,7 @@ class CardAssembler {
     std::vector<Property>& spareProperties_;
     std::vector<std::vector<Property>>& spareLists_;
     std::string& scratch_;
+    CharsetConverters& converters_;
     ScratchFile parkedFile_;
     std::string parkedBytes_;
 };
@@ -1300,12 +1319,12 @@ std::optional<std::string> Utf32AsUtf8(std::string_view bytes) {
 
 void ReadCards(std::string_view fileBytes, Base64Values base64,
                const std::function<void(Card&& card)>& onCard,
-               const std::function<void(const char* done)>& walked) {
+               const std::function<void(const char* done)>& walked, CardReadingRoom* room) {
     if (const std::optional<std::string> utf8 = Utf32AsUtf8(fileBytes)) {
-        ReadCards(*utf8, base64, onCard);
+        ReadCards(*utf8, base64, onCard, {}, room);
         return;
     }
-    const StorageLease storage;
+    const CardReadingRoom::Lease storage(room);
     const FileEncoding encoding = DetectEncoding(fileBytes, walked, *storage);
     Unfolder unfolder(fileBytes, encoding, base64, *storage, walked);
     CardAssembler cards(onCard, encoding, *storage);
@@ -1357,7 +1376,8 @@ void ReadCards(std::string_view fileBytes, Base64Values base64,
                                raw.substr(std::min(raw.size(), at + kLongLine) - 1));
                 }
             }
-        } else if (DecodeValue(property.value, raw, *line.header, encoding, (*storage).scratch)) {
+        } else if (DecodeValue(property.value, raw, *line.header, encoding, (*storage).scratch,
+                               (*storage).converters)) {
             cards.Undeclared();
         }
         // A long line read where it stands in the file is not looked at again.

@@ -77,31 +77,6 @@ const std::map<std::string, Charset, std::less<>>& KnownCharsets() {
     return known;
 }
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-// One open converter per character set and thread, reset before each use.
-UConverter* OpenConverter(const char* name) {
-    thread_local std::map<const char*, ConverterPtr> open;
-    ConverterPtr& converter = open[name];
-    if (!converter) {
-        UErrorCode error = U_ZERO_ERROR;
-        converter.reset(ucnv_open(name, &error));
-        if (U_FAILURE(error)) {
-            converter.reset();
-            return nullptr;
-        }
-        // Stop at every byte that fails, so that the caller can resume at the next byte.
-        error = U_ZERO_ERROR;
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                            &error);
-    }
-    ucnv_resetToUnicode(converter.get());
-    return converter.get();
-}
-
 void AppendCodePoint(std::string& out, UChar32 codePoint) {
     char buffer[U8_MAX_LENGTH];
     std::int32_t length = 0;
@@ -128,8 +103,9 @@ void AppendConverted(std::string& out, const UChar* units, const std::int32_t* o
     }
 }
 
-void AppendWithConverter(std::string& out, std::string_view bytes, const char* name) {
-    UConverter* converter = OpenConverter(name);
+void AppendWithConverter(std::string& out, std::string_view bytes, const char* name,
+                         CharsetConverters& converters) {
+    UConverter* converter = converters.Open(name);
     if (converter == nullptr) {
         AppendValidUtf8(out, bytes);
         return;
@@ -173,6 +149,28 @@ void AppendWithConverter(std::string& out, std::string_view bytes, const char* n
 
 }  // namespace
 
+void CharsetConverters::Closer::operator()(UConverter* converter) const {
+    ucnv_close(converter);
+}
+
+UConverter* CharsetConverters::Open(const char* converterName) {
+    std::unique_ptr<UConverter, Closer>& converter = open_[converterName];
+    if (!converter) {
+        UErrorCode error = U_ZERO_ERROR;
+        converter.reset(ucnv_open(converterName, &error));
+        if (U_FAILURE(error)) {
+            converter.reset();
+            return nullptr;
+        }
+        // Stop at every byte that fails, so that the caller can resume at the next byte.
+        error = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &error);
+    }
+    ucnv_resetToUnicode(converter.get());
+    return converter.get();
+}
+
 std::optional<Charset> FindCharset(std::string_view name) {
     const auto& known = KnownCharsets();
     const auto found = known.find(NormalisedName(name));
@@ -182,7 +180,8 @@ std::optional<Charset> FindCharset(std::string_view name) {
     return found->second;
 }
 
-void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset) {
+void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset,
+                  CharsetConverters& converters) {
     switch (charset.kind) {
         case Charset::Kind::Utf8:
             AppendValidUtf8(out, bytes);
@@ -191,7 +190,7 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& chars
             AppendCodePageAsUtf8(out, bytes);
             return;
         case Charset::Kind::Converter:
-            AppendWithConverter(out, bytes, charset.converterName);
+            AppendWithConverter(out, bytes, charset.converterName, converters);
             return;
     }
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// ICU's converter, opened and closed by the character sets alone.
+struct UConverter;
 
 namespace tolvanex {
 
@@ -17,10 +22,29 @@ struct Charset {
 // name outside the known list. "WINDOWS-1252" is the program's code page.
 std::optional<Charset> FindCharset(std::string_view name);
 
-// Appends bytes in the character set as UTF-8. Bytes that do not convert give one U+FFFD
-// each (in UTF-8: one per maximal subpart of an ill-formed sequence), and conversion goes
-// on with the next byte.
-void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset);
+// The converters that AppendAsUtf8 opened, one per character set, kept open for the values
+// that follow: a file of many values in a national set does not open one for each.
+class CharsetConverters {
+  public:
+    CharsetConverters() = default;
+    CharsetConverters(const CharsetConverters&) = delete;
+    CharsetConverters& operator=(const CharsetConverters&) = delete;
+
+    // The open converter of the name, reset; null when it cannot be opened.
+    UConverter* Open(const char* converterName);
+
+  private:
+    struct Closer {
+        void operator()(UConverter* converter) const;
+    };
+    std::map<const char*, std::unique_ptr<UConverter, Closer>> open_;
+};
+
+// Appends bytes in the character set as UTF-8, with a converter of converters for a national
+// set. Bytes that do not convert give one U+FFFD each (in UTF-8: one per maximal subpart of
+// an ill-formed sequence), and conversion goes on with the next byte.
+void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& charset,
+                  CharsetConverters& converters);
 
 // Appends UTF-8 text, each ill-formed sequence's maximal subpart replaced by U+FFFD.
 void AppendValidUtf8(std::string& out, std::string_view bytes);

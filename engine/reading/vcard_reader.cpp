@@ -42,24 +42,6 @@ class Descriptor {
     int fd_;
 };
 
-// The storage of the last file read on this thread, kept for the next one: a fresh buffer
-// for every file would have its memory given back and touched anew, page by page.
-constexpr std::size_t kKeptBufferCapacity = std::size_t{2} << 20;
-thread_local std::string keptBuffer;
-
-// The buffer comes with the bytes of the last file still in it.
-std::string TakeKeptBuffer() {
-    std::string buffer;
-    buffer.swap(keptBuffer);
-    return buffer;
-}
-
-void KeepBuffer(std::string& buffer) {
-    if (buffer.capacity() <= kKeptBufferCapacity && buffer.capacity() > keptBuffer.capacity()) {
-        buffer.swap(keptBuffer);
-    }
-}
-
 // How much more room a read that filled its buffer gets.
 constexpr std::size_t kStreamStep = 65536;
 
@@ -254,6 +236,27 @@ bool HandOver(std::basic_string<Char>& buffer, std::size_t& handed, std::size_t&
 
 }  // namespace
 
+void ByteRoom::Reset() {
+    constexpr std::size_t kKeptCapacity = std::size_t{2} << 20;
+    if (kept_.capacity() > kKeptCapacity) {
+        kept_ = std::string();
+    }
+}
+
+std::string ByteRoom::Take(ByteRoom* room) {
+    std::string buffer;
+    if (room != nullptr) {
+        buffer.swap(room->kept_);
+    }
+    return buffer;
+}
+
+void ByteRoom::Keep(ByteRoom* room, std::string& buffer) {
+    if (room != nullptr && buffer.capacity() > room->kept_.capacity()) {
+        buffer.swap(room->kept_);
+    }
+}
+
 std::string ReadFileBytes(const std::string& path, HeldFolder* folder, SourceKinds kinds) {
     std::size_t size = 0;
     bool stream = false;
@@ -275,12 +278,13 @@ SourceText ReadFileText(const std::string& path, HeldFolder* folder, SourceKinds
     return bytes;
 }
 
-FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds kinds) {
+FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds kinds, ByteRoom* room)
+    : room_(room) {
     std::size_t size = 0;
     bool stream = false;
     const Descriptor file(OpenSource(path, size, stream, folder, kinds));
     if (size < kMapFrom) {
-        read_ = TakeKeptBuffer();
+        read_ = ByteRoom::Take(room_);
         const std::size_t filled = ReadAll(file.get(), size, stream, path, read_);
         bytes_ = std::string_view(read_.data(), filled);
         return;
@@ -293,7 +297,7 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
     if (slot_ < 0) {
         // Every slot is taken by a mapping of another thread: read whole instead.
         sys::Current().munmap(mapping, size);
-        read_ = TakeKeptBuffer();
+        read_ = ByteRoom::Take(room_);
         bytes_ = std::string_view(read_.data(), ReadAll(file.get(), size, stream, path, read_));
         return;
     }
@@ -309,7 +313,7 @@ FileBytes::~FileBytes() {
         mappedSlots[slot_].state.store(kFree);
         sys::Current().munmap(mapping_, mappedSize_);
     }
-    KeepBuffer(read_);
+    ByteRoom::Keep(room_, read_);
 }
 
 bool FileBytes::Shrank() const {
@@ -343,17 +347,17 @@ void FileBytes::Walked(const char* done) {
 }
 
 PieceReader::PieceReader(const std::string& path, HeldFolder* folder, SourceKinds kinds,
-                         Progress progress)
-    : path_(path), progress_(std::move(progress)) {
+                         Progress progress, ByteRoom* room)
+    : path_(path), progress_(std::move(progress)), room_(room) {
     fd_ = OpenSource(path, unread_, stream_, folder, kinds);
     size_ = unread_;
-    bytes_ = TakeKeptBuffer();
+    bytes_ = ByteRoom::Take(room_);
     bytes_.clear();
 }
 
 PieceReader::~PieceReader() {
     sys::Current().close(fd_);
-    KeepBuffer(bytes_);
+    ByteRoom::Keep(room_, bytes_);
 }
 
 bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piece) {

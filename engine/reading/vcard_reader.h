@@ -37,6 +37,26 @@ std::string ReadFileBytes(const std::string& path, HeldFolder* folder = nullptr,
 SourceText ReadFileText(const std::string& path, HeldFolder* folder = nullptr,
                         SourceKinds kinds = SourceKinds::Files);
 
+// The buffer that a file's bytes are read into, left to the next file: a fresh buffer for
+// every file would have its memory given back and touched anew, page by page. A reader takes
+// it while it reads and gives it back after, with the bytes of its file still in it.
+class ByteRoom {
+  public:
+    // Gives back a buffer that a large file made grow.
+    void Reset();
+
+  private:
+    friend class FileBytes;
+    friend class PieceReader;
+
+    // The room's buffer, or a new one without a room.
+    static std::string Take(ByteRoom* room);
+    // The room keeps the larger of the buffer and the one it has.
+    static void Keep(ByteRoom* room, std::string& buffer);
+
+    std::string kept_;
+};
+
 // What a mapped file that shrank while it was read is reported as.
 inline constexpr char kShrankDescription[] = "The file shrank while it was read";
 
@@ -46,9 +66,10 @@ inline constexpr char kShrankDescription[] = "The file shrank while it was read"
 // reads as zeros past its new end instead of ending the program; Shrank tells of it.
 class FileBytes {
   public:
-    // With a held folder, the file is reached through it.
+    // With a held folder, the file is reached through it; with a room, a file that is read
+    // goes into the room's buffer.
     explicit FileBytes(const std::string& path, HeldFolder* folder = nullptr,
-                       SourceKinds kinds = SourceKinds::Files);
+                       SourceKinds kinds = SourceKinds::Files, ByteRoom* room = nullptr);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -65,6 +86,7 @@ class FileBytes {
     void Walked(const char* done);
 
   private:
+    ByteRoom* room_;
     std::string read_;
     void* mapping_ = nullptr;
     int slot_ = -1;
@@ -81,9 +103,11 @@ class PieceReader {
     // Told after every read: the bytes read so far of the file's measured size.
     using Progress = std::function<void(std::size_t done, std::size_t size)>;
 
-    // Opens the file, with ReadFileBytes's failures; with a held folder, through it.
+    // Opens the file, with ReadFileBytes's failures; with a held folder, through it. With a
+    // room, the pieces are read into the room's buffer.
     explicit PieceReader(const std::string& path, HeldFolder* folder = nullptr,
-                         SourceKinds kinds = SourceKinds::Files, Progress progress = {});
+                         SourceKinds kinds = SourceKinds::Files, Progress progress = {},
+                         ByteRoom* room = nullptr);
     ~PieceReader();
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
@@ -102,6 +126,7 @@ class PieceReader {
     std::string path_;
     int fd_ = -1;
     Progress progress_;
+    ByteRoom* room_;
     std::size_t size_ = 0;
     // What is left to read of the file's measured size; a stream has none measured.
     std::size_t unread_ = 0;

@@ -87,7 +87,7 @@ using Spill = std::function<void(std::string& records)>;
 std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFormat format,
                               const std::string& path,
                               const std::function<void(const char* done)>& walked,
-                              const Spill& spill) {
+                              const Spill& spill, BuildingRoom& room) {
     std::size_t records = 0;
     if (format == OutputFormat::Standard) {
         ReadCards(
@@ -99,7 +99,7 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
                     spill(out);
                 }
             },
-            walked);
+            walked, &room.cards);
         if (records == 0) {
             throw Failure(kNoVCardDescription, path);
         }
@@ -108,7 +108,7 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
     // The cards of a file go to out together, so that out takes them with one copy and one
     // allocation; a file of many large cards goes on in steps, so that they are never all
     // held twice.
-    XmlOut xml;
+    XmlOut xml(room.xml);
     if (spill) {
         // A large value (a picture) goes on in pieces as it is written, so that the document
         // gets it without a whole second copy of it being held.
@@ -122,7 +122,7 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
     ReadCards(
         bytes, Base64Values::Keep,
         [&](Card&& card) {
-            records += AppendXCard(xml, card) ? 1 : 0;
+            records += AppendXCard(xml, card, room.xcard) ? 1 : 0;
             if (xml.Size() >= XmlOut::kHandedOnFrom) {
                 xml.MoveTo(out);
                 if (spill) {
@@ -130,7 +130,7 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
                 }
             }
         },
-        walked);
+        walked, &room.cards);
     if (records == 0) {
         throw Failure(kNoVCardDescription, path);
     }
@@ -138,22 +138,32 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
     return records;
 }
 
-// A source opened for building its records. The classic record needs no more than a line at
-// a time, so the source is read in pieces; the other readings have its bytes at hand (a
-// large file mapped, the pages of the cards already read given back). Either way memory does
-// not grow with the file.
+// A source opened for building its records in a room. The classic record needs no more than
+// a line at a time, so the source is read in pieces; the other readings have its bytes at hand
+// (a large file mapped, the pages of the cards already read given back). Either way memory
+// does not grow with the file.
 class OpenSource {
   public:
     // Fails as the source's read does; with a held folder, the source is reached through it.
     // Reading is told how far the walk has come.
     OpenSource(const std::string& path, OutputFormat format, HeldFolder* folder, SourceKinds kinds,
-               PieceReader::Progress reading = {})
-        : reading_(std::move(reading)) {
+               BuildingRoom& room, PieceReader::Progress reading = {})
+        : room_(room), reading_(std::move(reading)) {
         if (format == OutputFormat::Classic) {
-            pieces_.emplace(path, folder, kinds, reading_);
+            pieces_.emplace(path, folder, kinds, reading_, &room_.bytes);
         } else {
-            bytes_.emplace(path, folder, kinds);
+            bytes_.emplace(path, folder, kinds, &room_.bytes);
         }
+    }
+    OpenSource(const OpenSource&) = delete;
+    OpenSource& operator=(const OpenSource&) = delete;
+
+    // The one place where the room is made ready for the next source: once the readers have
+    // given their buffers back.
+    ~OpenSource() {
+        pieces_.reset();
+        bytes_.reset();
+        room_.Reset();
     }
 
     // The records of the source: one for the whole file in the classic record, one per card
@@ -182,7 +192,7 @@ class OpenSource {
                     reading_((cards ? bytes.size() : 0) / 2 + at / 2, bytes.size());
                 }
             },
-            spill);
+            spill, room_);
     }
 
     // Whether a read failed while the records were built: they are not the source's then.
@@ -200,6 +210,7 @@ class OpenSource {
     }
 
   private:
+    BuildingRoom& room_;
     PieceReader::Progress reading_;
     std::optional<PieceReader> pieces_;
     std::optional<FileBytes> bytes_;
@@ -224,7 +235,7 @@ void TellWritten(const ConversionHooks& hooks, std::size_t sources, std::size_t 
 // source is reached through it; with a spill, the records are handed on as they grow;
 // reading is told how far the walk has come.
 BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kinds,
-                  std::string_view location, int readLine, int buildLine,
+                  std::string_view location, int readLine, int buildLine, BuildingRoom& room,
                   HeldFolder* folder = nullptr, const Spill& spill = {},
                   const PieceReader::Progress& reading = {}) {
     BuiltRow row;
@@ -233,7 +244,8 @@ BuiltRow BuildRow(const std::string& path, OutputFormat format, SourceKinds kind
     ErrorTrap trap(location, ReportForm::Full, held);
     trap.Concerning(path);
     std::optional<OpenSource> source;
-    row.read = trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds, reading); });
+    row.read =
+        trap.Step(readLine, [&] { source.emplace(path, format, folder, kinds, room, reading); });
     row.built = row.read && trap.Step(buildLine, [&] {
         row.contacts = source->AppendRecords(row.records, format, path, spill);
     });
@@ -401,9 +413,10 @@ std::vector<std::string> PathsOf(const FileRows& rows, std::size_t lastRow) {
     return paths;
 }
 
-// One held folder for each builder of a pipeline.
-std::shared_ptr<HeldFolder[]> HeldFolders(unsigned builders) {
-    return std::shared_ptr<HeldFolder[]>(new HeldFolder[builders]);
+// One held folder or room for each builder of a pipeline.
+template <typename Each>
+std::shared_ptr<Each[]> OnePerBuilder(unsigned builders) {
+    return std::shared_ptr<Each[]>(new Each[builders]);
 }
 
 std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
@@ -413,12 +426,13 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
     return std::make_unique<RowPipeline>(
         count, jobs,
         [paths = std::move(paths), format, kinds, location, readLine, buildLine,
-         folders = HeldFolders(jobs)](std::size_t row, std::size_t builder) {
+         folders = OnePerBuilder<HeldFolder>(jobs),
+         rooms = OnePerBuilder<BuildingRoom>(jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folder of its last source open; rows come folder by
             // folder.
             ScratchFile spilled;
             BuiltRow built = BuildRow(paths[row], format, kinds, location, readLine, buildLine,
-                                      &folders[builder], SpillToScratch(spilled));
+                                      rooms[builder], &folders[builder], SpillToScratch(spilled));
             built.spilled = std::move(spilled);
             return built;
         });
@@ -515,14 +529,16 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
         [paths = std::move(paths), format, kinds, place, transform = hooks.transform,
-         sourceFolders = HeldFolders(hooks.jobs),
-         targetFolders = HeldFolders(hooks.jobs)](std::size_t row, std::size_t builder) {
+         sourceFolders = OnePerBuilder<HeldFolder>(hooks.jobs),
+         targetFolders = OnePerBuilder<HeldFolder>(hooks.jobs),
+         rooms = OnePerBuilder<BuildingRoom>(hooks.jobs)](std::size_t row, std::size_t builder) {
             // Each builder holds the folders of its last source and target open; rows come
             // folder by folder.
             ScratchFile spilled;
-            BuiltRow built = BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
-                                      file_step::kOpenSource, file_step::kBuildRecords,
-                                      &sourceFolders[builder], SpillToScratch(spilled));
+            BuiltRow built =
+                BuildRow(paths[row], format, kinds, location::kConvertVCFFileToXML,
+                         file_step::kOpenSource, file_step::kBuildRecords, rooms[builder],
+                         &sourceFolders[builder], SpillToScratch(spilled));
             built.spilled = std::move(spilled);
             // A large row is transformed and written in its turn, from the scratch file.
             const bool whole = built.built && built.spilled.Size() == 0;
@@ -618,9 +634,12 @@ void ConvertVCFFileToXML(const std::string& sourcePath, const ConversionHooks& h
     // The document stays a temporary file until it is whole, so a source that is its own
     // target (a.xml converted into its own folder) is read whole before it is replaced.
     const OutputFormat format = RecordFormat(hooks);
+    std::optional<BuildingRoom> ownRoom;
+    BuildingRoom& room = hooks.room != nullptr ? *hooks.room : ownRoom.emplace();
     std::optional<OpenSource> source;
     if (!trap.Step(file_step::kOpenSource, [&] {
-            source.emplace(sourcePath, format, hooks.sourceFolder, hooks.sources, hooks.reading);
+            source.emplace(sourcePath, format, hooks.sourceFolder, hooks.sources, room,
+                           hooks.reading);
         })) {
         return;
     }
@@ -722,6 +741,9 @@ void WriteCombined(const std::string& name,
     }
     std::size_t rowCount = 0;
     std::unique_ptr<RowPipeline> pipeline;
+    // The room of the rows built here, without a pipeline.
+    std::optional<BuildingRoom> ownRoom;
+    BuildingRoom& room = hooks.room != nullptr ? *hooks.room : ownRoom.emplace();
     trap.Step(combined_step::kCountRows, [&] {
         rowCount = rows.Count();
         if (hooks.jobs > 1 && rowCount > 1) {
@@ -754,7 +776,7 @@ void WriteCombined(const std::string& name,
             pipeline
                 ? pipeline->Take()
                 : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
-                           combined_step::kOpenSource, combined_step::kBuildRecords,
+                           combined_step::kOpenSource, combined_step::kBuildRecords, room,
                            hooks.sourceFolder,
                            hooks.transform
                                ? KeepForTransform(*hooks.transform, gathered, name, appendFailure)

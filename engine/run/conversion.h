@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "building_room.h"
 #include "document_transform.h"
 #include "error_trap.h"
 #include "file_ops.h"
@@ -80,6 +81,9 @@ struct ConversionHooks {
     // for this thread; none for a conversion on its own.
     HeldFolder* sourceFolder = nullptr;
     HeldFolder* targetFolder = nullptr;
+    // The room of this thread for the sources it builds itself, kept by a run for its length;
+    // none for a conversion on its own, which then builds in a room of its own.
+    BuildingRoom* room = nullptr;
     // The threads that read the sources and build their records while this thread writes
     // them in row order. With 1 (the window's), each source is read and built here, between
     // the yields.

@@ -90,8 +90,10 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     trap.Step(start_step::kMarkBusy, [&] { hooks.setBusy(BusyMark::Busy); });
     HeldFolder sourceFolder;
     HeldFolder targetFolder;
+    BuildingRoom room;
     conversion.sourceFolder = &sourceFolder;
     conversion.targetFolder = &targetFolder;
+    conversion.room = &room;
     // Stays empty when the mode or the format cannot be had (a stylesheet that does not
     // compile): the run then converts nothing.
     std::optional<ConversionMode> mode;

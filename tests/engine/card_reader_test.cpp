@@ -56,12 +56,15 @@ std::vector<std::string> Describe(const Card& card) {
 }
 
 // The reading keeps the storage of a card that its receiver leaves in place for the cards
-// that follow, in the same file and in the next one: none of their contents may carry over.
+// that follow, in the same file and in the next one read with the same room: none of their
+// contents may carry over, not even into a base64 value that is dropped.
 TEST(CardReader, CardsLeftInPlaceCarryNothingIntoLaterCards) {
     std::vector<std::vector<std::string>> cards;
-    const auto read = [&cards](std::string_view bytes) {
-        ReadCards(bytes, Base64Values::Drop,
-                  [&cards](Card&& card) { cards.push_back(Describe(card)); });
+    CardReadingRoom room;
+    const auto read = [&cards, &room](std::string_view bytes) {
+        ReadCards(
+            bytes, Base64Values::Drop, [&cards](Card&& card) { cards.push_back(Describe(card)); },
+            {}, &room);
     };
     read(
         "BEGIN:VCARD\r\n"
@@ -71,7 +74,8 @@ TEST(CardReader, CardsLeftInPlaceCarryNothingIntoLaterCards) {
         " BBBB\r\n"
         "END:VCARD\r\n"
         "BEGIN:VCARD\r\nN;CHARSET=UTF-8:Doe;Jane\r\nEND:VCARD\r\n");
-    read("BEGIN:VCARD\r\nFN:X\r\nNOTE:\r\nEND:VCARD\r\n");
+    room.Reset();
+    read("BEGIN:VCARD\r\nPHOTO;ENCODING=b:CCCC\r\nFN:X\r\nNOTE:\r\nEND:VCARD\r\n");
     ASSERT_EQ(cards.size(), 3U);
     EXPECT_EQ(cards[0], (std::vector<std::string>{
                             "item1|TEL|TYPE=WORK,VOICE,;X-LONGER-THAN-A-SHORT-TEXT=a value longer "
@@ -79,7 +83,8 @@ TEST(CardReader, CardsLeftInPlaceCarryNothingIntoLaterCards) {
                             "text|text",
                             "|PHOTO|ENCODING=b,;||base64"}));
     EXPECT_EQ(cards[1], (std::vector<std::string>{"|N|CHARSET=UTF-8,;|Doe;Jane|text"}));
-    EXPECT_EQ(cards[2], (std::vector<std::string>{"|FN||X|text", "|NOTE|||text"}));
+    EXPECT_EQ(cards[2], (std::vector<std::string>{"|PHOTO|ENCODING=b,;||base64", "|FN||X|text",
+                                                  "|NOTE|||text"}));
 }
 
 TEST(CardReader, NestedCardFollowsItsParentAndKnowsWhereItStood) {

@@ -119,23 +119,29 @@ std::string Utf16(std::u16string_view text) {
     return bytes;
 }
 
-// One thread reads file after file into the buffer it keeps: each reading gives its own file
-// and nothing of the one before, whichever was larger.
-TEST(FileBytes, GivesEachFileAloneOnAThreadThatReadALargerOne) {
+// File after file is read into the buffer that one room keeps: each reading gives its own
+// file and nothing of the one before, whichever was larger.
+TEST(FileBytes, GivesEachFileAloneWithARoomThatReadALargerOne) {
     TempFolder folder;
     const std::string large = "NOTE:" + std::string(100000, 'n') + "\n";
     WriteBytes(folder / "large.vcf", large);
     WriteBytes(folder / "small.vcf", "FN:A\n");
     WriteBytes(folder / "empty.vcf", "");
-    EXPECT_EQ(FileBytes(folder / "large.vcf").Bytes(), large);
-    EXPECT_EQ(FileBytes(folder / "small.vcf").Bytes(), "FN:A\n");
-    EXPECT_EQ(FileBytes(folder / "empty.vcf").Bytes(), "");
-    EXPECT_EQ(FileBytes(folder / "large.vcf").Bytes(), large);
+    ByteRoom room;
+    const auto bytes = [&](const std::string& path) {
+        return std::string(FileBytes(path, nullptr, SourceKinds::Files, &room).Bytes());
+    };
+    EXPECT_EQ(bytes(folder / "large.vcf"), large);
+    EXPECT_EQ(bytes(folder / "small.vcf"), "FN:A\n");
+    EXPECT_EQ(bytes(folder / "empty.vcf"), "");
+    EXPECT_EQ(bytes(folder / "large.vcf"), large);
     std::string out;
-    PieceReader reader(folder / "small.vcf");
-    AppendContactElements(out, reader);
+    {
+        PieceReader reader(folder / "small.vcf", nullptr, SourceKinds::Files, {}, &room);
+        AppendContactElements(out, reader);
+    }
     EXPECT_EQ(out, "\t<FN>A</FN>\r\n");
-    EXPECT_EQ(FileBytes(folder / "small.vcf").Bytes(), "FN:A\n");
+    EXPECT_EQ(bytes(folder / "small.vcf"), "FN:A\n");
 }
 
 // A large file is mapped; cut short while it is read, it reads as zeros past its new end

@@ -1,6 +1,5 @@
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -556,21 +555,21 @@ INSTANTIATE_TEST_SUITE_P(
 )"}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
-// The cards written one after the other on a thread of their own, so that no card was written
-// before them on that thread.
-std::string WrittenOnAFreshThread(const std::vector<std::vector<Property>>& cards) {
+// The cards written one after the other with one room, in which no card was written before.
+std::string WrittenWithOneRoom(const std::vector<std::vector<Property>>& cards) {
+    XmlOut xml;
+    XCardRoom room;
+    for (const std::vector<Property>& properties : cards) {
+        AppendXCard(xml, Card{properties}, room);
+    }
     std::string out;
-    std::thread([&] {
-        for (const std::vector<Property>& properties : cards) {
-            AppendXCard(out, Card{properties});
-        }
-    }).join();
+    xml.MoveTo(out);
     return out;
 }
 
-// A property's parameters are written as they are the first time their set is seen on the
-// thread: on another property, at another depth, on N (whose sort-as comes first), after
-// more sets than are kept, and when the set is too long to be kept.
+// A property's parameters are written as they are the first time their set is seen in the
+// room: on another property, at another depth, on N (whose sort-as comes first), after more
+// sets than are kept, and when the set is too long to be kept.
 TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     const std::vector<Parameter> workCells = {{"TYPE", {"WORK", "cell"}}, {"PREF", {"1"}}};
     const std::vector<Parameter> sortAs = {{"SORT-AS", {"Doe", "J"}}, {"LANGUAGE", {"en"}}};
@@ -595,23 +594,39 @@ TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     // Each property alone, without its <vcard> lines.
     std::string elements;
     for (const Property& property : properties) {
-        const std::string alone = WrittenOnAFreshThread({{property}});
+        const std::string alone = WrittenWithOneRoom({{property}});
         elements += alone.substr(10, alone.size() - 10 - 11);
     }
     std::string card = "  <vcard>\n";
     card += elements;
     card += "  </vcard>\n";
-    EXPECT_EQ(WrittenOnAFreshThread({properties, properties}), card + card);
+    EXPECT_EQ(WrittenWithOneRoom({properties, properties}), card + card);
 }
 
-// A card of very many properties leaves nothing of its own to the cards after it: their
-// labels move to their addresses as on a thread that wrote nothing before.
-TEST(XCardWriter, WritesACardAfterOneOfVeryManyPropertiesAsAlone) {
-    const std::vector<Property> many(5000, Line("LABEL", "Nowhere", {{"TYPE", {"WORK"}}}));
-    const std::vector<Property> address = {Line("ADR", ";;Work St;Town", {{"TYPE", {"WORK"}}}),
-                                           Line("LABEL", "Work St\\nTown", {{"TYPE", {"WORK"}}})};
-    EXPECT_EQ(WrittenOnAFreshThread({many, address}),
-              WrittenOnAFreshThread({many}) + WrittenOnAFreshThread({address}));
+// A card leaves nothing of its own in the room to the card after it, which is written as in a
+// room of its own: after a card of very many properties, its labels move to its addresses;
+// after a property whose VALUE was read, a property whose parameters were written before
+// has no VALUE.
+TEST(XCardWriter, WritesACardAfterAnotherInTheSameRoomAsAlone) {
+    const std::vector<Parameter> work = {{"TYPE", {"WORK"}}};
+    const std::vector<Parameter> cell = {{"TYPE", {"CELL"}}};
+    const struct {
+        const char* name;
+        std::vector<Property> first;
+        std::vector<Property> second;
+    } cases[] = {
+        {"VeryManyProperties",
+         std::vector<Property>(5000, Line("LABEL", "Nowhere", work)),
+         {Line("ADR", ";;Work St;Town", work), Line("LABEL", "Work St\\nTown", work)}},
+        {"ValueReadLast",
+         {Line("TEL", "1", cell), Line("URL", "http://a", {{"VALUE", {"uri"}}})},
+         {Line("TEL", "2", cell)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WrittenWithOneRoom({c.first, c.second}),
+                  WrittenWithOneRoom({c.first}) + WrittenWithOneRoom({c.second}));
+    }
 }
 
 // Each group's properties are gathered in the place of its first one, however many groups a
@@ -633,7 +648,7 @@ TEST(XCardWriter, GathersTheGroupsOfACardOfManyGroups) {
         properties.push_back(Line("X-ABLABEL", "L" + number, {}, "ITEM" + number));
     }
     expected += "  </vcard>\n";
-    EXPECT_EQ(WrittenOnAFreshThread({properties}), expected);
+    EXPECT_EQ(WrittenWithOneRoom({properties}), expected);
 }
 
 }  // namespace

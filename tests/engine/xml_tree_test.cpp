@@ -96,14 +96,29 @@ TEST(XmlOut, HandsLargePiecesOnToItsSinkAsTheyAre) {
     EXPECT_EQ(xml.Size(), 0u);
 }
 
-// A second XmlOut while one is in use on the same thread has a buffer of its own.
-TEST(XmlOut, TwoAtOnceOnOneThreadKeepTheirOwnBytes) {
-    const std::string outer = Written([](XmlOut& first) {
-        first.Append("outer ");
-        EXPECT_EQ(Written([](XmlOut& second) { second.Append("inner"); }), "inner");
-        first.Append("end");
-    });
-    EXPECT_EQ(outer, "outer end");
+// A second XmlOut made with a room while the first has the room's buffer gets one of its
+// own; the next one starts from nothing in the buffer the room kept.
+TEST(XmlOut, TwoAtOnceWithOneRoomKeepTheirOwnBytes) {
+    XmlRoom room;
+    const auto written = [](XmlOut& xml) {
+        std::string out;
+        xml.MoveTo(out);
+        return out;
+    };
+    XmlOut first(room);
+    first.Append("outer ");
+    {
+        XmlOut second(room);
+        second.Append("inner");
+        EXPECT_EQ(written(second), "inner");
+        second.Append("left behind");
+    }
+    first.Append("end");
+    EXPECT_EQ(written(first), "outer end");
+    XmlOut next(room);
+    EXPECT_EQ(next.Size(), 0u);
+    next.Append("next");
+    EXPECT_EQ(written(next), "next");
 }
 
 TEST(XmlTree, AnElementWithoutChildrenClosesItself) {

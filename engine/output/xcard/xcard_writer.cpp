@@ -1501,12 +1501,8 @@ struct CardRoom {
     // found by the group's name, each the property's index plus one, or 0 when free.
     std::vector<std::size_t> lastOfGroup;
 
-    // Ready for a card of count properties; what a card of very many left is given back.
+    // Ready for a card of count properties.
     void Prepare(std::size_t count) {
-        constexpr std::size_t kKeptProperties = 4096;
-        if (labelOf.capacity() > kKeptProperties && count <= kKeptProperties) {
-            *this = CardRoom();
-        }
         labelOf.assign(count, kNoProperty);
         skipped.assign(count, false);
         nextInGroup.assign(count, kNoProperty);
@@ -1545,9 +1541,25 @@ const Property* LabelOf(const std::vector<Property>& properties,
 
 }  // namespace
 
-bool AppendXCard(XmlOut& xml, const Card& card) {
+struct XCardRoom::Rooms {
+    CardRoom card;
+    PropertyRoom property;
+};
+
+XCardRoom::XCardRoom() : rooms_(std::make_unique<Rooms>()) {}
+
+XCardRoom::~XCardRoom() = default;
+
+void XCardRoom::Reset() {
+    constexpr std::size_t kKeptProperties = 4096;
+    if (rooms_->card.labelOf.capacity() > kKeptProperties) {
+        rooms_->card = CardRoom();
+    }
+}
+
+bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room) {
     const std::vector<Property>& properties = card.properties;
-    thread_local CardRoom cardRoom;
+    CardRoom& cardRoom = room.rooms_->card;
     cardRoom.Prepare(properties.size());
     std::vector<std::size_t>& labelOf = cardRoom.labelOf;
     std::vector<char>& skipped = cardRoom.skipped;
@@ -1568,14 +1580,14 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
     const std::size_t start = xml.Size();
     xml.Append("  <vcard>\n");
     const std::size_t childrenStart = xml.Size();
-    thread_local PropertyRoom room;
+    PropertyRoom& propertyRoom = room.rooms_->property;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (skipped[i]) {
             continue;
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), room);
+            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), propertyRoom);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -1584,7 +1596,8 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
         xml.Append('\n');
         for (std::size_t j = i; j != kNoProperty; j = cardRoom.nextInGroup[j]) {
             if (!skipped[j]) {
-                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j), room);
+                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j),
+                               propertyRoom);
                 skipped[j] = true;
             }
         }
@@ -1602,7 +1615,8 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
 
 bool AppendXCard(std::string& out, const Card& card) {
     XmlOut xml;
-    const bool written = AppendXCard(xml, card);
+    XCardRoom room;
+    const bool written = AppendXCard(xml, card, room);
     xml.MoveTo(out);
     return written;
 }
