@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +120,7 @@ std::string TemporaryName(const std::string& target) {
     std::uint64_t value = 0;
     ssize_t got = 0;
     do {
-        got = ::getrandom(&value, sizeof value, 0);
+        got = sys::Current().getrandom(&value, sizeof value, 0);
     } while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(sizeof value)) {
         ThrowErrno(got < 0 ? errno : EAGAIN, target);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ Calls& Current() {
         .linkat = ::linkat,
         .access = ::access,
         .faccessat = ::faccessat,
+        .getrandom = ::getrandom,
     };
     return calls;
 }

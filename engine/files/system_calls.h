@@ -35,6 +35,8 @@ struct Calls {
     int (*access)(const char* path, int mode);
     // Permission by the effective ids (AT_EACCESS), as opening would be judged.
     int (*faccessat)(int folder, const char* path, int mode, int flags);
+    // The random digits of a temporary file's name.
+    ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);
 };
 
 Calls& Current();

@@ -320,6 +320,25 @@ TEST_P(WriterFaultTest, KeepsTheOldTargetAndLeavesNoTemporary) {
     EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
 }
 
+// A named temporary needs random digits for its name; without them nothing is written.
+TEST(DocumentWriter, KeepsTheOldTargetWhenNoNameCanBeDrawnForItsTemporary) {
+    TempFolder folder;
+    const std::string target = folder / "out.xml";
+    WriteBytes(target, "old content");
+    {
+        sys::ScopedCalls restore;
+        sys::Current().open = OpenWithoutUnnamedFiles;
+        sys::Current().getrandom = [](void*, size_t, unsigned int) -> ssize_t {
+            errno = ENOSYS;
+            return -1;
+        };
+        EXPECT_EQ(FailureOf([&] { WriteDocument(target, "new"); }),
+                  "Function not implemented: " + target);
+    }
+    EXPECT_EQ(ReadBytes(target), "old content");
+    EXPECT_EQ(EntriesIn(folder.Path()), Names{"out.xml"});
+}
+
 // A new target is the unnamed file linked under the target's name: each fault leaves no
 // file at all, and none is renamed on the way.
 void PrintTo(const Fault& fault, std::ostream* out) {
