@@ -569,8 +569,9 @@ std::string WrittenOnAFreshThread(const std::vector<std::vector<Property>>& card
 }
 
 // A property's parameters are written as they are the first time their set is seen on the
-// thread: on another property, at another depth, on N (whose sort-as comes first), after
-// more sets than are kept, and when the set is too long to be kept.
+// thread, and as when each is written anew: on another property, at another depth, on N
+// (whose sort-as comes first), after more sets than are kept, and when the set is too long
+// to be kept.
 TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     const std::vector<Parameter> workCells = {{"TYPE", {"WORK", "cell"}}, {"PREF", {"1"}}};
     const std::vector<Parameter> sortAs = {{"SORT-AS", {"Doe", "J"}}, {"LANGUAGE", {"en"}}};
@@ -602,6 +603,9 @@ TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     card += elements;
     card += "  </vcard>\n";
     EXPECT_EQ(WrittenOnAFreshThread({properties, properties}), card + card);
+    std::string writtenAnew;
+    AppendXCard(writtenAnew, Card{properties}, ParameterReuse::WrittenAnew);
+    EXPECT_EQ(writtenAnew, card);
 }
 
 // A card of very many properties leaves nothing of its own to the cards after it: their

@@ -1275,12 +1275,12 @@ struct PropertyRoom {
 
 // Appends the property's element, indented from depth; label is the LABEL moved to it, if any.
 void AppendProperty(XmlOut& out, int depth, const Property& property, const Property* label,
-                    PropertyRoom& room) {
+                    ParameterReuse reuse, PropertyRoom& room) {
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
     const std::string* parameterElement =
-        ParametersStandAlone(property, rule, label)
+        reuse == ParameterReuse::Reused && ParametersStandAlone(property, rule, label)
             ? room.parameterElements.For(property, rule, depth + 1, parameters)
             : nullptr;
     if (parameterElement != nullptr) {
@@ -1545,7 +1545,7 @@ const Property* LabelOf(const std::vector<Property>& properties,
 
 }  // namespace
 
-bool AppendXCard(XmlOut& xml, const Card& card) {
+bool AppendXCard(XmlOut& xml, const Card& card, ParameterReuse reuse) {
     const std::vector<Property>& properties = card.properties;
     thread_local CardRoom cardRoom;
     cardRoom.Prepare(properties.size());
@@ -1575,7 +1575,7 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), room);
+            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), reuse, room);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -1584,7 +1584,7 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
         xml.Append('\n');
         for (std::size_t j = i; j != kNoProperty; j = cardRoom.nextInGroup[j]) {
             if (!skipped[j]) {
-                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j), room);
+                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j), reuse, room);
                 skipped[j] = true;
             }
         }
@@ -1600,9 +1600,9 @@ bool AppendXCard(XmlOut& xml, const Card& card) {
     return true;
 }
 
-bool AppendXCard(std::string& out, const Card& card) {
+bool AppendXCard(std::string& out, const Card& card, ParameterReuse reuse) {
     XmlOut xml;
-    const bool written = AppendXCard(xml, card);
+    const bool written = AppendXCard(xml, card, reuse);
     xml.MoveTo(out);
     return written;
 }
