@@ -10,11 +10,8 @@
 #include <new>
 #include <utility>
 
+#include "byte_scan.h"
 #include "replacement_character.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tolvanex {
 namespace {
@@ -95,44 +92,20 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
     }
 }
 
-#if defined(__SSE2__)
-// A bit for each of the sixteen bytes from bytes on that is below lowest, markup, or quote:
-// a signed comparison with lowest finds both the control characters and the bytes with the
-// high bit set.
-unsigned SpecialBytes(const char* bytes, char lowest, char quote) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(lowest)),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(quote))));
-    return static_cast<unsigned>(_mm_movemask_epi8(special));
+// The lanes that hold a byte below lowest or from 0x80 on, markup, or quote.
+LaneMarks SpecialLanes(ByteLanes lanes, unsigned char lowest, unsigned char quote) {
+    return (lanes < EveryLane(lowest)) | (lanes >= EveryLane(0x80)) | (lanes == EveryLane('&')) |
+           (lanes == EveryLane('<')) | (lanes == EveryLane('>')) | (lanes == EveryLane(quote));
 }
-#endif
 
-// How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
-std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place,
-                          const ByteKinds& kinds) {
-    const std::size_t from = i;
-#if defined(__SSE2__)
+// How many bytes from i on are printable ASCII that is copied as it is: no markup and, in an
+// attribute, no quote.
+std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place) {
     // In content a quote is copied: the ampersand stands in for it.
-    const char quote = place == XmlTextPlace::Attribute ? '"' : '&';
-    for (; i + 16 <= text.size(); i += 16) {
-        const unsigned mask = SpecialBytes(text.data() + i, 0x20, quote);
-        if (mask != 0) {
-            return i - from + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-#endif
-    while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
-        i += 8;
-    }
-    // The last few bytes of a short text, or of a run, one at a time.
-    while (i < text.size() && kinds[static_cast<unsigned char>(text[i])] == kCopied) {
-        ++i;
-    }
-    return i - from;
+    const unsigned char quote = place == XmlTextPlace::Attribute ? '"' : '&';
+    return FindMarkedByte(text, i,
+                          [quote](ByteLanes lanes) { return SpecialLanes(lanes, 0x20, quote); }) -
+           i;
 }
 
 // The buffer an XmlOut leaves to the next one on its thread, unless it grew past this.
@@ -204,22 +177,10 @@ void XmlOut::MoveTo(std::string& out) {
 }
 
 bool IsPlainXmlText(std::string_view text) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
     // Below 0x21: the blanks too.
-    for (; i + 16 <= text.size(); i += 16) {
-        if (SpecialBytes(text.data() + i, 0x21, '&') != 0) {
-            return false;
-        }
-    }
-#endif
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte <= 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>') {
-            return false;
-        }
-    }
-    return true;
+    return FindMarkedByte(text, 0, [](ByteLanes lanes) {
+               return SpecialLanes(lanes, 0x21, '&');
+           }) == text.size();
 }
 
 void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
@@ -235,7 +196,7 @@ void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
             // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
             // skip it in long steps.
             ++i;
-            i += PlainAsciiRun(text, i, place, kinds);
+            i += PlainAsciiRun(text, i, place);
             continue;
         }
         std::size_t length = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -93,22 +92,6 @@ class XmlOut {
     std::size_t handedOn_ = 0;
 };
 
-// Whether the eight bytes from bytes on are all copied as they are into XML text: printable
-// ASCII but for markup (and, in an attribute, its quote). Each test below is exact for the
-// word as a whole once no byte has its high bit set.
-inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    const auto hasLess = [&](std::uint64_t value, std::uint64_t bound) {
-        return ((value - kOnes * bound) & ~value & kHighs) != 0;
-    };
-    const auto hasByte = [&](unsigned char byte) { return hasLess(word ^ (kOnes * byte), 1); };
-    return (word & kHighs) == 0 && !hasLess(word, 0x20) && !hasByte('&') && !hasByte('<') &&
-           !hasByte('>') && !(place == XmlTextPlace::Attribute && hasByte('"'));
-}
-
 // Appends text as XML character data or as a double-quoted attribute value. The result is always
 // well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
 // TAB, LF and CR, U+FFFE and U+FFFF become U+FFFD; LF and CR are written as references so that a
@@ -116,8 +99,7 @@ inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
 void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place);
 
 // Whether text is written into element content as it is and holds no blank: printable
-// ASCII other than a space and markup, as a base64 picture most often is. Looked at 16 bytes
-// at a time.
+// ASCII other than a space and markup, as a base64 picture most often is.
 bool IsPlainXmlText(std::string_view text);
 
 // The helpers below run for every element of a document of a hundred megabytes or more, and

@@ -198,25 +198,9 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& chars
 
 namespace {
 
-// The length of the leading run of ASCII bytes. Most text is ASCII, so it is looked at
-// 32 bytes at a time.
+// The length of the leading run of ASCII bytes.
 std::size_t AsciiPrefix(std::string_view bytes) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, bytes.data() + i, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
-            break;
-        }
-    }
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
-    }
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
         ++i;
     }

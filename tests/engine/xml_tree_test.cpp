@@ -137,7 +137,7 @@ TEST(XmlTree, TextKeepsQuotesAndTabs) {
 }
 
 // A character that is not copied as it is, at every place of a long text: the text is
-// scanned eight bytes at a time.
+// scanned sixteen bytes at a time.
 struct SpecialCase {
     const char* name;
     std::string_view written;

@@ -39,10 +39,6 @@ void AppendElementText(std::string& out, std::string_view text) {
         return plain;
     }();
     for (std::size_t i = 0; i < text.size();) {
-        if (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, XmlTextPlace::Content)) {
-            i += 8;
-            continue;
-        }
         const std::uint8_t byte = data[i];
         if (kPlain[byte]) {
             ++i;
