@@ -12,6 +12,37 @@ namespace tolvanex {
 // Where text goes: element content, or a double-quoted attribute value.
 enum class XmlTextPlace { Content, Attribute };
 
+// How the line breaks of a text are written.
+enum class LineBreaks {
+    AsTheyAre,               // CR and LF copied
+    WithoutCarriageReturns,  // LF copied, CR left out
+    OneLineFeed,             // CR LF, CR and LF each as "&#10;": they read back as one LF
+    References,              // LF as "&#10;" and CR as "&#13;": they read back unchanged
+};
+
+// What the bytes of a text are.
+enum class TextBytes {
+    // UTF-8, checked: each ill-formed sequence (its maximal part, as the Unicode standard
+    // advises) becomes U+FFFD.
+    Utf8,
+    // A code page's bytes, or UTF-8 that is not checked: bytes from 0x80 on are copied but
+    // for U+FFFE and U+FFFF in UTF-8, and U+FFFD is written as a character reference, which
+    // every encoding holds.
+    CodePage,
+};
+
+struct XmlTextRules {
+    XmlTextPlace place;
+    LineBreaks lineBreaks;
+    TextBytes bytes;
+};
+
+// xCard's text and attribute values, whose line breaks read back unchanged.
+inline constexpr XmlTextRules kXCardText{XmlTextPlace::Content, LineBreaks::References,
+                                         TextBytes::Utf8};
+inline constexpr XmlTextRules kXCardAttribute{XmlTextPlace::Attribute, LineBreaks::References,
+                                              TextBytes::Utf8};
+
 // Whether a start tag opens an element or is the whole, empty element.
 enum class TagForm { Open, Empty };
 
@@ -92,11 +123,12 @@ class XmlOut {
     std::size_t handedOn_ = 0;
 };
 
-// Appends text as XML character data or as a double-quoted attribute value. The result is always
-// well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
-// TAB, LF and CR, U+FFFE and U+FFFF become U+FFFD; LF and CR are written as references so that a
-// reader gets them back unchanged.
-void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place);
+// Appends text as XML character data or as a double-quoted attribute value, by the rules:
+// "&", "<" and ">" as references, and in an attribute the quote and TAB too; line breaks as
+// the rules say; and U+FFFD for what XML forbids (a control character other than TAB, LF and
+// CR, U+FFFE, U+FFFF) and for ill-formed UTF-8, so that every XML parser reads the result.
+void AppendXmlText(XmlOut& out, std::string_view text, const XmlTextRules& rules);
+void AppendXmlText(std::string& out, std::string_view text, const XmlTextRules& rules);
 
 // Whether text is written into element content as it is and holds no blank: printable
 // ASCII other than a space and markup, as a base64 picture most often is.
@@ -123,7 +155,7 @@ inline void AppendXmlStartTag(XmlOut& out, const XmlTag& tag, TagForm form) {
         out.Append(' ');
         out.Append(tag.attributeName);
         out.Append("=\"");
-        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
+        AppendXmlText(out, tag.attributeValue, kXCardAttribute);
         out.Append('"');
     }
     out.Append(form == TagForm::Empty ? std::string_view("/>") : std::string_view(">"));
@@ -140,7 +172,7 @@ inline void AppendXmlEndTag(XmlOut& out, std::string_view name) {
 inline void AppendXmlLeaf(XmlOut& out, std::string_view name, std::string_view text) {
     AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
     if (!text.empty()) {
-        AppendXmlText(out, text, XmlTextPlace::Content);
+        AppendXmlText(out, text, kXCardText);
         AppendXmlEndTag(out, name);
     }
 }

@@ -33,11 +33,15 @@ bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
 }
 
+struct LineBreakLanes {
+    LaneMarks operator()(ByteLanes lanes) const {
+        return (lanes == EveryLane('\n')) | (lanes == EveryLane('\r'));
+    }
+};
+
 // The offset of the first CR or LF from start on, or npos.
 std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    const std::size_t found = FindMarkedByte(bytes, start, [](ByteLanes lanes) {
-        return (lanes == EveryLane('\n')) | (lanes == EveryLane('\r'));
-    });
+    const std::size_t found = FindMarkedByte<LineBreakLanes>(bytes, start);
     return found == bytes.size() ? std::string_view::npos : found;
 }
 

@@ -8,9 +8,17 @@
 namespace tolvanex {
 namespace {
 
-std::size_t FindSemicolon(const std::string& text, std::size_t start) {
-    return FindMarkedByte(text, start, [](ByteLanes lanes) { return lanes == EveryLane(';'); });
-}
+struct SemicolonLanes {
+    LaneMarks operator()(ByteLanes lanes) const { return lanes == EveryLane(';'); }
+};
+
+struct HighLanes {
+    LaneMarks operator()(ByteLanes lanes) const { return lanes >= EveryLane(0x80); }
+};
+
+struct AboveLetterALanes {
+    LaneMarks operator()(ByteLanes lanes) const { return lanes > EveryLane('a'); }
+};
 
 // A marked byte is found at every place of texts of every length around the sixteen-byte
 // steps, from every start up to it; the first of two is the one found.
@@ -23,37 +31,38 @@ TEST(ByteScan, FindsTheFirstMarkedByteAtEveryPlace) {
                 text[length - 1] = ';';
             }
             for (std::size_t start = 0; start <= at; ++start) {
-                EXPECT_EQ(FindSemicolon(text, start), at)
+                EXPECT_EQ(FindMarkedByte<SemicolonLanes>(text, start), at)
                     << "at " << at << " of " << length << " from " << start;
             }
         }
     }
 }
 
-// Without a marked byte the size is given, also from the end on, and the zero bytes after
-// the last few bytes are never found though they are marked.
-TEST(ByteScan, GivesTheSizeWhenNoByteIsMarked) {
+// Without a marked byte from start on the size is given, also from the end on: a marked
+// byte before start is not found, though the last sixteen bytes are looked at together.
+TEST(ByteScan, GivesTheSizeWhenNoByteFromStartOnIsMarked) {
     for (std::size_t length = 0; length <= 40; ++length) {
-        const std::string text(length, 'a');
         for (std::size_t start = 0; start <= length; ++start) {
-            EXPECT_EQ(FindSemicolon(text, start), length) << length << " from " << start;
-            EXPECT_EQ(
-                FindMarkedByte(text, start, [](ByteLanes lanes) { return lanes == EveryLane(0); }),
-                length)
+            std::string text(length, 'a');
+            EXPECT_EQ(FindMarkedByte<SemicolonLanes>(text, start), length)
                 << length << " from " << start;
+            if (start != 0) {
+                text[start - 1] = ';';
+                EXPECT_EQ(FindMarkedByte<SemicolonLanes>(text, start), length)
+                    << length << " from " << start << " after a marked byte";
+            }
         }
     }
-    const std::string zeros(20, '\0');
-    EXPECT_EQ(FindMarkedByte(zeros, 17, [](ByteLanes lanes) { return lanes == EveryLane(0); }),
-              17u);
 }
 
-// Bytes from 0x80 on compare as the numbers they are, not as negative ones.
+// Bytes from 0x80 on compare as the numbers they are, not as negative ones, in a short text
+// as in a long one.
 TEST(ByteScan, ComparesBytesWithoutSign) {
-    const std::string text = std::string(20, 'a') + "\x7F\x80\xFF";
-    EXPECT_EQ(FindMarkedByte(text, 0, [](ByteLanes lanes) { return lanes >= EveryLane(0x80); }),
-              21u);
-    EXPECT_EQ(FindMarkedByte(text, 0, [](ByteLanes lanes) { return lanes > EveryLane('a'); }), 20u);
+    for (const std::size_t before : {std::size_t{2}, std::size_t{20}}) {
+        const std::string text = std::string(before, 'a') + "\x7F\x80\xFF";
+        EXPECT_EQ(FindMarkedByte<HighLanes>(text, 0), before + 1);
+        EXPECT_EQ(FindMarkedByte<AboveLetterALanes>(text, 0), before);
+    }
 }
 
 }  // namespace

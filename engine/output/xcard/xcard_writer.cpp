@@ -868,11 +868,11 @@ class ValueLeaves {
             return;
         }
         AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
-        AppendXmlText(out, leaf.text, XmlTextPlace::Content);
+        AppendXmlText(out, leaf.text, kXCardText);
         if (leaf.plainPart) {
             out.Append(leaf.part);
         } else {
-            AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+            AppendXmlText(out, leaf.part, kXCardText);
         }
         AppendXmlEndTag(out, leaf.name);
     }
