@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "byte_scan.h"
 #include "codepage.h"
 #include "replacement_character.h"
 
@@ -198,13 +199,13 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& chars
 
 namespace {
 
+struct BeyondAsciiLanes {
+    LaneMarks operator()(ByteLanes lanes) const { return lanes >= EveryLane(0x80); }
+};
+
 // The length of the leading run of ASCII bytes.
 std::size_t AsciiPrefix(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
-        ++i;
-    }
-    return i;
+    return FindMarkedByte<BeyondAsciiLanes>(bytes, 0);
 }
 
 }  // namespace
