@@ -2,9 +2,11 @@
 //
 // Each input is read as a vCard file twice: with base64 values dropped, into contact records
 // inside the standard document frame, and with base64 values kept, into xCard inside the
-// xCard frame. Besides crashes and sanitizer reports, the target stops when either document
-// is not well-formed XML (expat decides), or when the two readings differ in anything but
-// base64 values: the same cards, nested alike, with the same properties in the same order.
+// xCard frame, once with the parameters elements reused from one property to the next and
+// once with each written anew. Besides crashes and sanitizer reports, the target stops when
+// either document is not well-formed XML (expat decides), when the two xCard documents differ
+// by a byte, or when the two readings differ in anything but base64 values: the same cards,
+// nested alike, with the same properties in the same order.
 
 #include <expat.h>
 
@@ -70,14 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     standard.append(tolvanex::kStandardDocumentEnd);
     CheckWellFormed(standard, "standard");
 
-    std::string xcard(tolvanex::kXCardDocumentStart);
+    // The reused parameters come from one room kept across the input's cards, as a run
+    // keeps it across a file's cards.
+    tolvanex::XCardRoom room;
+    tolvanex::XmlOut reused;
+    reused.Append(tolvanex::kXCardDocumentStart);
+    std::string writtenAnew(tolvanex::kXCardDocumentStart);
     std::string keepOutline;
     tolvanex::ReadCards(bytes, tolvanex::Base64Values::Keep, [&](tolvanex::Card&& card) {
-        tolvanex::AppendXCard(xcard, card);
+        tolvanex::AppendXCard(reused, card, room, tolvanex::ParameterReuse::Reused);
+        tolvanex::AppendXCard(writtenAnew, card, tolvanex::ParameterReuse::WrittenAnew);
         AppendOutline(keepOutline, card);
     });
-    xcard.append(tolvanex::kXCardDocumentEnd);
+    reused.Append(tolvanex::kXCardDocumentEnd);
+    std::string xcard;
+    reused.MoveTo(xcard);
+    writtenAnew.append(tolvanex::kXCardDocumentEnd);
     CheckWellFormed(xcard, "xCard");
+    if (xcard != writtenAnew) {
+        std::fprintf(stderr, "reused parameters differ from those written anew:\n%s---\n%s",
+                     xcard.c_str(), writtenAnew.c_str());
+        std::abort();
+    }
 
     if (dropOutline != keepOutline) {
         std::fprintf(stderr, "the readings differ:\n%s---\n%s", dropOutline.c_str(),

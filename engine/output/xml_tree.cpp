@@ -1,7 +1,6 @@
 #include "xml_tree.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,71 +9,36 @@
 #include <new>
 #include <utility>
 
+#include "byte_scan.h"
+#include "charsets.h"
 #include "replacement_character.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tolvanex {
 namespace {
 
-// What a byte is in XML text: copied as it is, the first of a multi-byte UTF-8 sequence of
-// the given length, or one to be written otherwise (markup, a control character, a byte that
-// starts no valid sequence).
-enum ByteKind : unsigned char { kCopied, kLead2, kLead3, kLead4, kOther };
-
-using ByteKinds = std::array<ByteKind, 256>;
-
-constexpr ByteKinds MakeByteKinds(XmlTextPlace place) {
-    ByteKinds kinds{};
-    for (int byte = 0; byte < 256; ++byte) {
-        ByteKind kind = kOther;
-        if (byte >= 0x20 && byte <= 0x7F) {
-            const bool markup = byte == '&' || byte == '<' || byte == '>' ||
-                                (place == XmlTextPlace::Attribute && byte == '"');
-            kind = markup ? kOther : kCopied;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            kind = kLead2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            kind = kLead3;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            kind = kLead4;
-        }
-        kinds[static_cast<std::size_t>(byte)] = kind;
+// The lanes of the bytes that XML text may not take as they are: those below kLowest (the
+// control characters), markup, kQuote, and the bytes from 0x80 on, of which code-page text
+// needs a look only at 0xEF, the first of U+FFFE and U+FFFF in UTF-8.
+template <unsigned char kLowest, unsigned char kQuote, TextBytes kBytes>
+struct SpecialLanes {
+    LaneMarks operator()(ByteLanes lanes) const {
+        const LaneMarks high =
+            kBytes == TextBytes::Utf8 ? lanes >= EveryLane(0x80) : lanes == EveryLane(0xEF);
+        return (lanes < EveryLane(kLowest)) | high | (lanes == EveryLane('&')) |
+               (lanes == EveryLane('<')) | (lanes == EveryLane('>')) | (lanes == EveryLane(kQuote));
     }
-    return kinds;
+};
+
+std::string_view ReplacementText(TextBytes bytes) {
+    return bytes == TextBytes::Utf8 ? kReplacementUtf8 : kReplacementReference;
 }
 
-constexpr ByteKinds kContentKinds = MakeByteKinds(XmlTextPlace::Content);
-constexpr ByteKinds kAttributeKinds = MakeByteKinds(XmlTextPlace::Attribute);
-
-// The length of the UTF-8 sequence of the given length that starts at text[i], or 0 when it
-// is not valid UTF-8 (cut short, overlong, a surrogate, past U+10FFFF).
-std::size_t ValidSequenceLength(std::string_view text, std::size_t i, std::size_t length) {
-    if (i + length > text.size()) {
-        return 0;
-    }
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::uint32_t codePoint = length == 2   ? byte & 0x1FU
-                              : length == 3 ? byte & 0x0FU
-                                            : byte & 0x07U;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3FU);
-    }
-    const bool valid = !(length == 3 && codePoint < 0x800) &&
-                       !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
-                       !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-    return valid ? length : 0;
-}
-
-// What a byte of kind kOther is written as; a control character is U+FFFD.
-std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
-    const bool attribute = place == XmlTextPlace::Attribute;
+// What an ASCII byte that is not copied as it is (markup, an attribute's quote, a control
+// character) is written as.
+std::string_view AsciiByteText(unsigned char byte, const XmlTextRules& rules) {
+    const bool attribute = rules.place == XmlTextPlace::Attribute;
+    const bool copiedBreaks = rules.lineBreaks == LineBreaks::AsTheyAre ||
+                              rules.lineBreaks == LineBreaks::WithoutCarriageReturns;
     switch (byte) {
         case '&':
             return "&amp;";
@@ -84,55 +48,92 @@ std::string_view OtherByteText(unsigned char byte, XmlTextPlace place) {
             return "&gt;";
         case '"':
             return "&quot;";
-        case '\n':
-            return "&#10;";
-        case '\r':
-            return "&#13;";
         case '\t':
             return attribute ? "&#9;" : "\t";
-        default:
-            return kReplacementUtf8;
+        case '\n':
+            return copiedBreaks ? "\n" : "&#10;";
+        case '\r':
+            switch (rules.lineBreaks) {
+                case LineBreaks::AsTheyAre:
+                    return "\r";
+                case LineBreaks::WithoutCarriageReturns:
+                    return "";
+                case LineBreaks::OneLineFeed:
+                    return "&#10;";
+                case LineBreaks::References:
+                    return "&#13;";
+            }
+            break;
     }
+    return ReplacementText(rules.bytes);
 }
 
-#if defined(__SSE2__)
-// A bit for each of the sixteen bytes from bytes on that is below lowest, markup, or quote:
-// a signed comparison with lowest finds both the control characters and the bytes with the
-// high bit set.
-unsigned SpecialBytes(const char* bytes, char lowest, char quote) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(lowest)),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(quote))));
-    return static_cast<unsigned>(_mm_movemask_epi8(special));
+// The length of the character or ill-formed sequence at text[i], a byte from 0x80 on, and
+// whether XML takes it as it is.
+std::size_t NonAsciiLength(std::string_view text, std::size_t i, TextBytes bytes, bool& allowed) {
+    if (bytes == TextBytes::CodePage) {
+        // U+FFFE and U+FFFF in UTF-8; any other byte is copied.
+        allowed = !(text[i] == '\xEF' && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+                    (text[i + 2] == '\xBE' || text[i + 2] == '\xBF'));
+        return allowed ? 1 : 3;
+    }
+    std::size_t length = 0;
+    const std::int32_t codePoint = Utf8CodePointAt(text, i, length);
+    allowed = codePoint >= 0 && codePoint != 0xFFFE && codePoint != 0xFFFF;
+    return length;
 }
-#endif
 
-// How many bytes from i on are plain ASCII that is copied as it is (see IsPlainXmlWord).
-std::size_t PlainAsciiRun(std::string_view text, std::size_t i, XmlTextPlace place,
-                          const ByteKinds& kinds) {
-    const std::size_t from = i;
-#if defined(__SSE2__)
-    // In content a quote is copied: the ampersand stands in for it.
-    const char quote = place == XmlTextPlace::Attribute ? '"' : '&';
-    for (; i + 16 <= text.size(); i += 16) {
-        const unsigned mask = SpecialBytes(text.data() + i, 0x20, quote);
-        if (mask != 0) {
-            return i - from + static_cast<std::size_t>(__builtin_ctz(mask));
+void AppendBytes(XmlOut& out, std::string_view bytes) {
+    out.Append(bytes);
+}
+
+void AppendBytes(std::string& out, std::string_view bytes) {
+    out.append(bytes);
+}
+
+// Special is the SpecialLanes of the rules.
+template <typename Special, typename Out>
+void AppendText(Out& out, std::string_view text, const XmlTextRules& rules) {
+    // Bytes are copied in runs as long as they can be, UTF-8 sequences included; only what is
+    // written otherwise ends a run.
+    std::size_t runStart = 0;
+    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        AppendBytes(out, text.substr(runStart, at - runStart));
+        AppendBytes(out, with);
+        runStart = at + length;
+    };
+    std::size_t i = 0;
+    while ((i = FindMarkedByte<Special>(text, i)) < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            const bool crLf = byte == '\r' && rules.lineBreaks == LineBreaks::OneLineFeed &&
+                              i + 1 < text.size() && text[i + 1] == '\n';
+            const std::size_t length = crLf ? 2 : 1;
+            replace(i, length, AsciiByteText(byte, rules));
+            i += length;
+            continue;
         }
+        bool allowed = true;
+        const std::size_t length = NonAsciiLength(text, i, rules.bytes, allowed);
+        if (!allowed) {
+            replace(i, length, ReplacementText(rules.bytes));
+        }
+        i += length;
     }
-#endif
-    while (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, place)) {
-        i += 8;
+    AppendBytes(out, text.substr(runStart));
+}
+
+template <typename Out>
+void AppendTextByRules(Out& out, std::string_view text, const XmlTextRules& rules) {
+    // In content a quote is copied: the ampersand stands in for it.
+    const bool attribute = rules.place == XmlTextPlace::Attribute;
+    if (rules.bytes == TextBytes::Utf8) {
+        attribute ? AppendText<SpecialLanes<0x20, '"', TextBytes::Utf8>>(out, text, rules)
+                  : AppendText<SpecialLanes<0x20, '&', TextBytes::Utf8>>(out, text, rules);
+    } else {
+        attribute ? AppendText<SpecialLanes<0x20, '"', TextBytes::CodePage>>(out, text, rules)
+                  : AppendText<SpecialLanes<0x20, '&', TextBytes::CodePage>>(out, text, rules);
     }
-    // The last few bytes of a short text, or of a run, one at a time.
-    while (i < text.size() && kinds[static_cast<unsigned char>(text[i])] == kCopied) {
-        ++i;
-    }
-    return i - from;
 }
 
 }  // namespace
@@ -205,64 +206,16 @@ void XmlOut::MoveTo(std::string& out) {
 }
 
 bool IsPlainXmlText(std::string_view text) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
     // Below 0x21: the blanks too.
-    for (; i + 16 <= text.size(); i += 16) {
-        if (SpecialBytes(text.data() + i, 0x21, '&') != 0) {
-            return false;
-        }
-    }
-#endif
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte <= 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>') {
-            return false;
-        }
-    }
-    return true;
+    return FindMarkedByte<SpecialLanes<0x21, '&', TextBytes::Utf8>>(text, 0) == text.size();
 }
 
-void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place) {
-    const ByteKinds& kinds = place == XmlTextPlace::Attribute ? kAttributeKinds : kContentKinds;
-    // Bytes are copied in runs as long as they can be, valid UTF-8 sequences included; only a
-    // byte that is written otherwise ends a run.
-    std::size_t runStart = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const ByteKind kind = kinds[byte];
-        if (kind == kCopied) {
-            // Most text is plain ASCII (base64 pictures run to many kilobytes): once in it,
-            // skip it in long steps.
-            ++i;
-            i += PlainAsciiRun(text, i, place, kinds);
-            continue;
-        }
-        std::size_t length = 0;
-        if (kind != kOther) {
-            length = ValidSequenceLength(text, i, static_cast<std::size_t>(kind) + 1);
-            // U+FFFE and U+FFFF are valid UTF-8 that XML does not allow.
-            const bool nonCharacter = length == 3 && text[i] == '\xEF' && text[i + 1] == '\xBF' &&
-                                      (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
-            if (length != 0 && !nonCharacter) {
-                i += length;
-                continue;
-            }
-        }
-        out.Append(text.substr(runStart, i - runStart));
-        if (kind == kOther) {
-            out.Append(OtherByteText(byte, place));
-            ++i;
-        } else {
-            // An invalid sequence loses its first byte only; U+FFFE and U+FFFF are replaced
-            // whole.
-            out.Append(kReplacementUtf8);
-            i += length == 0 ? 1 : length;
-        }
-        runStart = i;
-    }
-    out.Append(text.substr(runStart, i - runStart));
+void AppendXmlText(XmlOut& out, std::string_view text, const XmlTextRules& rules) {
+    AppendTextByRules(out, text, rules);
+}
+
+void AppendXmlText(std::string& out, std::string_view text, const XmlTextRules& rules) {
+    AppendTextByRules(out, text, rules);
 }
 
 }  // namespace tolvanex

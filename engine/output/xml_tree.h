@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +11,37 @@ namespace tolvanex {
 
 // Where text goes: element content, or a double-quoted attribute value.
 enum class XmlTextPlace { Content, Attribute };
+
+// How the line breaks of a text are written.
+enum class LineBreaks {
+    AsTheyAre,               // CR and LF copied
+    WithoutCarriageReturns,  // LF copied, CR left out
+    OneLineFeed,             // CR LF, CR and LF each as "&#10;": they read back as one LF
+    References,              // LF as "&#10;" and CR as "&#13;": they read back unchanged
+};
+
+// What the bytes of a text are.
+enum class TextBytes {
+    // UTF-8, checked: each ill-formed sequence (its maximal part, as the Unicode standard
+    // advises) becomes U+FFFD.
+    Utf8,
+    // A code page's bytes, or UTF-8 that is not checked: bytes from 0x80 on are copied but
+    // for U+FFFE and U+FFFF in UTF-8, and U+FFFD is written as a character reference, which
+    // every encoding holds.
+    CodePage,
+};
+
+struct XmlTextRules {
+    XmlTextPlace place;
+    LineBreaks lineBreaks;
+    TextBytes bytes;
+};
+
+// xCard's text and attribute values, whose line breaks read back unchanged.
+inline constexpr XmlTextRules kXCardText{XmlTextPlace::Content, LineBreaks::References,
+                                         TextBytes::Utf8};
+inline constexpr XmlTextRules kXCardAttribute{XmlTextPlace::Attribute, LineBreaks::References,
+                                              TextBytes::Utf8};
 
 // Whether a start tag opens an element or is the whole, empty element.
 enum class TagForm { Open, Empty };
@@ -114,31 +144,15 @@ class XmlRoom {
     std::size_t capacity_ = 0;
 };
 
-// Whether the eight bytes from bytes on are all copied as they are into XML text: printable
-// ASCII but for markup (and, in an attribute, its quote). Each test below is exact for the
-// word as a whole once no byte has its high bit set.
-inline bool IsPlainXmlWord(const char* bytes, XmlTextPlace place) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    const auto hasLess = [&](std::uint64_t value, std::uint64_t bound) {
-        return ((value - kOnes * bound) & ~value & kHighs) != 0;
-    };
-    const auto hasByte = [&](unsigned char byte) { return hasLess(word ^ (kOnes * byte), 1); };
-    return (word & kHighs) == 0 && !hasLess(word, 0x20) && !hasByte('&') && !hasByte('<') &&
-           !hasByte('>') && !(place == XmlTextPlace::Attribute && hasByte('"'));
-}
-
-// Appends text as XML character data or as a double-quoted attribute value. The result is always
-// well-formed UTF-8: a byte that starts no valid UTF-8 sequence, a control character other than
-// TAB, LF and CR, U+FFFE and U+FFFF become U+FFFD; LF and CR are written as references so that a
-// reader gets them back unchanged.
-void AppendXmlText(XmlOut& out, std::string_view text, XmlTextPlace place);
+// Appends text as XML character data or as a double-quoted attribute value, by the rules:
+// "&", "<" and ">" as references, and in an attribute the quote and TAB too; line breaks as
+// the rules say; and U+FFFD for what XML forbids (a control character other than TAB, LF and
+// CR, U+FFFE, U+FFFF) and for ill-formed UTF-8, so that every XML parser reads the result.
+void AppendXmlText(XmlOut& out, std::string_view text, const XmlTextRules& rules);
+void AppendXmlText(std::string& out, std::string_view text, const XmlTextRules& rules);
 
 // Whether text is written into element content as it is and holds no blank: printable
-// ASCII other than a space and markup, as a base64 picture most often is. Looked at 16 bytes
-// at a time.
+// ASCII other than a space and markup, as a base64 picture most often is.
 bool IsPlainXmlText(std::string_view text);
 
 // The helpers below run for every element of a document of a hundred megabytes or more, and
@@ -162,7 +176,7 @@ inline void AppendXmlStartTag(XmlOut& out, const XmlTag& tag, TagForm form) {
         out.Append(' ');
         out.Append(tag.attributeName);
         out.Append("=\"");
-        AppendXmlText(out, tag.attributeValue, XmlTextPlace::Attribute);
+        AppendXmlText(out, tag.attributeValue, kXCardAttribute);
         out.Append('"');
     }
     out.Append(form == TagForm::Empty ? std::string_view("/>") : std::string_view(">"));
@@ -179,7 +193,7 @@ inline void AppendXmlEndTag(XmlOut& out, std::string_view name) {
 inline void AppendXmlLeaf(XmlOut& out, std::string_view name, std::string_view text) {
     AppendXmlStartTag(out, XmlTag{name}, text.empty() ? TagForm::Empty : TagForm::Open);
     if (!text.empty()) {
-        AppendXmlText(out, text, XmlTextPlace::Content);
+        AppendXmlText(out, text, kXCardText);
         AppendXmlEndTag(out, name);
     }
 }

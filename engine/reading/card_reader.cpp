@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -15,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "byte_scan.h"
 #include "card_values.h"
 #include "charsets.h"
 #include "file_ops.h"
 #include "replacement_character.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tolvanex {
 namespace {
@@ -37,56 +33,16 @@ bool IsUtf16(FileEncoding encoding) {
     return encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf16Be;
 }
 
-// The offset of the first CR or LF from start on, or npos. Lines are short, so the text is
-// compared sixteen bytes at a time in the loop itself rather than through a call per line,
-// and two such pieces are looked at together while no line break is in them.
+struct LineBreakLanes {
+    LaneMarks operator()(ByteLanes lanes) const {
+        return (lanes == EveryLane('\n')) | (lanes == EveryLane('\r'));
+    }
+};
+
+// The offset of the first CR or LF from start on, or npos.
 std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    using Bytes = signed char __attribute__((vector_size(16)));
-    static_assert(sizeof(Bytes) == 2 * sizeof(std::uint64_t));
-    constexpr Bytes kLineFeeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                                  '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
-    constexpr Bytes kCarriageReturns = {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
-                                        '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'};
-    // The bytes of the piece at i that are line breaks, all bits set in each.
-    const auto lineBreaksAt = [&bytes](std::size_t i) {
-        Bytes piece;
-        std::memcpy(&piece, bytes.data() + i, sizeof piece);
-        return (piece == kLineFeeds) | (piece == kCarriageReturns);
-    };
-    const auto any = [](Bytes found) {
-        std::uint64_t halves[2];
-        std::memcpy(halves, &found, sizeof halves);
-        return (halves[0] | halves[1]) != 0;
-    };
-    // The offset in its piece of the first line break of a piece that has one.
-    const auto first = [](Bytes found) {
-        std::uint64_t halves[2];
-        std::memcpy(halves, &found, sizeof halves);
-        const bool low = halves[0] != 0;
-        const std::uint64_t half = low ? halves[0] : halves[1];
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                   : std::countl_zero(half);
-        return (low ? 0 : 8) + static_cast<std::size_t>(bit / 8);
-    };
-    std::size_t i = start;
-    for (; i + 2 * sizeof(Bytes) <= bytes.size(); i += 2 * sizeof(Bytes)) {
-        const Bytes front = lineBreaksAt(i);
-        const Bytes back = lineBreaksAt(i + sizeof(Bytes));
-        if (any(front | back)) {
-            return any(front) ? i + first(front) : i + sizeof(Bytes) + first(back);
-        }
-    }
-    for (; i + sizeof(Bytes) <= bytes.size(); i += sizeof(Bytes)) {
-        if (const Bytes found = lineBreaksAt(i); any(found)) {
-            return i + first(found);
-        }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
+    const std::size_t found = FindMarkedByte<LineBreakLanes>(bytes, start);
+    return found == bytes.size() ? std::string_view::npos : found;
 }
 
 enum class Boundary { None, Begin, End };
@@ -315,14 +271,6 @@ class PhysicalLines {
         }
         std::size_t length = 0;
         for (std::size_t i = position_; i < end; ++i) {
-            // Most text, and every base64 value, is ASCII: a few units of it are taken at once.
-            while (i + kAsciiUnits <= end && 2 * (i + kAsciiUnits) <= bytes_.size() &&
-                   TakeAsciiUnits(i, line, length)) {
-                i += kAsciiUnits;
-            }
-            if (i == end) {
-                break;
-            }
             const char16_t unit = Unit(i);
             if (unit < 0x80) {
                 line[length++] = static_cast<char>(unit);
@@ -339,53 +287,6 @@ class PhysicalLines {
         }
         position_ = Utf16LineBreakEnd(end);
         return std::string_view(line.data(), length);
-    }
-
-#if defined(__SSE2__)
-    static constexpr std::size_t kAsciiUnits = 8;
-#else
-    static constexpr std::size_t kAsciiUnits = 4;
-#endif
-
-    // When the kAsciiUnits units from unit i on are all ASCII, writes them to line at length
-    // and returns true. The caller sees that their bytes are there.
-    bool TakeAsciiUnits(std::size_t i, std::string& line, std::size_t& length) const {
-#if defined(__SSE2__)
-        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_.data() + 2 * i));
-        // Each unit's low byte is its first byte in UTF-16LE and its second in UTF-16BE.
-        if (encoding_ == FileEncoding::Utf16Be) {
-            units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
-        }
-        const __m128i beyondAscii =
-            _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyondAscii, _mm_setzero_si128())) != 0xFFFF) {
-            return false;
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(line.data() + length),
-                         _mm_packus_epi16(units, units));
-#else
-        std::uint64_t word;
-        std::memcpy(&word, bytes_.data() + 2 * i, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) {
-            word = __builtin_bswap64(word);
-        }
-        // Each unit's low byte is its first byte in UTF-16LE and its second in UTF-16BE.
-        if (encoding_ == FileEncoding::Utf16Be) {
-            word = (word & 0x00FF00FF00FF00FFULL) << 8 | (word >> 8 & 0x00FF00FF00FF00FFULL);
-        }
-        if ((word & 0xFF80FF80FF80FF80ULL) != 0) {
-            return false;
-        }
-        word = (word | word >> 8) & 0x0000FFFF0000FFFFULL;
-        word = (word | word >> 16) & 0x00000000FFFFFFFFULL;
-        const auto bytes = static_cast<std::uint32_t>(word);
-        const char ascii[4] = {
-            static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8 & 0xFF),
-            static_cast<char>(bytes >> 16 & 0xFF), static_cast<char>(bytes >> 24)};
-        std::memcpy(line.data() + length, ascii, sizeof ascii);
-#endif
-        length += kAsciiUnits;
-        return true;
     }
 
     std::string_view bytes_;

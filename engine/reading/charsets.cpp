@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "byte_scan.h"
 #include "codepage.h"
 #include "replacement_character.h"
 
@@ -197,54 +198,37 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, const Charset& chars
 
 namespace {
 
-// The length of the leading run of ASCII bytes. Most text is ASCII, so it is looked at
-// 32 bytes at a time.
-std::size_t AsciiPrefix(std::string_view bytes) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, bytes.data() + i, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
-            break;
-        }
-    }
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
-    }
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
-        ++i;
-    }
-    return i;
-}
+struct BeyondAsciiLanes {
+    LaneMarks operator()(ByteLanes lanes) const { return lanes >= EveryLane(0x80); }
+};
 
-// Steps over the character at i, or over the maximal subpart of an ill-formed sequence
-// there (which U8_NEXT marks with a negative code point).
-bool NextIsWellFormed(std::string_view bytes, std::size_t i, std::int32_t& length) {
-    const auto* const data = reinterpret_cast<const std::uint8_t*>(bytes.data() + i);
-    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - i, 4));
-    length = 0;
-    UChar32 codePoint = 0;
-    U8_NEXT(data, length, available, codePoint);
-    return codePoint >= 0;
+// The length of the leading run of ASCII bytes.
+std::size_t AsciiPrefix(std::string_view bytes) {
+    return FindMarkedByte<BeyondAsciiLanes>(bytes, 0);
 }
 
 }  // namespace
+
+std::int32_t Utf8CodePointAt(std::string_view bytes, std::size_t at, std::size_t& length) {
+    const auto* const data = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
+    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - at, 4));
+    std::int32_t step = 0;
+    UChar32 codePoint = 0;
+    U8_NEXT(data, step, available, codePoint);
+    length = static_cast<std::size_t>(step);
+    return codePoint;
+}
 
 void AppendValidUtf8(std::string& out, std::string_view bytes) {
     std::size_t runStart = 0;
     std::size_t i = 0;
     while ((i += AsciiPrefix(bytes.substr(i))) < bytes.size()) {
-        std::int32_t length = 0;
-        if (!NextIsWellFormed(bytes, i, length)) {
+        std::size_t length = 0;
+        if (Utf8CodePointAt(bytes, i, length) < 0) {
             out.append(bytes.substr(runStart, i - runStart)).append(kReplacementUtf8);
-            runStart = i + static_cast<std::size_t>(length);
+            runStart = i + length;
         }
-        i += static_cast<std::size_t>(length);
+        i += length;
     }
     out.append(bytes.substr(runStart));
 }
@@ -292,12 +276,12 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes) {
 std::size_t FindIllFormedUtf8(std::string_view bytes, std::size_t& length) {
     std::size_t i = AsciiPrefix(bytes);
     while (i < bytes.size()) {
-        std::int32_t step = 0;
-        if (!NextIsWellFormed(bytes, i, step)) {
-            length = static_cast<std::size_t>(step);
+        std::size_t step = 0;
+        if (Utf8CodePointAt(bytes, i, step) < 0) {
+            length = step;
             return i;
         }
-        i += static_cast<std::size_t>(step);
+        i += step;
         // Text in another script goes on character after character: a run of ASCII is
         // looked for only where one starts.
         if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {

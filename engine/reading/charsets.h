@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +60,10 @@ bool IsAscii(std::string_view bytes);
 // Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
 // U+10FFFF and no sequence cut off by the end.
 bool IsValidUtf8(std::string_view bytes);
+
+// The code point of the UTF-8 character at bytes[at], with its length; for an ill-formed
+// sequence, a negative number, with the length of its maximal subpart.
+std::int32_t Utf8CodePointAt(std::string_view bytes, std::size_t at, std::size_t& length);
 
 // Where the first ill-formed sequence starts (npos when there is none), and the length of
 // its maximal subpart.

@@ -568,8 +568,9 @@ std::string WrittenWithOneRoom(const std::vector<std::vector<Property>>& cards) 
 }
 
 // A property's parameters are written as they are the first time their set is seen in the
-// room: on another property, at another depth, on N (whose sort-as comes first), after more
-// sets than are kept, and when the set is too long to be kept.
+// room, and as when each is written anew: on another property, at another depth, on N (whose
+// sort-as comes first), after more sets than are kept, and when the set is too long to be
+// kept.
 TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     const std::vector<Parameter> workCells = {{"TYPE", {"WORK", "cell"}}, {"PREF", {"1"}}};
     const std::vector<Parameter> sortAs = {{"SORT-AS", {"Doe", "J"}}, {"LANGUAGE", {"en"}}};
@@ -601,6 +602,9 @@ TEST(XCardWriter, WritesRepeatedParametersAsTheFirstTime) {
     card += elements;
     card += "  </vcard>\n";
     EXPECT_EQ(WrittenWithOneRoom({properties, properties}), card + card);
+    std::string writtenAnew;
+    AppendXCard(writtenAnew, Card{properties}, ParameterReuse::WrittenAnew);
+    EXPECT_EQ(writtenAnew, card);
 }
 
 // A card leaves nothing of its own in the room to the card after it, which is written as in a

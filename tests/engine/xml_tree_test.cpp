@@ -21,7 +21,8 @@ std::string Written(Write write) {
 }
 
 std::string Text(std::string_view text, XmlTextPlace place) {
-    return Written([&](XmlOut& xml) { AppendXmlText(xml, text, place); });
+    const XmlTextRules& rules = place == XmlTextPlace::Attribute ? kXCardAttribute : kXCardText;
+    return Written([&](XmlOut& xml) { AppendXmlText(xml, text, rules); });
 }
 
 std::string LeafParent(const XmlTag& tag, const std::vector<std::string>& texts) {
@@ -152,7 +153,7 @@ TEST(XmlTree, TextKeepsQuotesAndTabs) {
 }
 
 // A character that is not copied as it is, at every place of a long text: the text is
-// scanned eight bytes at a time.
+// scanned sixteen bytes at a time.
 struct SpecialCase {
     const char* name;
     std::string_view written;
@@ -164,8 +165,9 @@ void PrintTo(const SpecialCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Every byte of an invalid sequence that starts none of its own is replaced on its own.
-constexpr std::string_view kTwoReplacements = "\xEF\xBF\xBD\xEF\xBF\xBD";
+// A sequence cut short is replaced whole; every byte of one that cannot begin a character
+// (overlong, a surrogate) is replaced on its own.
+constexpr std::string_view kOneReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kThreeReplacements = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
 
 class XmlTextSpecials : public testing::TestWithParam<SpecialCase> {};
@@ -209,6 +211,46 @@ TEST(XmlTree, PlainTextIsPrintableAsciiWithoutBlanksOrMarkup) {
     }
 }
 
+// Each line-break rule and each kind of bytes, into a string as into an XmlOut: CR LF, a
+// lone CR and a lone LF; a control character, U+FFFE, a cut-short sequence and a code-page
+// letter.
+TEST(XmlTree, TextFollowsItsRules) {
+    const std::string_view breaks = "a\r\nb\rc\nd";
+    const std::string_view bytes =
+        "a\x01"
+        "b\xEF\xBF\xBE"
+        "c\xE2\x82"
+        "d\xE9";
+    struct RulesCase {
+        XmlTextRules rules;
+        std::string_view text;
+        std::string_view written;
+    };
+    constexpr XmlTextPlace kContent = XmlTextPlace::Content;
+    const RulesCase cases[] = {
+        {{kContent, LineBreaks::AsTheyAre, TextBytes::CodePage}, breaks, breaks},
+        {{kContent, LineBreaks::WithoutCarriageReturns, TextBytes::CodePage}, breaks, "a\nbc\nd"},
+        {{kContent, LineBreaks::OneLineFeed, TextBytes::Utf8}, breaks, "a&#10;b&#10;c&#10;d"},
+        {{kContent, LineBreaks::References, TextBytes::Utf8}, breaks, "a&#13;&#10;b&#13;c&#10;d"},
+        {{kContent, LineBreaks::References, TextBytes::Utf8},
+         bytes,
+         "a\uFFFD"
+         "b\uFFFD"
+         "c\uFFFD"
+         "d\uFFFD"},
+        {{kContent, LineBreaks::AsTheyAre, TextBytes::CodePage},
+         bytes,
+         "a&#65533;b&#65533;c\xE2\x82"
+         "d\xE9"},
+    };
+    for (const RulesCase& c : cases) {
+        std::string out = "before:";
+        AppendXmlText(out, c.text, c.rules);
+        EXPECT_EQ(out, "before:" + std::string(c.written)) << c.written;
+        EXPECT_EQ(Written([&](XmlOut& xml) { AppendXmlText(xml, c.text, c.rules); }), c.written);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     XmlTree, XmlTextSpecials,
     testing::Values(
@@ -224,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"FourByteCharacter", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80",
                     "\xF0\x9F\x98\x80"},
         SpecialCase{"NonCharacter", "\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-        SpecialCase{"CutShortSequence", "\xE2\x82", kTwoReplacements, kTwoReplacements},
+        SpecialCase{"CutShortSequence", "\xE2\x82", kOneReplacement, kOneReplacement},
         SpecialCase{"OverlongSequence", "\xE0\x80\x80", kThreeReplacements, kThreeReplacements},
         SpecialCase{"Surrogate", "\xED\xA0\x80", kThreeReplacements, kThreeReplacements}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });

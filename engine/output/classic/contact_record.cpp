@@ -1,6 +1,5 @@
 #include "contact_record.h"
 
-#include <array>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -9,6 +8,8 @@
 #include "ascii_case.h"
 #include "codepage.h"
 #include "record_vocabulary.h"
+#include "replacement_character.h"
+#include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
@@ -89,95 +90,36 @@ std::vector<View<Char>> Split(View<Char> text, Char separator) {
     }
 }
 
-// The characters that XML 1.0 forbids in text (the C0 controls other than TAB, LF and CR;
-// U+FFFE and U+FFFF) are written as U+FFFD, so that every XML parser reads the record.
-constexpr std::string_view kReplacementCharacter = "&#65533;";
-
-bool IsForbiddenInXml(char16_t c) {
-    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+// Element text is the source's own bytes, a code page's or UTF-8 that is not checked.
+void AppendText(std::string& out, std::string_view text, LineBreaks lineBreaks) {
+    AppendXmlText(out, text, {XmlTextPlace::Content, lineBreaks, TextBytes::CodePage});
 }
 
-// Appends one ASCII character of element text; a CR only when the element keeps them.
-void AppendAsciiText(std::string& out, char c, bool dropCarriageReturns) {
-    switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '\r':
-            if (!dropCarriageReturns) {
-                out.push_back(c);
-            }
-            break;
-        default:
-            out.append(IsForbiddenInXml(static_cast<char16_t>(c)) ? kReplacementCharacter
-                                                                  : std::string_view(&c, 1));
-    }
-}
-
-// The code-page bytes that need more than a copy: "&", "<", ">", CR, the forbidden C0
-// controls, and the lead byte of U+FFFE and U+FFFF in a UTF-8 source.
-constexpr auto kSpecialBytes = [] {
-    std::array<bool, 256> special{};
-    for (int c = 0; c < 0x20; ++c) {
-        special[c] = c != '\t' && c != '\n';
-    }
-    special['&'] = special['<'] = special['>'] = true;
-    special[0xEF] = true;
-    return special;
-}();
-
-// U+FFFE or U+FFFF in UTF-8 at text[at], whose first byte is 0xEF.
-bool IsUtf8NonCharacterAt(std::string_view text, std::size_t at) {
-    return at + 2 < text.size() && text[at + 1] == '\xBF' &&
-           (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
-}
-
-void AppendText(std::string& out, std::string_view text, bool dropCarriageReturns) {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!kSpecialBytes[static_cast<unsigned char>(text[i])]) {
-            continue;
+// UTF-16 text: its ASCII as code-page text is written, the rest in the code page, and U+FFFE
+// and U+FFFF, which XML forbids, as U+FFFD.
+void AppendText(std::string& out, std::u16string_view text, LineBreaks lineBreaks) {
+    const auto runEnd = [text](std::size_t from, auto inRun) {
+        while (from < text.size() && inRun(text[from])) {
+            ++from;
         }
-        out.append(text.substr(runStart, i - runStart));
-        if (text[i] != '\xEF') {
-            AppendAsciiText(out, text[i], dropCarriageReturns);
-            runStart = i + 1;
-        } else if (IsUtf8NonCharacterAt(text, i)) {
-            out.append(kReplacementCharacter);
-            i += 2;
-            runStart = i + 1;
+        return from;
+    };
+    std::string ascii;
+    for (std::size_t i = 0, end = 0; i < text.size(); i = end) {
+        if (text[i] < 0x80) {
+            end = runEnd(i, [](char16_t unit) { return unit < 0x80; });
+            ascii.assign(text.begin() + static_cast<std::ptrdiff_t>(i),
+                         text.begin() + static_cast<std::ptrdiff_t>(end));
+            AppendText(out, ascii, lineBreaks);
+        } else if (text[i] < 0xFFFE) {
+            end = runEnd(i, [](char16_t unit) { return unit >= 0x80 && unit < 0xFFFE; });
+            AppendAnsi(out, text.substr(i, end - i));
         } else {
-            runStart = i;
+            out.append(kReplacementReference);
+            end = i + 1;
         }
     }
-    out.append(text.substr(runStart));
 }
-
-void AppendText(std::string& out, std::u16string_view text, bool dropCarriageReturns) {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0x80 && unit < 0xFFFE) {
-            continue;
-        }
-        AppendAnsi(out, text.substr(runStart, i - runStart));
-        runStart = i + 1;
-        if (unit >= 0x80) {
-            out.append(kReplacementCharacter);
-        } else {
-            AppendAsciiText(out, static_cast<char>(unit), dropCarriageReturns);
-        }
-    }
-    AppendAnsi(out, text.substr(runStart));
-}
-
-enum class Clean { KeepCarriageReturns, DropCarriageReturns };
 
 // Writes the elements of one contact record. Numbered elements carry no number while
 // their counter is 1; the counters run across every card of the source.
@@ -189,7 +131,8 @@ class RecordWriter {
     void AcceptLine(View<Char> line);
 
   private:
-    void Element(std::string_view name, View<Char> text, Clean clean, int* counter = nullptr);
+    void Element(std::string_view name, View<Char> text, LineBreaks lineBreaks,
+                 int* counter = nullptr);
     void Name(View<Char> firstValue);
     void Address(View<Char> namePart, View<Char> firstValue);
     void Telephone(View<Char> namePart, View<Char> firstValue);
@@ -199,7 +142,7 @@ class RecordWriter {
 };
 
 template <typename Char>
-void RecordWriter<Char>::Element(std::string_view name, View<Char> text, Clean clean,
+void RecordWriter<Char>::Element(std::string_view name, View<Char> text, LineBreaks lineBreaks,
                                  int* counter) {
     std::string numbered(name);
     if (counter != nullptr) {
@@ -209,7 +152,7 @@ void RecordWriter<Char>::Element(std::string_view name, View<Char> text, Clean c
         ++*counter;
     }
     out_.append("\t<").append(numbered).push_back('>');
-    AppendText(out_, text, clean == Clean::DropCarriageReturns);
+    AppendText(out_, text, lineBreaks);
     out_.append("</").append(numbered).append(">\r\n");
 }
 
@@ -234,7 +177,7 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
                                                       "NICKNAME", "TITLE", "ROLE"};
     for (const std::string_view bare : kBareNames) {
         if (EqualsIgnoreCase(name, bare)) {
-            Element(bare, Trim(firstValue), Clean::DropCarriageReturns);
+            Element(bare, Trim(firstValue), LineBreaks::WithoutCarriageReturns);
             return;
         }
     }
@@ -242,12 +185,12 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     if (EqualsIgnoreCase(key, "N")) {
         Name(firstValue);
     } else if (EqualsIgnoreCase(key, "EMAIL")) {
-        Element("EMAIL", Trim(firstValue), Clean::DropCarriageReturns, &counters_.email);
+        Element("EMAIL", Trim(firstValue), LineBreaks::WithoutCarriageReturns, &counters_.email);
     } else if (EqualsIgnoreCase(key, "URL")) {
-        Element("URL", fullValue, Clean::DropCarriageReturns, &counters_.url);
+        Element("URL", fullValue, LineBreaks::WithoutCarriageReturns, &counters_.url);
     } else if (EqualsIgnoreCase(key, "NOTE")) {
         const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
-        Element("NOTE", Trim(View<Char>(note)), Clean::KeepCarriageReturns);
+        Element("NOTE", Trim(View<Char>(note)), LineBreaks::AsTheyAre);
     } else if (EqualsIgnoreCase(key, "ADR")) {
         Address(namePart, firstValue);
     } else if (EqualsIgnoreCase(key, "TEL")) {
@@ -258,9 +201,9 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
 template <typename Char>
 void RecordWriter<Char>::Name(View<Char> firstValue) {
     const auto pieces = Split(Trim(firstValue), Char(';'));
-    Element("LAST_NAME", Trim(pieces[0]), Clean::DropCarriageReturns);
+    Element("LAST_NAME", Trim(pieces[0]), LineBreaks::WithoutCarriageReturns);
     if (pieces.size() > 1) {
-        Element("FIRST_NAME", Trim(pieces[1]), Clean::DropCarriageReturns);
+        Element("FIRST_NAME", Trim(pieces[1]), LineBreaks::WithoutCarriageReturns);
     }
 }
 
@@ -274,14 +217,14 @@ void RecordWriter<Char>::Address(View<Char> namePart, View<Char> firstValue) {
     };
     if (parts.size() > 2) {
         if (!parts[1].empty()) {
-            Element(AddressFirstLine(work), street(parts[1]), Clean::KeepCarriageReturns);
-            Element(AddressSecondLine(work), street(parts[2]), Clean::KeepCarriageReturns);
+            Element(AddressFirstLine(work), street(parts[1]), LineBreaks::AsTheyAre);
+            Element(AddressSecondLine(work), street(parts[2]), LineBreaks::AsTheyAre);
         } else {
-            Element(AddressFirstLine(work), street(parts[2]), Clean::KeepCarriageReturns);
+            Element(AddressFirstLine(work), street(parts[2]), LineBreaks::AsTheyAre);
         }
     }
     for (std::size_t i = 3; i < parts.size() && i < 7; ++i) {
-        Element(kPlaceElements[i - 3], parts[i], Clean::KeepCarriageReturns);
+        Element(kPlaceElements[i - 3], parts[i], LineBreaks::AsTheyAre);
     }
 }
 
@@ -293,7 +236,7 @@ void RecordWriter<Char>::Telephone(View<Char> namePart, View<Char> firstValue) {
         .pager = ContainsIgnoreCase(namePart, "PAGER"),
         .work = ContainsIgnoreCase(namePart, "WORK"),
     });
-    Element(element.name, firstValue, Clean::DropCarriageReturns,
+    Element(element.name, firstValue, LineBreaks::WithoutCarriageReturns,
             element.counter != nullptr ? &(counters_.*element.counter) : nullptr);
 }
 

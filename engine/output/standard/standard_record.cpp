@@ -1,11 +1,8 @@
 #include "standard_record.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,76 +10,10 @@
 #include "ascii_case.h"
 #include "card_values.h"
 #include "record_vocabulary.h"
-#include "replacement_character.h"
 #include "xml_tree.h"
 
 namespace tolvanex {
 namespace {
-
-// Appends element text: "&", "<" and ">" escaped, every line break (CR LF, CR or LF) as a
-// character reference so that it reads back as one line feed, and every character that
-// XML 1.0 forbids (the C0 controls but TAB, U+FFFE, U+FFFF, and ill-formed UTF-8) as U+FFFD.
-void AppendElementText(std::string& out, std::string_view text) {
-    const auto* const data = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::size_t runStart = 0;
-    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
-        out.append(text.substr(runStart, at - runStart)).append(with);
-        runStart = at + length;
-    };
-    // The bytes that may need more than a copy: markup, controls and every byte from 0x80.
-    static constexpr auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int byte = 0x20; byte < 0x80; ++byte) {
-            plain[byte] = byte != '&' && byte != '<' && byte != '>';
-        }
-        plain['\t'] = true;
-        return plain;
-    }();
-    for (std::size_t i = 0; i < text.size();) {
-        if (i + 8 <= text.size() && IsPlainXmlWord(text.data() + i, XmlTextPlace::Content)) {
-            i += 8;
-            continue;
-        }
-        const std::uint8_t byte = data[i];
-        if (kPlain[byte]) {
-            ++i;
-            continue;
-        }
-        if (byte >= 0x80) {
-            const auto available =
-                static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
-            std::int32_t length = 0;
-            UChar32 codePoint = 0;
-            U8_NEXT(data + i, length, available, codePoint);
-            if (codePoint < 0 || codePoint == 0xFFFE || codePoint == 0xFFFF) {
-                replace(i, static_cast<std::size_t>(length), kReplacementUtf8);
-            }
-            i += static_cast<std::size_t>(length);
-            continue;
-        }
-        switch (byte) {
-            case '&':
-                replace(i, 1, "&amp;");
-                break;
-            case '<':
-                replace(i, 1, "&lt;");
-                break;
-            case '>':
-                replace(i, 1, "&gt;");
-                break;
-            case '\r':
-                replace(i, i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1, "&#10;");
-                break;
-            case '\n':
-                replace(i, 1, "&#10;");
-                break;
-            default:
-                replace(i, 1, kReplacementUtf8);
-        }
-        i = std::max(i + 1, runStart);
-    }
-    out.append(text.substr(runStart));
-}
 
 // Every line break (CR LF, CR or LF) becomes one space.
 std::string LineBreaksToSpaces(std::string_view text) {
@@ -153,7 +84,8 @@ void RecordWriter::Element(std::string_view name, std::string_view text, int* co
     add(">");
     const std::size_t startLength = length;
     out_.append(tag.data(), startLength);
-    AppendElementText(out_, text);
+    // Every line break reads back as one line feed.
+    AppendXmlText(out_, text, {XmlTextPlace::Content, LineBreaks::OneLineFeed, TextBytes::Utf8});
     // The end tag: "</", then the name and number from the start tag, then ">\r\n".
     tag[1] = '/';
     tag[0] = '<';

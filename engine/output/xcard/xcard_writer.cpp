@@ -868,11 +868,11 @@ class ValueLeaves {
             return;
         }
         AppendXmlStartTag(out, XmlTag{leaf.name}, TagForm::Open);
-        AppendXmlText(out, leaf.text, XmlTextPlace::Content);
+        AppendXmlText(out, leaf.text, kXCardText);
         if (leaf.plainPart) {
             out.Append(leaf.part);
         } else {
-            AppendXmlText(out, leaf.part, XmlTextPlace::Content);
+            AppendXmlText(out, leaf.part, kXCardText);
         }
         AppendXmlEndTag(out, leaf.name);
     }
@@ -1275,12 +1275,12 @@ struct PropertyRoom {
 
 // Appends the property's element, indented from depth; label is the LABEL moved to it, if any.
 void AppendProperty(XmlOut& out, int depth, const Property& property, const Property* label,
-                    PropertyRoom& room) {
+                    ParameterReuse reuse, PropertyRoom& room) {
     Parameters& parameters = room.parameters;
     ValueLeaves& value = room.value;
     const PropertyRule* rule = RuleFor(property.name);
     const std::string* parameterElement =
-        ParametersStandAlone(property, rule, label)
+        reuse == ParameterReuse::Reused && ParametersStandAlone(property, rule, label)
             ? room.parameterElements.For(property, rule, depth + 1, parameters)
             : nullptr;
     if (parameterElement != nullptr) {
@@ -1557,7 +1557,7 @@ void XCardRoom::Reset() {
     }
 }
 
-bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room) {
+bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room, ParameterReuse reuse) {
     const std::vector<Property>& properties = card.properties;
     CardRoom& cardRoom = room.rooms_->card;
     cardRoom.Prepare(properties.size());
@@ -1587,7 +1587,7 @@ bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room) {
         }
         const Property& property = properties[i];
         if (property.group.empty()) {
-            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), propertyRoom);
+            AppendProperty(xml, 2, property, LabelOf(properties, labelOf, i), reuse, propertyRoom);
             continue;
         }
         // Every property of the group, in the place of the first of them.
@@ -1596,7 +1596,7 @@ bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room) {
         xml.Append('\n');
         for (std::size_t j = i; j != kNoProperty; j = cardRoom.nextInGroup[j]) {
             if (!skipped[j]) {
-                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j),
+                AppendProperty(xml, 3, properties[j], LabelOf(properties, labelOf, j), reuse,
                                propertyRoom);
                 skipped[j] = true;
             }
@@ -1613,10 +1613,10 @@ bool AppendXCard(XmlOut& xml, const Card& card, XCardRoom& room) {
     return true;
 }
 
-bool AppendXCard(std::string& out, const Card& card) {
+bool AppendXCard(std::string& out, const Card& card, ParameterReuse reuse) {
     XmlOut xml;
     XCardRoom room;
-    const bool written = AppendXCard(xml, card, room);
+    const bool written = AppendXCard(xml, card, room, reuse);
     xml.MoveTo(out);
     return written;
 }

@@ -14,6 +14,11 @@ inline constexpr std::string_view kXCardDocumentStart =
     "<vcards xmlns=\"urn:ietf:params:xml:ns:vcard-4.0\">\n";
 inline constexpr std::string_view kXCardDocumentEnd = "</vcards>\n";
 
+// Whether the parameters element of a property whose parameters stand alone is taken from
+// the ones written before for the same set (exports repeat a few sets on most of their
+// properties), or written anew: the same bytes either way, the first faster.
+enum class ParameterReuse { Reused, WrittenAnew };
+
 // What the writing of one card leaves to the next, so that its memory is used again: the
 // tables of the card's properties, the room for reading their parameters and values, and the
 // parameters elements written already. A card gives the same bytes whatever the cards before
@@ -29,7 +34,7 @@ class XCardRoom {
     void Reset();
 
   private:
-    friend bool AppendXCard(XmlOut& out, const Card& card, XCardRoom& room);
+    friend bool AppendXCard(XmlOut& out, const Card& card, XCardRoom& room, ParameterReuse reuse);
 
     struct Rooms;
     std::unique_ptr<Rooms> rooms_;
@@ -37,8 +42,9 @@ class XCardRoom {
 
 // Appends one <vcard> element (RFC 6351) for the card and returns true; a card that holds
 // no property but its VERSION gives nothing and false.
-bool AppendXCard(XmlOut& out, const Card& card, XCardRoom& room);
+bool AppendXCard(XmlOut& out, const Card& card, XCardRoom& room,
+                 ParameterReuse reuse = ParameterReuse::Reused);
 // The same into a string, with rooms of its own.
-bool AppendXCard(std::string& out, const Card& card);
+bool AppendXCard(std::string& out, const Card& card, ParameterReuse reuse = ParameterReuse::Reused);
 
 }  // namespace tolvanex
