@@ -487,6 +487,22 @@ int ProgressPercent(std::size_t row, std::size_t rowCount) {
         std::floor(static_cast<double>(row) / static_cast<double>(rowCount) * 100.0));
 }
 
+std::optional<std::string> TakeUpRow(ErrorTrap& trap, const RowSteps& steps, const FileRows& rows,
+                                     std::size_t row, RowPipeline* pipeline,
+                                     const ConversionHooks& hooks) {
+    std::string sourcePath;
+    trap.Step(steps.showProgress, [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
+    if (!trap.Step(steps.readRow, [&] { sourcePath = rows.PathAt(row); })) {
+        if (pipeline) {
+            pipeline->Take();
+        }
+        return std::nullopt;
+    }
+    trap.Step(steps.showProcessing, [&] { hooks.progressText(ProcessingText(sourcePath)); });
+    trap.Step(steps.yield, [&] { hooks.yield(); });
+    return sourcePath;
+}
+
 std::string_view TargetExtension(const ConversionHooks& hooks) {
     return hooks.transform ? std::string_view(hooks.transform->Extension()) : kXmlExtension;
 }
@@ -755,18 +771,15 @@ void WriteCombined(const std::string& name,
     for (std::size_t row = 1; row <= rowCount; ++row) {
         // Each row starts with nothing, so a failed step never carries an earlier row's file
         // into this row's record.
-        std::string sourcePath;
-        trap.Step(combined_step::kShowProgress,
-                  [&] { hooks.progressValue(ProgressPercent(row, rows.Count())); });
-        if (!trap.Step(combined_step::kReadRow, [&] { sourcePath = rows.PathAt(row); })) {
-            if (pipeline) {
-                pipeline->Take();
-            }
+        const std::optional<std::string> taken =
+            TakeUpRow(trap,
+                      {combined_step::kShowProgress, combined_step::kReadRow,
+                       combined_step::kShowProcessing, combined_step::kYield},
+                      rows, row, pipeline.get(), hooks);
+        if (!taken) {
             continue;
         }
-        trap.Step(combined_step::kShowProcessing,
-                  [&] { hooks.progressText(ProcessingText(sourcePath)); });
-        trap.Step(combined_step::kYield, [&] { hooks.yield(); });
+        const std::string& sourcePath = *taken;
         // A row that cannot be read or built contributes no record: what it handed on is cut
         // away again, so the document stays well-formed.
         const std::uint64_t recordStart = writer->Size();

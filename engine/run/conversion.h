@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -104,6 +105,21 @@ std::string ProcessingText(const std::string& sourcePath);
 
 // The floor of row / rowCount * 100, computed in floating point as the progress bar shows it.
 int ProgressPercent(std::size_t row, std::size_t rowCount);
+
+// The steps with which a run takes up each of its rows, as its error reports number them.
+struct RowSteps {
+    int showProgress;
+    int readRow;
+    int showProcessing;
+    int yield;
+};
+
+// Takes up the row: shows the progress, reads the row's path, shows it in the caption and
+// lets the window process its events. A row whose path cannot be read is given up, and with
+// it the row the pipeline built for it, if there is one: nothing is returned then.
+std::optional<std::string> TakeUpRow(ErrorTrap& trap, const RowSteps& steps, const FileRows& rows,
+                                     std::size_t row, RowPipeline* pipeline,
+                                     const ConversionHooks& hooks);
 
 inline constexpr std::string_view kXmlExtension = ".xml";
 

@@ -129,23 +129,19 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         });
         conversion.pipeline = pipeline.get();
         for (std::size_t row = 1; row <= lastRow; ++row) {
-            std::string sourcePath;
             trap.Step(start_step::kYieldBeforeRow, [&] { conversion.yield(); });
-            trap.Step(start_step::kShowProgress,
-                      [&] { conversion.progressValue(ProgressPercent(row, rows.Count())); });
             // A row that is gone is reported and skipped, rather than converting an empty
             // path into a file named ".xml".
-            if (!trap.Step(start_step::kReadRow, [&] { sourcePath = rows.PathAt(row); })) {
-                if (pipeline) {
-                    pipeline->Take();
-                }
+            const std::optional<std::string> sourcePath =
+                TakeUpRow(trap,
+                          {start_step::kShowProgress, start_step::kReadRow,
+                           start_step::kShowProcessing, start_step::kYieldAfterCaption},
+                          rows, row, pipeline.get(), conversion);
+            if (!sourcePath) {
                 continue;
             }
-            trap.Step(start_step::kShowProcessing,
-                      [&] { conversion.progressText(ProcessingText(sourcePath)); });
-            trap.Step(start_step::kYieldAfterCaption, [&] { conversion.yield(); });
             trap.Step(start_step::kConvertFile,
-                      [&] { ConvertVCFFileToXML(sourcePath, conversion); });
+                      [&] { ConvertVCFFileToXML(*sourcePath, conversion); });
         }
     }
     trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });

@@ -28,26 +28,12 @@ View<Char> Trim(View<Char> text) {
     return text;
 }
 
-// word is upper-case ASCII.
-template <typename Char>
-bool EqualsIgnoreCase(View<Char> text, std::string_view word) {
-    if (text.size() != word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (AsciiUpper(text[i]) != Char(word[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Type words are found anywhere in the name part, with no regard to parameter syntax:
 // "TEL;TYPE=VOICE,WORK" and "TEL;WORK;VOICE" both hold "WORK".
 template <typename Char>
 bool ContainsIgnoreCase(View<Char> text, std::string_view word) {
     for (std::size_t start = 0; start + word.size() <= text.size(); ++start) {
-        if (EqualsIgnoreCase(text.substr(start, word.size()), word)) {
+        if (EqualsIgnoreAsciiCase(text.substr(start, word.size()), word)) {
             return true;
         }
     }
@@ -176,24 +162,24 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     static constexpr std::string_view kBareNames[] = {"FN",       "ORG",   "BDAY",
                                                       "NICKNAME", "TITLE", "ROLE"};
     for (const std::string_view bare : kBareNames) {
-        if (EqualsIgnoreCase(name, bare)) {
+        if (EqualsIgnoreAsciiCase(name, bare)) {
             Element(bare, Trim(firstValue), LineBreaks::WithoutCarriageReturns);
             return;
         }
     }
     const View<Char> key = Trim(name.substr(0, name.find(Char(';'))));
-    if (EqualsIgnoreCase(key, "N")) {
+    if (EqualsIgnoreAsciiCase(key, "N")) {
         Name(firstValue);
-    } else if (EqualsIgnoreCase(key, "EMAIL")) {
+    } else if (EqualsIgnoreAsciiCase(key, "EMAIL")) {
         Element("EMAIL", Trim(firstValue), LineBreaks::WithoutCarriageReturns, &counters_.email);
-    } else if (EqualsIgnoreCase(key, "URL")) {
+    } else if (EqualsIgnoreAsciiCase(key, "URL")) {
         Element("URL", fullValue, LineBreaks::WithoutCarriageReturns, &counters_.url);
-    } else if (EqualsIgnoreCase(key, "NOTE")) {
+    } else if (EqualsIgnoreAsciiCase(key, "NOTE")) {
         const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
         Element("NOTE", Trim(View<Char>(note)), LineBreaks::AsTheyAre);
-    } else if (EqualsIgnoreCase(key, "ADR")) {
+    } else if (EqualsIgnoreAsciiCase(key, "ADR")) {
         Address(namePart, firstValue);
-    } else if (EqualsIgnoreCase(key, "TEL")) {
+    } else if (EqualsIgnoreAsciiCase(key, "TEL")) {
         Telephone(namePart, firstValue);
     }
 }
