@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -34,6 +33,7 @@
 
 #include "error_trap.h"
 #include "folder_calls.h"
+#include "vcard_reader.h"
 
 namespace tolvanex::formats {
 namespace {
@@ -354,13 +354,7 @@ std::string ReadStylesheetFile(const std::string& path) {
     if (status.st_size > kMostStylesheetBytes) {
         throw Failure("Too large for a stylesheet", path);
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file) {
-        throw Failure("The stylesheet could not be read", path);
-    }
-    return bytes.str();
+    return ReadFileBytes(path);
 }
 
 }  // namespace

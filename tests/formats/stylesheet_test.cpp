@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -6,12 +7,15 @@
 
 #include "error_trap.h"
 #include "stylesheet.h"
+#include "system_calls.h"
 #include "temp_folder.h"
+#include "test_helpers.h"
 
 namespace tolvanex {
 namespace {
 
 using testing::TempFolder;
+using testing::FailureOf;
 using testing::WriteBytes;
 
 constexpr char kXCard[] =
@@ -185,11 +189,27 @@ TEST(Stylesheet, TakesItsTitleAndDescriptionFromItsAboutElement) {
     EXPECT_EQ(named->Description(), "What it writes.");
 }
 
+// A folder, a missing file and a file whose reading fails are each refused by name.
 TEST(Stylesheet, RefusesWhatIsNotAStylesheetFile) {
     TempFolder folder;
     std::filesystem::create_directory(folder / "dir.xsl");
-    for (const char* name : {"dir.xsl", "missing.xsl"}) {
-        EXPECT_THROW(formats::Stylesheet::Load(folder / name), Failure) << name;
+    WriteBytes(folder / "unreadable.xsl", Stylesheet(""));
+    const struct {
+        const char* name;
+        std::string description;
+    } cases[] = {
+        {"dir.xsl", "Not a stylesheet file"},
+        {"missing.xsl", "No such file or directory"},
+        {"unreadable.xsl", "Input/output error"},
+    };
+    sys::ScopedCalls restore;
+    sys::Current().read = [](int, void*, size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / c.name;
+        EXPECT_EQ(FailureOf([&] { formats::Stylesheet::Load(path); }), c.description + ": " + path);
     }
 }
 
