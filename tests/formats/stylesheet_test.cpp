@@ -14,8 +14,8 @@
 namespace tolvanex {
 namespace {
 
-using testing::TempFolder;
 using testing::FailureOf;
+using testing::TempFolder;
 using testing::WriteBytes;
 
 constexpr char kXCard[] =
