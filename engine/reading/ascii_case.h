@@ -19,22 +19,17 @@ constexpr Char AsciiLower(Char c) {
     return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c + ('a' - 'A')) : c;
 }
 
-// Whether the text, in units of any width, equals the ASCII word ignoring ASCII case.
-template <typename Char>
-bool EqualsIgnoreAsciiCase(std::basic_string_view<Char> text, std::string_view word) {
-    if (text.size() != word.size()) {
+// Whether two texts are equal ignoring ASCII case.
+inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (AsciiUpper(text[i]) != static_cast<Char>(AsciiUpper(word[i]))) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
             return false;
         }
     }
     return true;
-}
-
-inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    return EqualsIgnoreAsciiCase<char>(a, b);
 }
 
 }  // namespace tolvanex

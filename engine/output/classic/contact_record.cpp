@@ -28,12 +28,27 @@ View<Char> Trim(View<Char> text) {
     return text;
 }
 
+// word is upper-case ASCII, so that each unit of the text takes one comparison: names and
+// type words are looked for on every line of every source.
+template <typename Char>
+bool EqualsIgnoreCase(View<Char> text, std::string_view word) {
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (AsciiUpper(text[i]) != Char(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Type words are found anywhere in the name part, with no regard to parameter syntax:
 // "TEL;TYPE=VOICE,WORK" and "TEL;WORK;VOICE" both hold "WORK".
 template <typename Char>
 bool ContainsIgnoreCase(View<Char> text, std::string_view word) {
     for (std::size_t start = 0; start + word.size() <= text.size(); ++start) {
-        if (EqualsIgnoreAsciiCase(text.substr(start, word.size()), word)) {
+        if (EqualsIgnoreCase(text.substr(start, word.size()), word)) {
             return true;
         }
     }
@@ -162,24 +177,24 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     static constexpr std::string_view kBareNames[] = {"FN",       "ORG",   "BDAY",
                                                       "NICKNAME", "TITLE", "ROLE"};
     for (const std::string_view bare : kBareNames) {
-        if (EqualsIgnoreAsciiCase(name, bare)) {
+        if (EqualsIgnoreCase(name, bare)) {
             Element(bare, Trim(firstValue), LineBreaks::WithoutCarriageReturns);
             return;
         }
     }
     const View<Char> key = Trim(name.substr(0, name.find(Char(';'))));
-    if (EqualsIgnoreAsciiCase(key, "N")) {
+    if (EqualsIgnoreCase(key, "N")) {
         Name(firstValue);
-    } else if (EqualsIgnoreAsciiCase(key, "EMAIL")) {
+    } else if (EqualsIgnoreCase(key, "EMAIL")) {
         Element("EMAIL", Trim(firstValue), LineBreaks::WithoutCarriageReturns, &counters_.email);
-    } else if (EqualsIgnoreAsciiCase(key, "URL")) {
+    } else if (EqualsIgnoreCase(key, "URL")) {
         Element("URL", fullValue, LineBreaks::WithoutCarriageReturns, &counters_.url);
-    } else if (EqualsIgnoreAsciiCase(key, "NOTE")) {
+    } else if (EqualsIgnoreCase(key, "NOTE")) {
         const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
         Element("NOTE", Trim(View<Char>(note)), LineBreaks::AsTheyAre);
-    } else if (EqualsIgnoreAsciiCase(key, "ADR")) {
+    } else if (EqualsIgnoreCase(key, "ADR")) {
         Address(namePart, firstValue);
-    } else if (EqualsIgnoreAsciiCase(key, "TEL")) {
+    } else if (EqualsIgnoreCase(key, "TEL")) {
         Telephone(namePart, firstValue);
     }
 }
