@@ -33,6 +33,7 @@
 namespace tolvanex {
 namespace {
 
+using testing::EntriesIn;
 using testing::FifoReader;
 using testing::FifoWriter;
 using testing::OpenCountingScratchFiles;
@@ -46,16 +47,6 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 constexpr char kEmptyDocument[] = "<xml>\r\n<contact>\r\n</contact>\r\n</xml>\r\n";
-
-// The names of the entries in a folder, sorted.
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(PerFileTargetPath, NamesTheTargetAfterTheSource) {
     struct Case {
@@ -353,7 +344,7 @@ TEST(ConvertVCFFileToXML, OnSeveralJobsAFailedWriteIsReportedOnceForEachRowInOrd
         if (!c.heldOpen) {
             EXPECT_EQ(ReadBytes(targets + "b.xml"), "old");
         }
-        EXPECT_EQ(NamesIn(targets), c.left);
+        EXPECT_EQ(EntriesIn(targets), c.left);
         EXPECT_EQ(recorder.reports,
                   (std::vector<std::string>{Report(c.description + ": " + targets + "a.xml",
                                                    location::kConvertVCFFileToXML, 108),
@@ -469,7 +460,7 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
     EXPECT_EQ(recorder.reports,
               (std::vector<std::string>{Report(failure, location::kConvertVCFToSingleXML, 112),
                                         Report(failure, location::kConvertVCFFileToXML, 102)}));
-    EXPECT_EQ(NamesIn(folder.Path()),
+    EXPECT_EQ(EntriesIn(folder.Path()),
               (std::vector<std::string>{"a.vcf", "big.vcf", "big.xml", "c.vcf", "output.xml"}));
 }
 

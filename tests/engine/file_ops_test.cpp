@@ -27,19 +27,11 @@
 namespace tolvanex {
 namespace {
 
+using testing::EntriesIn;
 using testing::FailureOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-std::vector<std::string> EntriesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 using Names = std::vector<std::string>;
 
