@@ -432,6 +432,29 @@ TEST(ConvertVCFToSingleXML, ASourceThatShrinksIsReportedAsAFailedRead) {
     }
 }
 
+// A source whose records pass what a row holds in memory (4 MiB of notes), and a read that
+// fails once 3 MiB of a file are read: the source fails part way, its first records handed on.
+std::string FourMiBOfNotes() {
+    std::string big;
+    while (big.size() < (std::size_t{4} << 20)) {
+        big += "NOTE:" + std::string(70, 'n') + "\n";
+    }
+    return big;
+}
+
+ssize_t ReadFailingPast3MiB(int fd, void* buffer, size_t size) {
+    if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+// The combined document of the sources "FN:A" and "FN:C".
+constexpr char kDocumentOfAAndC[] =
+    "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
+    "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n";
+
 // A large source's records go to the document as they are built; when its read fails part
 // way, what it handed on is cut away again: the combined document holds the other records
 // whole, and the per-file target stays as it was.
@@ -439,28 +462,16 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     WriteBytes(folder / "c.vcf", "FN:C\n");
-    std::string big;
-    while (big.size() < (std::size_t{4} << 20)) {
-        big += "NOTE:" + std::string(70, 'n') + "\n";
-    }
-    WriteBytes(folder / "big.vcf", big);
+    WriteBytes(folder / "big.vcf", FourMiBOfNotes());
     WriteBytes(folder / "big.xml", "old");
     sys::ScopedCalls restore;
-    sys::Current().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-        if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
-            errno = EIO;
-            return -1;
-        }
-        return ::read(fd, buffer, size);
-    };
+    sys::Current().read = ReadFailingPast3MiB;
     RecordingHooks recorder;
     recorder.place = Place(OutputFolder::BesideSource);
     ConvertVCFToSingleXML(folder / "output.xml",
                           VectorRows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"}),
                           recorder.Conversion());
-    EXPECT_EQ(ReadBytes(folder / "output.xml"),
-              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
-              "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), kDocumentOfAAndC);
     ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
     const std::string failure = "Input/output error: " + folder / "big.vcf";
@@ -478,28 +489,15 @@ TEST(ConvertVCFToStream, ARowThatFailsPartWayLeavesTheDescriptorWhole) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     WriteBytes(folder / "c.vcf", "FN:C\n");
-    std::string big;
-    while (big.size() < (std::size_t{4} << 20)) {
-        big += "NOTE:" + std::string(70, 'n') + "\n";
-    }
-    WriteBytes(folder / "big.vcf", big);
+    WriteBytes(folder / "big.vcf", FourMiBOfNotes());
     const VectorRows rows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"});
-    const std::string document =
-        "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
-        "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n";
     const std::string failure =
         Report("Input/output error: " + folder / "big.vcf", location::kConvertVCFToSingleXML, 112);
     WriteBytes(folder / "log.txt", "header\n");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     FifoReader pipe(folder / "pipe");
     sys::ScopedCalls restore;
-    sys::Current().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-        if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
-            errno = EIO;
-            return -1;
-        }
-        return ::read(fd, buffer, size);
-    };
+    sys::Current().read = ReadFailingPast3MiB;
     for (const std::string& path : {folder / "log.txt", folder / "pipe"}) {
         const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
         ASSERT_GE(out, 0) << path;
@@ -508,8 +506,8 @@ TEST(ConvertVCFToStream, ARowThatFailsPartWayLeavesTheDescriptorWhole) {
         ::close(out);
         EXPECT_EQ(recorder.reports, std::vector<std::string>{failure}) << path;
     }
-    EXPECT_EQ(ReadBytes(folder / "log.txt"), "header\n" + document);
-    EXPECT_EQ(pipe.Bytes(), document);
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "header\n" + std::string(kDocumentOfAAndC));
+    EXPECT_EQ(pipe.Bytes(), kDocumentOfAAndC);
 }
 
 // A target that cannot be written is reported once, before any source is read, and an

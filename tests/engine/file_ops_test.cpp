@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "error_trap.h"
 #include "folder_calls.h"
+#include "scratch_files.h"
 #include "system_calls.h"
 #include "temp_folder.h"
 #include "test_helpers.h"
@@ -662,6 +664,36 @@ TEST(DocumentWriter, NeverCutsBackWhatWentOutThroughADescriptor) {
     }
     EXPECT_EQ(::close(out), 0);
     EXPECT_TRUE(ReadBytes(folder / "log.txt") == "header\n<xml>" + sent);
+}
+
+// The temporary folder ($TMPDIR), counted as scratch_files.h does, beside folders that take
+// no new file.
+int OpenScratchBesideFoldersThatTakeNoNewFile(const char* path, int flags, mode_t mode) {
+    const char* temporary = std::getenv("TMPDIR");
+    if (temporary != nullptr && std::string(path) == temporary) {
+        return testing::OpenCountingScratchFiles(path, flags, mode);
+    }
+    return OpenInFolderThatTakesNoNewFile(path, flags, mode);
+}
+
+// The document of an in-place rewrite waits in an unnamed file in the temporary folder, on
+// the disk rather than in memory; where that folder takes none, it waits in memory.
+TEST(DocumentWriter, AnInPlaceRewriteStagesItsDocumentInTheTemporaryFolder) {
+    for (const bool refused : {false, true}) {
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "tmp");
+        const testing::ScopedEnvironment temporary("TMPDIR", folder / "tmp");
+        WriteBytes(folder / "mine.xml", "old");
+        sys::ScopedCalls restore;
+        sys::Current().open = OpenScratchBesideFoldersThatTakeNoNewFile;
+        testing::scratchFilesOpened = 0;
+        testing::scratchFilesRefused = refused;
+        WriteDocument(folder / "mine.xml", "new");
+        testing::scratchFilesRefused = false;
+        EXPECT_EQ(testing::scratchFilesOpened, refused ? 0 : 1) << refused;
+        EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new") << refused;
+        EXPECT_EQ(EntriesIn(folder / "tmp"), Names{}) << refused;
+    }
 }
 
 // Sets the free space that a file system without reserved blocks reports.
