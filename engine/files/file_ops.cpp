@@ -1,9 +1,11 @@
 #include "file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "failure.h"
@@ -135,6 +140,76 @@ std::string TemporaryName(const std::string& target) {
 // How many times a name that is already taken is drawn anew.
 constexpr int kNameAttempts = 100;
 
+// Whether a file's name is one that TemporaryName makes.
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view kPrefix = ".tolvanex-";
+    return name.size() == kPrefix.size() + 16 && name.starts_with(kPrefix) &&
+           std::all_of(name.begin() + kPrefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The clock that file times are taken from: a file changed after this moment has a time at
+// or after it.
+std::timespec Now() {
+    std::timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+std::timespec runStart = Now();
+
+bool Before(const std::timespec& a, const std::timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The folders whose leftovers this run has removed, by the paths they were reached by.
+std::mutex sweptMutex;
+std::set<std::string> sweptPaths;
+
+// Removes from the folder of target the named temporaries that earlier runs left behind (a
+// run killed between naming its finished document and renaming it over the target), once a
+// run: only entries of the program's own pattern that are regular files of this user and
+// that nothing has changed (written, linked) since the run started, so that a document
+// under way in this run is never taken; a link is never followed. A folder that cannot be
+// listed is passed over: what is left there does no harm.
+void RemoveLeftoverTemporaries(const std::string& target) {
+    const std::string folder = GetFolderPath(target);
+    const std::string path = folder.empty() ? "." : folder;
+    {
+        const std::lock_guard lock(sweptMutex);
+        if (!sweptPaths.insert(path).second) {
+            return;
+        }
+    }
+    DIR* listing = sys::CurrentFolderCalls().opendir(path.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const int fd = ::dirfd(listing);
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = sys::CurrentFolderCalls().readdir(listing)) {
+        struct stat status {};
+        if (IsTemporaryName(entry->d_name) &&
+            sys::CurrentFolderCalls().fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            S_ISREG(status.st_mode) && status.st_uid == user && Before(status.st_ctim, runStart)) {
+            sys::Current().unlinkat(fd, entry->d_name, 0);
+        }
+    }
+    sys::CurrentFolderCalls().closedir(listing);
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+// An unnamed file in the temporary folder, open for reading and writing; -1 where the folder
+// has no unnamed files or cannot take one.
+int OpenScratch() {
+    return sys::Current().open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
 // Gives the unnamed file behind fd the name, relative to the folder; raises errno's
 // failure on refusal.
 int LinkDescriptor(int fd, int folder, const std::string& name) {
@@ -171,10 +246,17 @@ void CloseLinked(int& fd, int folder, const std::string& name, const FileIdentit
     }
 }
 
-// Gives the document the permission bits of the file it replaces. A file system that keeps
-// no permissions may refuse the change: the document is then written only when it grants no
-// one more than the old file did, so a private file never comes back readable by others.
-void KeepPermissions(int fd, mode_t wanted, const std::string& target) {
+// Gives the document the owner, group and permission bits of the file it replaces. The owner
+// and group are kept where the program may set them (run as root; the group alone where it
+// is one of the user's), as sed -i does; otherwise the document is the user's own. A file
+// system that keeps no permissions may refuse the bits: the document is then written only
+// when it grants no one more than the old file did, so a private file never comes back
+// readable by others.
+void KeepAttributes(int fd, const struct stat& replaced, const std::string& target) {
+    if (sys::Current().fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        sys::Current().fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    const mode_t wanted = replaced.st_mode & 0777;
     if (sys::Current().fchmod(fd, wanted) != 0) {
         const int error = errno;
         struct stat made {};
@@ -185,7 +267,38 @@ void KeepPermissions(int fd, mode_t wanted, const std::string& target) {
     }
 }
 
+// Makes sure that a document of the size fits where the open file stands, before the file is
+// written over from its start: the blocks it lacks are reserved, or, on a file system that
+// reserves none, its growth is compared with the free space. Returns 0, or the errno that
+// refuses it (ENOSPC for a full disk); the file's content is as it was either way.
+int ReserveRoom(int fd, off_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    int reserved = 0;
+    do {
+        reserved = sys::Current().fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (reserved != 0 && errno == EINTR);
+    if (reserved == 0 || errno != EOPNOTSUPP) {
+        return reserved == 0 ? 0 : errno;
+    }
+    struct stat old {};
+    struct statvfs room {};
+    if (sys::CurrentFolderCalls().fstat(fd, &old) != 0 || sys::Current().fstatvfs(fd, &room) != 0) {
+        return errno;
+    }
+    if (size <= old.st_size || room.f_frsize == 0) {
+        return 0;
+    }
+    const auto growth = static_cast<std::uint64_t>(size - old.st_size);
+    return (growth + room.f_frsize - 1) / room.f_frsize > room.f_bavail ? ENOSPC : 0;
+}
+
 }  // namespace
+
+std::timespec& RunStart() {
+    return runStart;
+}
 
 std::string FinalTarget(const std::string& typedPath) {
     // As many links as the system itself follows in one path.
@@ -346,6 +459,7 @@ bool StagedDocument::PublishNew(const std::string& targetPath, HeldFolder& folde
     if (!WaitsFor(targetPath)) {
         return false;
     }
+    RemoveLeftoverTemporaries(targetPath);
     std::string name;
     const int in = folder.Reach(targetPath, name);
     if (LinkDescriptor(fd_, in, name) != 0) {
@@ -406,6 +520,7 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
     if (regular && !writable && readOnly == ReadOnlyTarget::Refuse) {
         ThrowErrno(EACCES, target_);
     }
+    RemoveLeftoverTemporaries(target_);
     try {
         if (staged != nullptr && staged->WaitsFor(target_)) {
             fd_ = staged->fd_;
@@ -447,9 +562,11 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
             }
             // The folder takes no new file, but the target itself may be written: a user's
             // own file in a folder that is not theirs. The target is then rewritten in place.
-            // The document is staged in an anonymous memory-backed file and copied over the
-            // target at Commit, so the target keeps its old content while the document is
-            // written; only a failure during that last copy can leave it partly rewritten.
+            // The document is staged in an unnamed file in the temporary folder (in memory
+            // where that folder has none) and copied over the target at Commit, once the room
+            // for it is reserved, so the target keeps its old content while the document is
+            // written and when it does not fit; only a failure of the disk during that last
+            // copy can leave it partly rewritten.
             // A file with other names is never rewritten in place: one of them may be a
             // source, or a file that nobody meant to change.
             inPlaceFd_ = sys::Current().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -460,12 +577,15 @@ DocumentWriter::DocumentWriter(std::string targetPath, ReadOnlyTarget readOnly,
             if (opened.st_nlink > 1) {
                 throw Failure(kOtherNamesDescription, target_);
             }
-            fd_ = sys::Current().memfd_create("tolvanex-document", MFD_CLOEXEC);
+            fd_ = OpenScratch();
+            if (fd_ < 0) {
+                fd_ = sys::Current().memfd_create("tolvanex-document", MFD_CLOEXEC);
+            }
             if (fd_ < 0) {
                 ThrowErrno(errno, target_);
             }
         } else if (regular) {
-            KeepPermissions(fd_, existing.st_mode & 0777, target_);
+            KeepAttributes(fd_, existing, target_);
         }
         buffer_.reserve(kBufferSize);
     } catch (...) {
@@ -510,6 +630,11 @@ void DocumentWriter::CutBack(std::uint64_t size) {
         return;
     }
     buffer_.clear();
+    // What went out through a descriptor stays out: it is never cut or sought back.
+    if (through_) {
+        Abandon();
+        ThrowErrno(ESPIPE, target_);
+    }
     const auto offset = static_cast<off_t>(size);
     if (fd_ < 0 || sys::Current().ftruncate(fd_, offset) != 0 ||
         sys::Current().lseek(fd_, offset, SEEK_SET) != offset) {
@@ -611,7 +736,7 @@ void DocumentWriter::TakeOver(const struct stat& existing) {
     if ((existing.st_mode & 0222) == 0 && readOnly_ == ReadOnlyTarget::Refuse) {
         ThrowErrno(EACCES, target_);
     }
-    KeepPermissions(fd_, existing.st_mode & 0777, target_);
+    KeepAttributes(fd_, existing, target_);
 }
 
 FileIdentity DocumentWriter::CommitThrough() {
@@ -632,12 +757,12 @@ FileIdentity DocumentWriter::CommitThrough() {
 
 FileIdentity DocumentWriter::CommitInPlace() {
     const off_t size = sys::Current().lseek(fd_, 0, SEEK_CUR);
+    int error = size < 0 ? errno : ReserveRoom(inPlaceFd_, size);
     // Nothing but SIGKILL or a power loss may leave the target half rewritten.
     const StopSignalsHeld held;
     // Written over the old content from its start, then cut to length: the target never
     // stands empty.
     std::string chunk(kBufferSize, '\0');
-    int error = size < 0 ? errno : 0;
     for (off_t offset = 0; error == 0 && offset < size;) {
         const ssize_t got = sys::Current().pread(fd_, chunk.data(), chunk.size(), offset);
         if (got <= 0) {
@@ -683,15 +808,6 @@ void DocumentWriter::Abandon() noexcept {
     ReleasePendingSlot(pendingSlot_);
 }
 
-namespace {
-
-std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
-
-}  // namespace
-
 ScratchFile::~ScratchFile() {
     Close();
 }
@@ -723,7 +839,7 @@ bool ScratchFile::Append(std::string_view bytes) {
         return false;
     }
     if (fd_ < 0) {
-        fd_ = sys::Current().open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd_ = OpenScratch();
         if (fd_ < 0) {
             failed_ = true;
             return false;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -121,8 +122,16 @@ class StagedDocument {
 // replace anything that took the name meanwhile; that is then replaced as an existing one.
 //
 // A target that is a symbolic link is replaced by the new file; the file it points to is
-// never touched. A replaced regular file keeps its permission bits. A folder, an empty path
-// and (with ReadOnlyTarget::Refuse) a target without any write bit are refused.
+// never touched. A replaced regular file keeps its permission bits, and its owner and group
+// where the program may set them. A folder, an empty path and (with ReadOnlyTarget::Refuse)
+// a target without any write bit are refused.
+//
+// A target rewritten in place (a user's own file in a folder that takes no new file) is
+// written over only once the room for the whole document is reserved: a document that does
+// not fit is refused with the old content whole.
+//
+// The first write of a run into a folder removes what earlier runs left there (see
+// RunStart).
 //
 // A typed target (TargetName::Typed) is its final target; one that exists and is not a
 // regular file, and an open descriptor such as standard output, are written through: the
@@ -152,8 +161,14 @@ class DocumentWriter {
     std::uint64_t Size() const { return written_ + buffer_.size(); }
 
     // Drops what was appended since the document had the size; nobody has seen it, as the
-    // document is published only by Commit.
+    // document is published only by Commit. Written through, only what is still gathered
+    // can be dropped: what went out stays out, and cutting back further fails (Illegal seek)
+    // with the descriptor untouched.
     void CutBack(std::uint64_t size);
+
+    // Whether the bytes go straight to the target (a descriptor, a device, a FIFO), so that
+    // what went out cannot be cut back.
+    bool WritesThrough() const { return through_; }
 
     // Publishes the document under the target's name and returns the file it now names.
     FileIdentity Commit();
@@ -217,6 +232,13 @@ class ScratchFile {
     // Set once the file could not be made or written: it is not tried again.
     bool failed_ = false;
 };
+
+// When this run started. A named temporary of the program's own pattern (".tolvanex-" and 16
+// hexadecimal digits) in a folder the run writes to, a regular file of this user that
+// nothing has written or linked since this moment, is a leftover of an earlier run (one
+// killed between naming its finished document and renaming it over its target): the run's
+// first write into that folder removes it. Tests may move the moment.
+std::timespec& RunStart();
 
 // The signals that end the program once it has removed its temporary files.
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM};

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,7 +38,10 @@ Calls& Current() {
         .write = ::write,
         .lseek = ::lseek,
         .ftruncate = ::ftruncate,
+        .fallocate = ::fallocate,
+        .fstatvfs = ::fstatvfs,
         .fchmod = ::fchmod,
+        .fchown = ::fchown,
         .mmap = ::mmap,
         .munmap = ::munmap,
         .madvise = ::madvise,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace tolvanex::sys {
@@ -22,7 +23,13 @@ struct Calls {
     ssize_t (*write)(int fd, const void* buffer, size_t size);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*ftruncate)(int fd, off_t size);
+    // Reserves the blocks of a file's range before it is written (FALLOC_FL_KEEP_SIZE
+    // leaves its size as it is); a file system without it fails with EOPNOTSUPP.
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+    // The free space of the file system that holds an open file.
+    int (*fstatvfs)(int fd, struct statvfs* status);
     int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
     // A large file read through its mapping.
     void* (*mmap)(void* address, size_t size, int protection, int flags, int fd, off_t offset);
     int (*munmap)(void* address, size_t size);

@@ -395,6 +395,11 @@ bool PieceReader::Fill() {
         return false;
     }
     bytes_.resize(kept + static_cast<std::size_t>(got));
+    if (got == 0 && !stream_ && unread_ > 0) {
+        // The file ended before its measured size: what was read is not the whole file.
+        failure_ = std::make_exception_ptr(Failure(kShrankDescription, path_));
+        return false;
+    }
     const bool measuredEnd = !stream_ && static_cast<std::size_t>(got) == unread_ && unread_ < want;
     unread_ -= std::min(unread_, static_cast<std::size_t>(got));
     // A file that ends where it was measured ends with this read.

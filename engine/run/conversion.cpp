@@ -781,20 +781,24 @@ void WriteCombined(const std::string& name,
         }
         const std::string& sourcePath = *taken;
         // A row that cannot be read or built contributes no record: what it handed on is cut
-        // away again, so the document stays well-formed.
+        // away again, so the document stays well-formed. What goes out through a descriptor
+        // cannot be cut back, so there a large row waits in a scratch file until it is built.
         const std::uint64_t recordStart = writer->Size();
         const bool startedBefore = started;
         std::exception_ptr appendFailure;
+        ScratchFile spilled;
+        const Spill spill = hooks.transform
+                                ? KeepForTransform(*hooks.transform, gathered, name, appendFailure)
+                            : writer->WritesThrough() ? SpillToScratch(spilled)
+                                                      : SpillInto(document, appendFailure);
         BuiltRow built =
-            pipeline
-                ? pipeline->Take()
-                : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
-                           combined_step::kOpenSource, combined_step::kBuildRecords, room,
-                           hooks.sourceFolder,
-                           hooks.transform
-                               ? KeepForTransform(*hooks.transform, gathered, name, appendFailure)
-                               : SpillInto(document, appendFailure),
-                           hooks.reading);
+            pipeline ? pipeline->Take()
+                     : BuildRow(sourcePath, format, hooks.sources, location::kConvertVCFToSingleXML,
+                                combined_step::kOpenSource, combined_step::kBuildRecords, room,
+                                hooks.sourceFolder, spill, hooks.reading);
+        if (!pipeline) {
+            built.spilled = std::move(spilled);
+        }
         // A failed append has abandoned the document: the old target stays as it was.
         if (appendFailure) {
             trap.Step(combined_step::kAppendRecords,

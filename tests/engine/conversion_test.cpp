@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -394,12 +395,14 @@ TEST(ConvertVCFToSingleXML, AFailedRowContributesNoRecord) {
                    location::kConvertVCFToSingleXML, 112)}));
 }
 
-// A large source is read through a mapping; one that shrinks before it is read whole is
-// reported as a failed read and contributes no record, whatever the reading.
+// A source that shrinks before it is read whole (a large one is read through a mapping, the
+// classic reading reads it in pieces) is reported as a failed read and contributes no
+// record, whatever the reading; its own target stays as it was.
 TEST(ConvertVCFToSingleXML, ASourceThatShrinksIsReportedAsAFailedRead) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "BEGIN:VCARD\nFN:A\nEND:VCARD\n");
     WriteBytes(folder / "shrunk.vcf", "BEGIN:VCARD\nFN:Shrunk\nEND:VCARD\n");
+    WriteBytes(folder / "shrunk.xml", "old");
     const VectorRows rows({folder / "shrunk.vcf", folder / "a.vcf"});
     // The file is measured as it was before it shrank.
     sys::ScopedFolderCalls restore;
@@ -410,20 +413,47 @@ TEST(ConvertVCFToSingleXML, ASourceThatShrinksIsReportedAsAFailedRead) {
         }
         return result;
     };
-    for (const OutputFormat format : {OutputFormat::Standard, OutputFormat::XCard}) {
+    const std::string shrank = std::string(kShrankDescription) + ": " + folder / "shrunk.vcf";
+    for (const OutputFormat format :
+         {OutputFormat::Classic, OutputFormat::Standard, OutputFormat::XCard}) {
         RecordingHooks recorder;
+        recorder.place = Place(OutputFolder::BesideSource);
         ConversionHooks hooks = recorder.Conversion();
         hooks.format = format;
         ConvertVCFToSingleXML(folder / "output.xml", rows, hooks);
+        ConvertVCFFileToXML(folder / "shrunk.vcf", hooks);
         EXPECT_EQ(recorder.reports,
-                  std::vector<std::string>{
-                      Report(std::string(kShrankDescription) + ": " + folder / "shrunk.vcf",
-                             location::kConvertVCFToSingleXML, 112)});
+                  (std::vector<std::string>{Report(shrank, location::kConvertVCFToSingleXML, 112),
+                                            Report(shrank, location::kConvertVCFFileToXML, 102)}));
         const std::string document = ReadBytes(folder / "output.xml");
         EXPECT_NE(document.find(">A<"), std::string::npos) << document;
         EXPECT_EQ(document.find("Shrunk"), std::string::npos) << document;
+        EXPECT_EQ(ReadBytes(folder / "shrunk.xml"), "old");
     }
 }
+
+// A source whose records pass what a row holds in memory (4 MiB of notes), and a read that
+// fails once 3 MiB of a file are read: the source fails part way, its first records handed on.
+std::string FourMiBOfNotes() {
+    std::string big;
+    while (big.size() < (std::size_t{4} << 20)) {
+        big += "NOTE:" + std::string(70, 'n') + "\n";
+    }
+    return big;
+}
+
+ssize_t ReadFailingPast3MiB(int fd, void* buffer, size_t size) {
+    if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+// The combined document of the sources "FN:A" and "FN:C".
+constexpr char kDocumentOfAAndC[] =
+    "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
+    "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n";
 
 // A large source's records go to the document as they are built; when its read fails part
 // way, what it handed on is cut away again: the combined document holds the other records
@@ -432,28 +462,16 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
     TempFolder folder;
     WriteBytes(folder / "a.vcf", "FN:A\n");
     WriteBytes(folder / "c.vcf", "FN:C\n");
-    std::string big;
-    while (big.size() < (std::size_t{4} << 20)) {
-        big += "NOTE:" + std::string(70, 'n') + "\n";
-    }
-    WriteBytes(folder / "big.vcf", big);
+    WriteBytes(folder / "big.vcf", FourMiBOfNotes());
     WriteBytes(folder / "big.xml", "old");
     sys::ScopedCalls restore;
-    sys::Current().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-        if (::lseek(fd, 0, SEEK_CUR) >= (off_t{3} << 20)) {
-            errno = EIO;
-            return -1;
-        }
-        return ::read(fd, buffer, size);
-    };
+    sys::Current().read = ReadFailingPast3MiB;
     RecordingHooks recorder;
     recorder.place = Place(OutputFolder::BesideSource);
     ConvertVCFToSingleXML(folder / "output.xml",
                           VectorRows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"}),
                           recorder.Conversion());
-    EXPECT_EQ(ReadBytes(folder / "output.xml"),
-              "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n"
-              "<contact>\r\n\t<FN>C</FN>\r\n</contact>\r\n</xml>\r\n");
+    EXPECT_EQ(ReadBytes(folder / "output.xml"), kDocumentOfAAndC);
     ConvertVCFFileToXML(folder / "big.vcf", recorder.Conversion());
     EXPECT_EQ(ReadBytes(folder / "big.xml"), "old");
     const std::string failure = "Input/output error: " + folder / "big.vcf";
@@ -462,6 +480,34 @@ TEST(Conversions, ARowThatFailsPartWayLeavesNothingOfItself) {
                                         Report(failure, location::kConvertVCFFileToXML, 102)}));
     EXPECT_EQ(EntriesIn(folder.Path()),
               (std::vector<std::string>{"a.vcf", "big.vcf", "big.xml", "c.vcf", "output.xml"}));
+}
+
+// Into a descriptor that the program did not open (standard output appended to a file, or a
+// pipe), nothing is ever cut back: a row whose read fails part way sends nothing of itself,
+// the rows after it are converted, and what the descriptor held before stays.
+TEST(ConvertVCFToStream, ARowThatFailsPartWayLeavesTheDescriptorWhole) {
+    TempFolder folder;
+    WriteBytes(folder / "a.vcf", "FN:A\n");
+    WriteBytes(folder / "c.vcf", "FN:C\n");
+    WriteBytes(folder / "big.vcf", FourMiBOfNotes());
+    const VectorRows rows({folder / "a.vcf", folder / "big.vcf", folder / "c.vcf"});
+    const std::string failure =
+        Report("Input/output error: " + folder / "big.vcf", location::kConvertVCFToSingleXML, 112);
+    WriteBytes(folder / "log.txt", "header\n");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    FifoReader pipe(folder / "pipe");
+    sys::ScopedCalls restore;
+    sys::Current().read = ReadFailingPast3MiB;
+    for (const std::string& path : {folder / "log.txt", folder / "pipe"}) {
+        const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(out, 0) << path;
+        RecordingHooks recorder;
+        ConvertVCFToStream(out, "standard output", rows, recorder.Conversion());
+        ::close(out);
+        EXPECT_EQ(recorder.reports, std::vector<std::string>{failure}) << path;
+    }
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "header\n" + std::string(kDocumentOfAAndC));
+    EXPECT_EQ(pipe.Bytes(), kDocumentOfAAndC);
 }
 
 // A target that cannot be written is reported once, before any source is read, and an

@@ -2,15 +2,21 @@
 #include "stop_signals.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 #include <thread>
@@ -20,6 +26,7 @@
 
 #include "error_trap.h"
 #include "folder_calls.h"
+#include "scratch_files.h"
 #include "system_calls.h"
 #include "temp_folder.h"
 #include "test_helpers.h"
@@ -172,6 +179,42 @@ TEST_P(WriterTest, KeepsThePermissionsOfTheFileItReplaces) {
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// As a user who is not root: a file may be given one of the user's groups, but no other owner.
+int FchownOfGroupOnly(int fd, uid_t owner, gid_t group) {
+    if (owner != static_cast<uid_t>(-1)) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::fchown(fd, owner, group);
+}
+
+// Run as root over another user's file, the document is theirs as the old file was; where
+// only the group may be set, the group is kept.
+TEST_P(WriterTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    const std::string target = folder_ / "out.xml";
+    struct Case {
+        int (*fchown)(int fd, uid_t owner, gid_t group);
+        uid_t owner;
+    };
+    const Case cases[] = {{::fchown, 4321}, {FchownOfGroupOnly, 0}};
+    for (const Case& c : cases) {
+        WriteBytes(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
+        ::chmod(target.c_str(), 0640);
+        sys::Current().fchown = c.fchown;
+        WriteDocument(target, "new");
+        struct stat info {};
+        ::stat(target.c_str(), &info);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, 8765u);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+        EXPECT_EQ(ReadBytes(target), "new");
+    }
 }
 
 // As a file system that keeps no permissions: every change of them is refused.
@@ -600,6 +643,190 @@ TEST(DocumentWriter, CutsTheDocumentBackToAnEarlierSize) {
     writer.Append("</xml>");
     writer.Commit();
     EXPECT_EQ(ReadBytes(folder / "out.xml"), "<xml></xml>");
+}
+
+// Written through a descriptor the program did not open (standard output appended to a
+// file), what went out stays out: a cut back past it fails and leaves the file as it is.
+TEST(DocumentWriter, NeverCutsBackWhatWentOutThroughADescriptor) {
+    TempFolder folder;
+    WriteBytes(folder / "log.txt", "header\n");
+    const int out = ::open((folder / "log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(out, 0);
+    const std::string sent(std::size_t{1} << 20, 'w');
+    {
+        DocumentWriter writer("standard output", out);
+        writer.Append("<xml>");
+        const std::uint64_t start = writer.Size();
+        writer.Append("<gathered/>");
+        writer.CutBack(start);
+        writer.Append(sent);
+        EXPECT_EQ(FailureOf([&] { writer.CutBack(start); }), "Illegal seek: standard output");
+    }
+    EXPECT_EQ(::close(out), 0);
+    EXPECT_TRUE(ReadBytes(folder / "log.txt") == "header\n<xml>" + sent);
+}
+
+// The temporary folder ($TMPDIR), counted as scratch_files.h does, beside folders that take
+// no new file.
+int OpenScratchBesideFoldersThatTakeNoNewFile(const char* path, int flags, mode_t mode) {
+    const char* temporary = std::getenv("TMPDIR");
+    if (temporary != nullptr && std::string(path) == temporary) {
+        return testing::OpenCountingScratchFiles(path, flags, mode);
+    }
+    return OpenInFolderThatTakesNoNewFile(path, flags, mode);
+}
+
+// The document of an in-place rewrite waits in an unnamed file in the temporary folder, on
+// the disk rather than in memory; where that folder takes none, it waits in memory.
+TEST(DocumentWriter, AnInPlaceRewriteStagesItsDocumentInTheTemporaryFolder) {
+    for (const bool refused : {false, true}) {
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "tmp");
+        const testing::ScopedEnvironment temporary("TMPDIR", folder / "tmp");
+        WriteBytes(folder / "mine.xml", "old");
+        sys::ScopedCalls restore;
+        sys::Current().open = OpenScratchBesideFoldersThatTakeNoNewFile;
+        testing::scratchFilesOpened = 0;
+        testing::scratchFilesRefused = refused;
+        WriteDocument(folder / "mine.xml", "new");
+        testing::scratchFilesRefused = false;
+        EXPECT_EQ(testing::scratchFilesOpened, refused ? 0 : 1) << refused;
+        EXPECT_EQ(ReadBytes(folder / "mine.xml"), "new") << refused;
+        EXPECT_EQ(EntriesIn(folder / "tmp"), Names{}) << refused;
+    }
+}
+
+// Sets the free space that a file system without reserved blocks reports.
+template <fsblkcnt_t FreeBlocks>
+int FreeSpace(int, struct statvfs* status) {
+    *status = {};
+    status->f_frsize = 4096;
+    status->f_bavail = FreeBlocks;
+    return 0;
+}
+
+int NoReservation(int, int, off_t, off_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// A target rewritten in place is written over only once the whole document is sure to fit:
+// its blocks are reserved, or, where the file system reserves none, its growth is weighed
+// against the free space. A document that does not fit leaves the old content whole.
+TEST(DocumentWriter, AnInPlaceRewriteThatDoesNotFitKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        void (*fault)(sys::Calls& calls);
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](sys::Calls& calls) {
+             calls.fallocate = [](int, int, off_t, off_t) {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "No space left on device"},
+        {"no reservation, one block too few",
+         [](sys::Calls& calls) {
+             calls.fallocate = NoReservation;
+             calls.fstatvfs = FreeSpace<2>;
+         },
+         "No space left on device"},
+        {"no reservation, room enough",
+         [](sys::Calls& calls) {
+             calls.fallocate = NoReservation;
+             calls.fstatvfs = FreeSpace<3>;
+         },
+         "no failure"},
+    };
+    const std::string old(5000, 'o');
+    // Three blocks more than the old content.
+    const std::string document(5000 + 2 * 4096 + 1, 'n');
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string target = folder / "mine.xml";
+        WriteBytes(target, old);
+        sys::ScopedCalls restore;
+        sys::Current().open = OpenInFolderThatTakesNoNewFile;
+        c.fault(sys::Current());
+        const std::string failure = FailureOf([&] { WriteDocument(target, document); });
+        EXPECT_EQ(failure, c.failure == "no failure" ? c.failure : c.failure + ": " + target)
+            << c.name;
+        EXPECT_TRUE(ReadBytes(target) == (c.failure == "no failure" ? document : old)) << c.name;
+    }
+}
+
+// The same on a small file system of its own: the document that does not fit is refused
+// before the old file is touched, and one that fits is written.
+TEST(DocumentWriter, AnInPlaceRewriteOnAFullFileSystemKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string small = folder / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    const std::string target = small + "/mine.xml";
+    const std::string old(20000, 'o');
+    WriteBytes(target, old);
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenInFolderThatTakesNoNewFile;
+    const std::string failure = FailureOf([&] { WriteDocument(target, std::string(100000, 'n')); });
+    const std::string afterRefusal = ReadBytes(target);
+    const std::string fits(40000, 'f');
+    WriteDocument(target, fits);
+    const std::string afterFit = ReadBytes(target);
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(failure, "No space left on device: " + target);
+    EXPECT_TRUE(afterRefusal == old);
+    EXPECT_TRUE(afterFit == fits);
+}
+
+// Leftovers of an earlier run in a folder are removed by the first write into it, by a
+// document written in turn or one written ahead: only the program's own names, of regular
+// files of this user that nothing changed since the run started; a link is not followed.
+TEST(DocumentWriter, RemovesTheTemporariesThatEarlierRunsLeft) {
+    const std::string leftover = ".tolvanex-0123456789abcdef";
+    using Write = void (*)(const std::string& target);
+    const Write writes[] = {
+        [](const std::string& target) { WriteDocument(target, "new"); },
+        [](const std::string& target) {
+            HeldFolder held;
+            StagedDocument staged(target, {"new"}, &held);
+            FileIdentity written;
+            ASSERT_TRUE(staged.PublishNew(target, held, written));
+        },
+    };
+    for (const Write write : writes) {
+        TempFolder folder;
+        WriteBytes(folder / leftover, "old");
+        WriteBytes(folder / ".tolvanex-0123456789abcde", "short");
+        WriteBytes(folder / ".tolvanex-0123456789ABCDEF", "capitals");
+        WriteBytes(folder / ".tolvanex-0123456789abcdeg", "not hexadecimal");
+        WriteBytes(folder / "tolvanex-0123456789abcdef", "not hidden");
+        WriteBytes(folder / "pointed.txt", "pointed");
+        std::filesystem::create_symlink("pointed.txt", folder / ".tolvanex-1111111111111111");
+        std::filesystem::create_directory(folder / ".tolvanex-2222222222222222");
+        WriteBytes(folder / ".tolvanex-3333333333333333", "another user's");
+        ASSERT_EQ(::chown((folder / ".tolvanex-3333333333333333").c_str(), 4321, 4321), 0);
+        // Written since the run started: the document of a run under way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WriteBytes(folder / ".tolvanex-4444444444444444", "under way");
+        struct stat underWay {};
+        ::stat((folder / ".tolvanex-4444444444444444").c_str(), &underWay);
+        const std::timespec savedStart = RunStart();
+        RunStart() = underWay.st_ctim;
+        write(folder / "out.xml");
+        RunStart() = savedStart;
+        EXPECT_EQ(EntriesIn(folder.Path()),
+                  (Names{".tolvanex-0123456789ABCDEF", ".tolvanex-0123456789abcde",
+                         ".tolvanex-0123456789abcdeg", ".tolvanex-1111111111111111",
+                         ".tolvanex-2222222222222222", ".tolvanex-3333333333333333",
+                         ".tolvanex-4444444444444444", "out.xml", "pointed.txt",
+                         "tolvanex-0123456789abcdef"}));
+        EXPECT_EQ(ReadBytes(folder / "pointed.txt"), "pointed");
+    }
 }
 
 // Lets the child write two pieces of its document, then ends it with the signal.
