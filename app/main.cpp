@@ -1,5 +1,7 @@
 // tolvanex: the desktop window for converting vCard files to XML.
 #include <QApplication>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,17 +12,31 @@
 #include "settings_store.h"
 #include "stop_signals.h"
 
+namespace {
+
+// The status after --help or --version: a text that could not be written all is a failure.
+int Printed() {
+    if (!std::cout.flush()) {
+        std::cerr << "tolvanex: write error: " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    tolvanex::OpenClosedStandardDescriptors();
     // A stop signal during a run leaves no temporary file and no target half rewritten.
     tolvanex::HandleSignals();
     const tolvanex::WindowArguments arguments = tolvanex::ParseWindowArguments(argc, argv);
     switch (arguments.action) {
         case tolvanex::WindowArguments::Action::Help:
             std::cout << tolvanex::kWindowHelp;
-            return 0;
+            return Printed();
         case tolvanex::WindowArguments::Action::Version:
             std::cout << "tolvanex " << TOLVANEX_VERSION << '\n';
-            return 0;
+            return Printed();
         case tolvanex::WindowArguments::Action::Error:
             std::cerr << "tolvanex: " << arguments.problem << '\n' << tolvanex::kWindowHint;
             return 2;

@@ -1,4 +1,5 @@
 // tolvanex-convert: converts vCard files to XML from the command line.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,11 +51,18 @@ bool TargetsPass(const TargetCheck& check, Console& console) {
     switch (check.refusal) {
         case TargetRefusal::None:
             return true;
-        case TargetRefusal::TwoRowsOneTarget:
+        case TargetRefusal::TwoRowsOneTarget: {
+            std::error_code error;
+            if (std::filesystem::equivalent(check.earlierSource, check.source, error)) {
+                console.Complain(console.Shown(check.target) + ": written twice from " +
+                                 console.Shown(check.source) + "; nothing converted");
+                break;
+            }
             console.Complain(console.Shown(check.target) + ": written from both " +
                              console.Shown(check.earlierSource) + " and " +
                              console.Shown(check.source) + "; nothing converted");
             break;
+        }
         case TargetRefusal::PerFileOverASource:
             console.Complain(console.Shown(check.target) + ": converting " +
                              console.Shown(check.source) +
@@ -67,6 +75,24 @@ bool TargetsPass(const TargetCheck& check, Console& console) {
             break;
     }
     return false;
+}
+
+// The source of the run that standard output is, when it is a regular file: the document
+// would be appended to its own source.
+std::optional<std::string> SourceAsStandardOutput(const FileRows& rows) {
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode)) {
+        return std::nullopt;
+    }
+    for (std::size_t row = 1; row <= rows.Count(); ++row) {
+        std::string source = rows.PathAt(row);
+        struct stat status {};
+        if (::stat(source.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+            status.st_ino == output.st_ino) {
+            return source;
+        }
+    }
+    return std::nullopt;
 }
 
 // The status after --help, --version or --list-formats: a text that could not be written
@@ -146,8 +172,11 @@ int Run(const Options& options) {
         ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
     const bool readsStdin =
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
-    Console console(redrawable && !options.quiet, options.verbose,
+    // A document that goes to a terminal starts on a line of its own, without a progress line.
+    const bool documentOnTerminal = options.output == "-" && ::isatty(STDOUT_FILENO) == 1;
+    Console console(redrawable && !options.quiet && !documentOnTerminal, options.verbose,
                     readsStdin ? kStandardInputPath : "");
+    console.KnowTyped(options.paths);
 
     std::shared_ptr<const DocumentTransform> transform;
     try {
@@ -185,6 +214,10 @@ int Run(const Options& options) {
         std::error_code error;
         place.chosenFolder =
             options.outFolder.value_or(std::filesystem::current_path(error).string());
+        if (error && !options.outFolder && !options.output) {
+            console.Complain("the current folder: " + error.message());
+            return kExitRefused;
+        }
         if (!options.output && !PathPasses(CheckOutputFolder(place.chosenFolder), console)) {
             return kExitRefused;
         }
@@ -221,6 +254,12 @@ int Run(const Options& options) {
     if (options.mode == ConversionMode::PerFile &&
         !TargetsPass(CheckTargets(rows, place, extension), console)) {
         return kExitRefused;
+    }
+    if (options.output == "-") {
+        if (const std::optional<std::string> source = SourceAsStandardOutput(rows)) {
+            console.Complain(console.Shown(*source) + ": input file is output file");
+            return kExitRefused;
+        }
     }
     if (options.mode == ConversionMode::Combined && options.output != "-" &&
         !TargetsPass(CheckCombinedTarget(
@@ -282,6 +321,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace tolvanex::cli;
+    tolvanex::OpenClosedStandardDescriptors();
     tolvanex::HandleSignals();
 
     Options options;

@@ -26,22 +26,24 @@ constexpr char kHelp[] =
     "  or:  tolvanex-convert [OPTION]... --files0-from=F\n"
     "Convert vCard files to XML.\n"
     "\n"
-    "Each PATH that is a folder contributes every file of its tree whose name ends in .EXT;\n"
-    "any other PATH is converted as given, a FIFO or a device read as a stream; '-' reads\n"
-    "one vCard source from standard input.\n"
+    "Each PATH that is a folder contributes every file of its tree whose name ends\n"
+    "in .EXT; any other PATH is converted as given, a FIFO or a device read as a\n"
+    "stream; '-' reads one vCard source from standard input.\n"
     "\n"
-    "  -c, --combined       write one output.xml with one record per file (the default)\n"
+    "  -c, --combined       write one output.xml with one record per file (default)\n"
     "  -e, --each           write one XML file per vCard file, named after it\n"
     "                         (standard input gives stdin.xml)\n"
-    "  -d, --out=FOLDER     write into FOLDER (the default is the current folder)\n"
-    "  -b, --beside         write beside the vCard files (output.xml beside the first)\n"
-    "  -o, --output=FILE    write the combined document to FILE ('-' for standard output)\n"
+    "  -d, --out=FOLDER     write into FOLDER (default: the current folder)\n"
+    "  -b, --beside         write beside the vCard files (output.xml beside the\n"
+    "                         first)\n"
+    "  -o, --output=FILE    write the combined document to FILE ('-' for standard\n"
+    "                         output)\n"
     "  -x, --ext=EXT        the extension a folder's files must have (default: vcf;\n"
     "                         '*' takes every file; a leading '.' may be given)\n"
     "      --files0-from=F  convert the PATHs named in file F, each ended by a NUL\n"
     "                         character, as 'find -print0' writes them; '-' reads\n"
     "                         the names from standard input\n"
-    "      --standard       read by the vCard standards: one record per card, UTF-8 XML\n"
+    "      --standard       read by the vCard standards: a record per card, UTF-8 XML\n"
     "      --xcard          write xCard (RFC 6351); the same as --format=xcard\n"
     "  -f, --format=NAME    write in the format NAME: records (the default), xcard,\n"
     "                         or a shipped stylesheet's short name\n"
@@ -51,14 +53,17 @@ constexpr char kHelp[] =
     "  -j, --jobs=N         read and convert on N threads (default: the number of\n"
     "                         processors); the output is the same for every N\n"
     "  -q, --quiet          show no progress line\n"
-    "  -v, --verbose        describe each failure in full, over several lines\n"
+    "  -v, --verbose        say under each failure where in the program it happened\n"
     "  -h, --help           show this text and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 when all went well, 1 when a failure was reported (the other files\n"
-    "are still converted), 2 when nothing was converted (a usage error, a PATH that cannot\n"
-    "be read, no files, or an output place that cannot be used), 130 or 143 when stopped\n"
-    "by SIGINT or SIGTERM.\n"
+    "Exit status:\n"
+    "  0    all went well\n"
+    "  1    a failure was reported (the other files are still converted)\n"
+    "  2    nothing was converted: a usage error, a PATH that cannot be read, no\n"
+    "       files, or an output place that cannot be used\n"
+    "  129, 130, 141, 142, 143\n"
+    "       stopped by SIGHUP, SIGINT, SIGPIPE, SIGALRM or SIGTERM\n"
     "\n"
     "Examples:\n"
     "  tolvanex-convert -o all.xml ~/Contacts\n"
@@ -106,6 +111,19 @@ std::string OptionProblem(int problem, const std::string& last) {
                       : "option requires an argument -- '" + letter + "'";
     }
     if (optopt == 0) {
+        // A prefix of several long options.
+        std::string possibilities;
+        int matches = 0;
+        for (const option& known : kLongOptions) {
+            if (known.name != nullptr && isLong &&
+                std::string_view(known.name).starts_with(std::string_view(name).substr(2))) {
+                possibilities += std::string(" '--") + known.name + "'";
+                ++matches;
+            }
+        }
+        if (matches > 1) {
+            return "option '" + name + "' is ambiguous; possibilities:" + possibilities;
+        }
         return "unrecognized option '" + name + "'";
     }
     if (isLong && last.find('=') != std::string::npos) {

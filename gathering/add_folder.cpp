@@ -120,7 +120,9 @@ class FolderScan {
                     });
                 } else {
                     std::optional<PreparedFolder> prepared;
-                    trap.Step(kStepOpenFolder, [&] { prepared = Open(folders[i]); });
+                    trap.Step(kStepOpenFolder, [&] {
+                        removed = PassedOn(folders, i, [&] { prepared = Open(folders[i]); });
+                    });
                     if (prepared) {
                         listingStarted = true;
                         removed = InListingRegion(folders, i,
@@ -148,7 +150,7 @@ class FolderScan {
             trap.Step(kStepAppendFound, [&] {
                 if (!subFolder.leftOut) {
                     Yield();
-                    if (QualifiesForScan(subFolder.path)) {
+                    if (FoundQualifies(subFolder)) {
                         folders.push_back(std::move(subFolder));
                     }
                 }
@@ -188,10 +190,31 @@ class FolderScan {
         return true;
     }
 
-    // Returns true when the folder was removed from the list. Only std::exception failures
-    // are handled, so that the window can still abandon a scan when it closes.
+    // Whether a folder that a listing found qualifies, its status read anew. One whose status
+    // cannot be read now (it vanished since the listing) is passed on and left out.
+    bool FoundQualifies(ScanEntry& folder) {
+        if (IsRootFolder(folder.path)) {
+            return true;
+        }
+        const std::string path(WithoutTrailingSeparators(folder.path));
+        const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+        struct stat own {};
+        struct stat target {};
+        const bool read =
+            calls.fstatat(AT_FDCWD, path.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISLNK(own.st_mode) || calls.fstatat(AT_FDCWD, path.c_str(), &target, 0) == 0);
+        if (!read) {
+            PassOnFolderError(hooks_, folder, errno);
+            return false;
+        }
+        const bool isLink = S_ISLNK(own.st_mode);
+        return Qualifies(folder.path, AttributesFromStatus(path, isLink, isLink ? target : own));
+    }
+
+    // Passes on a folder that the body failed to open or list, and removes it from the list
+    // when it is gone or closed to us: then returns true. Other failures pass through.
     template <typename Body>
-    bool InListingRegion(ScanList& folders, std::size_t at, Body&& body) {
+    bool PassedOn(ScanList& folders, std::size_t at, Body&& body) {
         try {
             body();
         } catch (const std::system_error& error) {
@@ -202,6 +225,16 @@ class FolderScan {
                                            [&](const ScanEntry& e) { return e.path == path; }));
                 return true;
             }
+        }
+        return false;
+    }
+
+    // Returns true when the folder was removed from the list. Only std::exception failures
+    // are handled, so that the window can still abandon a scan when it closes.
+    template <typename Body>
+    bool InListingRegion(ScanList& folders, std::size_t at, Body&& body) {
+        try {
+            return PassedOn(folders, at, std::forward<Body>(body));
         } catch (const std::exception&) {
         }
         return false;

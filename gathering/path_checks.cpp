@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
-#include "file_attributes.h"
 #include "folder_calls.h"
 #include "system_calls.h"
 
@@ -45,6 +45,15 @@ int ReadError(const std::string& path) {
     return 0;
 }
 
+// The folder must exist and be a folder.
+std::optional<PathRefusal> FolderThere(const std::string& folder) {
+    struct stat status {};
+    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, folder.c_str(), &status, 0) != 0) {
+        return Refusal(folder, errno);
+    }
+    return S_ISDIR(status.st_mode) ? std::nullopt : Refusal(folder, ENOTDIR);
+}
+
 }  // namespace
 
 std::optional<PathRefusal> CheckSourcePath(const std::string& path) {
@@ -53,19 +62,44 @@ std::optional<PathRefusal> CheckSourcePath(const std::string& path) {
 }
 
 std::optional<PathRefusal> CheckOutputFolder(const std::string& folder) {
-    struct stat status {};
-    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, folder.c_str(), &status, 0) != 0) {
-        return Refusal(folder, errno);
+    if (auto refusal = FolderThere(folder)) {
+        return refusal;
     }
-    return S_ISDIR(status.st_mode) ? std::nullopt : Refusal(folder, ENOTDIR);
+    // The system knows the folder's permissions, its access lists and whether it lies on a
+    // read-only file system.
+    return sys::Current().access(folder.c_str(), W_OK | X_OK) != 0 ? Refusal(folder, errno)
+                                                                   : std::nullopt;
 }
 
 std::optional<PathRefusal> CheckDocumentPath(const std::string& document) {
-    const std::filesystem::path parent = std::filesystem::path(document).parent_path();
-    if (auto refusal = CheckOutputFolder(parent.empty() ? "." : parent.string())) {
+    const std::filesystem::path parentPath = std::filesystem::path(document).parent_path();
+    const std::string parent = parentPath.empty() ? "." : parentPath.string();
+    if (auto refusal = FolderThere(parent)) {
         return refusal;
     }
-    return IsFolder(document) ? Refusal(document, EISDIR) : std::nullopt;
+    const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    struct stat status {};
+    if (calls.fstatat(AT_FDCWD, document.c_str(), &status, 0) == 0) {
+        // A file there is written over in place where its folder takes no new file.
+        return S_ISDIR(status.st_mode) ? Refusal(document, EISDIR) : std::nullopt;
+    }
+    if (errno != ENOENT) {
+        return Refusal(document, errno);
+    }
+    // A link to a file yet to be made leads on to the folder that is to hold it.
+    if (calls.fstatat(AT_FDCWD, document.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = calls.readlink(document.c_str(), target.data(), target.size());
+        if (size < 0) {
+            return Refusal(document, errno);
+        }
+        target.resize(static_cast<std::size_t>(size));
+        const std::filesystem::path next(target);
+        return CheckDocumentPath(
+            next.is_absolute() || parentPath.empty() ? target : (parentPath / next).string());
+    }
+    return CheckOutputFolder(parent);
 }
 
 }  // namespace tolvanex

@@ -20,11 +20,14 @@ struct PathRefusal {
 // before the run reads it; it is checked for the permission to read it.
 std::optional<PathRefusal> CheckSourcePath(const std::string& path);
 
-// The folder that output goes into must exist and be a folder.
+// The folder that output goes into must exist, be a folder, and take new files.
 std::optional<PathRefusal> CheckOutputFolder(const std::string& folder);
 
 // A document path the user typed: its folder must exist and be a folder, and the path must
-// not name a folder itself.
+// not name a folder itself. A link there is followed; one that leads round in a loop is
+// refused, and one that leads to no file yet leads on to the folder that is to hold it. A
+// document that is not there yet needs a folder that takes new files; one that is there can
+// be written over in place.
 std::optional<PathRefusal> CheckDocumentPath(const std::string& document);
 
 }  // namespace tolvanex

@@ -419,10 +419,23 @@ std::shared_ptr<Each[]> OnePerBuilder(unsigned builders) {
     return std::shared_ptr<Each[]>(new Each[builders]);
 }
 
+// The rows that are not regular files are read as streams only in their turn: a FIFO, a
+// device or standard input may keep whoever opens or reads it waiting for a writer.
+RowPipeline::InTurnOnly StreamsInTurn(const std::vector<std::string>& paths, SourceKinds kinds) {
+    if (kinds != SourceKinds::Streams) {
+        return {};
+    }
+    return [paths](std::size_t row) {
+        struct stat status {};
+        return ::stat(paths[row].c_str(), &status) != 0 || !S_ISREG(status.st_mode);
+    };
+}
+
 std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputFormat format,
                                          SourceKinds kinds, unsigned jobs,
                                          std::string_view location, int readLine, int buildLine) {
     const std::size_t count = paths.size();
+    RowPipeline::InTurnOnly inTurnOnly = StreamsInTurn(paths, kinds);
     return std::make_unique<RowPipeline>(
         count, jobs,
         [paths = std::move(paths), format, kinds, location, readLine, buildLine,
@@ -435,7 +448,8 @@ std::unique_ptr<RowPipeline> PipelineFor(std::vector<std::string> paths, OutputF
                                       rooms[builder], &folders[builder], SpillToScratch(spilled));
             built.spilled = std::move(spilled);
             return built;
-        });
+        },
+        std::move(inTurnOnly));
 }
 
 void RefuseWrittenTarget(const std::string& target, const TargetEntry& entry,
@@ -542,6 +556,7 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
     std::vector<std::string> paths = PathsOf(rows, lastRow);
     const OutputFormat format = RecordFormat(hooks);
     const SourceKinds kinds = hooks.sources;
+    RowPipeline::InTurnOnly inTurnOnly = StreamsInTurn(paths, kinds);
     return std::make_unique<RowPipeline>(
         lastRow, hooks.jobs,
         [paths = std::move(paths), format, kinds, place, transform = hooks.transform,
@@ -569,7 +584,8 @@ std::unique_ptr<RowPipeline> PerFilePipeline(const FileRows& rows, std::size_t l
                     {frame.start, built.records, frame.end}, &targetFolders[builder]);
             }
             return built;
-        });
+        },
+        std::move(inTurnOnly));
 }
 
 // A document written ahead for a target that does not exist yet needs no more than its

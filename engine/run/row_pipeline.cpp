@@ -1,6 +1,10 @@
 #include "row_pipeline.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +15,26 @@ namespace {
 // the scratch files in flight few, too.
 std::size_t RecordBytes(const BuiltRow& row) {
     return row.records.size() + static_cast<std::size_t>(row.spilled.Size());
+}
+
+// The files this process may still open: its limit less the files open now.
+std::size_t FilesFree() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > std::numeric_limits<std::size_t>::max()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    std::size_t open = 0;
+    if (DIR* files = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(files)) {
+            open += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(files);
+        // Less the listing's own, which is closed now.
+        open -= open > 0 ? 1 : 0;
+    }
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    return most > open ? most - open : 0;
 }
 
 }  // namespace
@@ -25,10 +49,15 @@ void ShowReport(const ReportDetails& details, const ErrorReporter& reporter) {
                                      reporter.supportAddress));
 }
 
-RowPipeline::RowPipeline(std::size_t count, unsigned builders, Build build)
-    : count_(count), build_(std::move(build)) {
-    const std::size_t workers = std::min<std::size_t>(std::max(builders, 1U) - 1, count);
-    ahead_ = kRowsAheadPerBuilder * (workers + 1);
+RowPipeline::RowPipeline(std::size_t count, unsigned builders, Build build, InTurnOnly inTurnOnly)
+    : count_(count), build_(std::move(build)), inTurnOnly_(std::move(inTurnOnly)) {
+    const std::size_t free = FilesFree();
+    const std::size_t room = free > kFilesSpare ? free - kFilesSpare : 0;
+    // Each worker comes with room for a row ahead at least.
+    const std::size_t workers = std::min({std::size_t{std::max(builders, 1U)} - 1, count,
+                                          room / (kFilesPerBuilder + kFilesPerRowAhead)});
+    ahead_ = std::clamp<std::size_t>((room - workers * kFilesPerBuilder) / kFilesPerRowAhead, 1,
+                                     kRowsAheadPerBuilder * (workers + 1));
     slots_.resize(ahead_);
     for (std::size_t i = 0; i < workers; ++i) {
         try {
@@ -61,14 +90,25 @@ BuiltRow RowPipeline::BuildCaught(std::size_t row, std::size_t builder) {
     }
 }
 
+std::optional<BuiltRow> RowPipeline::BuildAhead(std::size_t row, std::size_t builder) {
+    if (inTurnOnly_ && inTurnOnly_(row)) {
+        return std::nullopt;
+    }
+    return BuildCaught(row, builder);
+}
+
 bool RowPipeline::MayStart() const {
     return next_ < count_ && next_ < taken_ + ahead_ &&
            (next_ == taken_ || recordBytes_ < kRecordBytesAhead);
 }
 
-void RowPipeline::Keep(std::size_t row, BuiltRow built) {
-    recordBytes_ += RecordBytes(built);
-    slots_[row % ahead_] = std::move(built);
+void RowPipeline::Keep(std::size_t row, std::optional<BuiltRow> built) {
+    Slot& slot = slots_[row % ahead_];
+    slot.claimed = true;
+    if (built) {
+        recordBytes_ += RecordBytes(*built);
+        slot.built = std::move(built);
+    }
 }
 
 void RowPipeline::Work(std::size_t builder) {
@@ -84,7 +124,7 @@ void RowPipeline::Work(std::size_t builder) {
             }
             row = next_++;
         }
-        BuiltRow built = BuildCaught(row, builder);
+        std::optional<BuiltRow> built = BuildAhead(row, builder);
         bool wanted = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -103,25 +143,28 @@ BuiltRow RowPipeline::Take() {
         row = BuildCaught(taken_++, 0);
     } else {
         std::unique_lock<std::mutex> lock(mutex_);
-        std::optional<BuiltRow>& slot = slots_[taken_ % ahead_];
-        while (!slot) {
+        Slot& slot = slots_[taken_ % ahead_];
+        while (!slot.claimed) {
             if (MayStart()) {
                 // Rather than wait for a worker, build the next row nobody has started.
                 const std::size_t ahead = next_++;
                 lock.unlock();
-                BuiltRow built = BuildCaught(ahead, 0);
+                std::optional<BuiltRow> built = BuildAhead(ahead, 0);
                 lock.lock();
                 Keep(ahead, std::move(built));
                 continue;
             }
             waiting_ = true;
-            built_.wait(lock, [&slot] { return slot.has_value(); });
+            built_.wait(lock, [&slot] { return slot.claimed; });
             waiting_ = false;
         }
-        row = std::move(*slot);
-        slot.reset();
-        recordBytes_ -= RecordBytes(row);
-        ++taken_;
+        const bool inTurn = !slot.built;
+        if (!inTurn) {
+            row = std::move(*slot.built);
+            recordBytes_ -= RecordBytes(row);
+        }
+        slot = Slot();
+        const std::size_t turn = taken_++;
         // Sleeping workers are woken when half the window and half the budget are free, not
         // for every row taken, so that they go on in runs rather than one row at a time.
         const bool room =
@@ -129,6 +172,9 @@ BuiltRow RowPipeline::Take() {
         lock.unlock();
         if (room) {
             room_.notify_all();
+        }
+        if (inTurn) {
+            row = BuildCaught(turn, 0);
         }
     }
     if (row.abandoned) {

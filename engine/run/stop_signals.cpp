@@ -1,7 +1,9 @@
 #include "stop_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "file_ops.h"
@@ -18,6 +20,11 @@ extern "C" void OnStopSignal(int signal) {
     ::_exit(128 + signal);
 }
 
+bool IgnoredAtStart(int signal) {
+    struct sigaction current = {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void HandleSignals() {
@@ -29,7 +36,22 @@ void HandleSignals() {
         sigaddset(&action.sa_mask, signal);
     }
     for (const int signal : kStopSignals) {
-        ::sigaction(signal, &action, nullptr);
+        if (!IgnoredAtStart(signal)) {
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is this one, as the lower ones are open by now. Without
+        // it the program cannot keep its output apart from its messages, and ends at once.
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            ::_exit(2);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,6 +51,20 @@ struct Setting {
     uid_t user = 0;
     // Where standard output goes instead of a file that the result holds.
     std::string output;
+    // Signals ignored when the command starts, as nohup or a script's background job leave
+    // them.
+    std::vector<int> ignored;
+    // Standard descriptors closed when the command starts.
+    std::vector<int> closed;
+    // The limit of open files, when set.
+    std::optional<rlim_t> openFiles;
+    // With standard input left open: its bytes, written once the signal is sent, after which
+    // it is closed.
+    std::string inputAfterSignal;
+    // The program to run.
+    std::string program = TOLVANEX_CONVERT;
+    // The command works in a folder of the folder given, removed once the command is in it.
+    bool inRemovedFolder = false;
 };
 
 Setting WithInput(std::string input, std::vector<std::string> environment = {}) {
@@ -66,8 +81,9 @@ void SetEnvironment(const std::vector<std::string>& environment) {
     }
 }
 
-std::vector<char*> Argv(std::vector<std::string>& arguments) {
-    arguments.insert(arguments.begin(), TOLVANEX_CONVERT);
+std::vector<char*> Argv(std::vector<std::string>& arguments,
+                        const std::string& program = TOLVANEX_CONVERT) {
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -76,9 +92,19 @@ std::vector<char*> Argv(std::vector<std::string>& arguments) {
     return argv;
 }
 
+// The child's exit status; -1 when it did not exit by itself, or had not ended after a
+// minute, when it is killed so that a test fails rather than stalls.
 int Await(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -88,14 +114,14 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
                const Setting& setting = {}) {
     const std::string outPath = folder + "/.stdout";
     const std::string errPath = folder + "/.stderr";
-    std::vector<char*> argv = Argv(arguments);
+    std::vector<char*> argv = Argv(arguments, setting.program);
     int input[2];
     EXPECT_EQ(::pipe(input), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = setting.output.empty()
                             ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                            : ::open(setting.output.c_str(), O_WRONLY);
+                            : ::open(setting.output.c_str(), O_WRONLY | O_APPEND);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(input[0], 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
@@ -108,6 +134,22 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
         }
         ::close(input[1]);
         SetEnvironment(setting.environment);
+        for (const int signal : setting.ignored) {
+            std::signal(signal, SIG_IGN);
+        }
+        for (const int fd : setting.closed) {
+            ::close(fd);
+        }
+        if (setting.inRemovedFolder &&
+            (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)) {
+            ::_exit(127);
+        }
+        if (setting.openFiles) {
+            const rlimit limit{*setting.openFiles, *setting.openFiles};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(127);
+            }
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -125,8 +167,13 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
         }
         ::kill(child, setting.signal);
     }
+    if (!setting.input && setting.signal != 0) {
+        const std::string& late = setting.inputAfterSignal;
+        EXPECT_EQ(::write(input[1], late.data(), late.size()), static_cast<ssize_t>(late.size()));
+        ::close(input[1]);
+    }
     result.status = Await(child);
-    if (!setting.input) {
+    if (!setting.input && setting.signal == 0) {
         ::close(input[1]);
     }
     result.out = ReadBytes(outPath);
@@ -136,16 +183,20 @@ Result Convert(const std::string& folder, std::vector<std::string> arguments,
     return result;
 }
 
-// Runs tolvanex-convert in the folder with a terminal as standard error; returns what the
-// terminal showed.
+// Runs tolvanex-convert in the folder with a terminal of the given width as standard error,
+// and as standard output too when asked; returns what the terminal showed.
 std::string ConvertOnTerminal(const std::string& folder, std::vector<std::string> arguments,
-                              const std::string& term) {
+                              const std::string& term, unsigned short columns = 80,
+                              bool outputToo = false) {
     std::vector<char*> argv = Argv(arguments);
     int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
+        if (null < 0 || ::dup2(null, 0) < 0 || (!outputToo && ::dup2(null, 1) < 0) ||
             ::chdir(folder.c_str()) != 0) {
             ::_exit(127);
         }
@@ -301,6 +352,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownOption",
                     {"--bogus", "cards"},
                     std::string("tolvanex-convert: unrecognized option '--bogus'\n") + kHint},
+        RefusalCase{"AmbiguousPrefix",
+                    {"--ver", "cards"},
+                    std::string("tolvanex-convert: option '--ver' is ambiguous; possibilities: "
+                                "'--verbose' '--version'\n") +
+                        kHint},
         RefusalCase{"UnknownShortOption",
                     {"-qz", "cards"},
                     std::string("tolvanex-convert: invalid option -- 'z'\n") + kHint},
@@ -352,15 +408,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "tolvanex-convert: nowhere: No such file or directory\n"},
         RefusalCase{"TwoRowsOneTarget",
                     {"--each", "--out=out", "cards/b.vcf", "cards/deeper"},
-                    "tolvanex-convert: out/b.xml: written from both TMP/cards/b.vcf and "
-                    "TMP/cards/deeper/b.vcf; nothing converted\n"},
+                    "tolvanex-convert: out/b.xml: written from both cards/b.vcf and "
+                    "cards/deeper/b.vcf; nothing converted\n"},
+        RefusalCase{"FileGivenTwice",
+                    {"--each", "--out=out", "cards/b.vcf", "cards/b.vcf"},
+                    "tolvanex-convert: out/b.xml: written twice from cards/b.vcf; nothing "
+                    "converted\n"},
         RefusalCase{"ASecondRunOverItsOwnOutput",
                     {"--each", "--beside", "--ext=*", "cards"},
-                    "tolvanex-convert: TMP/cards/Ann.xml: converting TMP/cards/Ann.vcf would write "
+                    "tolvanex-convert: cards/Ann.xml: converting cards/Ann.vcf would write "
                     "over this source of the run; nothing converted\n"},
         RefusalCase{"OverASource",
                     {"--each", "--beside", "cards/Ann.xml"},
-                    "tolvanex-convert: TMP/cards/Ann.xml: converting TMP/cards/Ann.xml would write "
+                    "tolvanex-convert: cards/Ann.xml: converting cards/Ann.xml would write "
                     "over this source of the run; nothing converted\n"},
         RefusalCase{"CombinedOverASource",
                     {"-o", "cards/Ann.vcf", "cards/b.vcf", "cards/Ann.vcf"},
@@ -368,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "this source of the run; nothing converted\n"},
         RefusalCase{"ASecondCombinedRunOverItsOwnOutput",
                     {"--beside", "--ext=*", "cards"},
-                    "tolvanex-convert: TMP/cards/output.xml: the combined document would write "
+                    "tolvanex-convert: cards/output.xml: the combined document would write "
                     "over this source of the run; nothing converted\n"},
         RefusalCase{"PathsWithAListOfNames",
                     {"--files0-from=-", "cards"},
@@ -418,8 +478,8 @@ TEST_F(ConvertCommand, CatchesLinksAmongManySourcesAndTargets) {
         {"out/7.xml",
          "../many/7.vcf",
          {"--each", "--out", "out", "many"},
-         "tolvanex-convert: out/7.xml: converting " + folder_ / "many/7.vcf" +
-             " would write over this source of the run; nothing converted\n",
+         "tolvanex-convert: out/7.xml: converting many/7.vcf"
+         " would write over this source of the run; nothing converted\n",
          "many/7.vcf",
          "FN:M\n"},
     };
@@ -434,17 +494,50 @@ TEST_F(ConvertCommand, CatchesLinksAmongManySourcesAndTargets) {
     }
 }
 
-// A folder that the user may not write is named with the refusal.
+// A folder that the user may not write is named with the system's reason, and refused with
+// status 2 whether the run writes into it per file, combined, or as the folder of --output.
 TEST_F(ConvertCommand, NamesTheFolderItMayNotWrite) {
     std::filesystem::create_directory(folder_ / "ro");
     ::chmod((folder_ / "ro").c_str(), 0555);
     Setting setting;
     setting.user = 65534;
-    const Result result = Convert(folder_.Path(), {"--each", "--out", "ro", "cards"}, setting);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--each", "--out", "ro", "cards"},
+          std::vector<std::string>{"--out", "ro", "cards"},
+          std::vector<std::string>{"-o", "ro/all.xml", "cards"}}) {
+        SCOPED_TRACE(arguments.front());
+        const Result result = Convert(folder_.Path(), arguments, setting);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tolvanex-convert: ro: Permission denied\n");
+        EXPECT_EQ(Contents("ro"), std::vector<std::string>{});
+    }
+}
+
+// A removed current folder, where the output would go, is named as such.
+TEST_F(ConvertCommand, NamesARemovedCurrentFolder) {
+    Setting setting;
+    setting.inRemovedFolder = true;
+    const Result result = Convert(folder_.Path(), {folder_ / "cards/b.vcf"}, setting);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: ro: Folder is not writable. Please select another folder.\n");
-    EXPECT_EQ(Contents("ro"), std::vector<std::string>{});
+    EXPECT_EQ(result.err, "tolvanex-convert: the current folder: No such file or directory\n");
+}
+
+// A typed --output whose link leads into a missing folder, or round in a loop, is refused
+// before anything is read, as the path it leads to would be when typed.
+TEST_F(ConvertCommand, RefusesAnOutputLinkThatLeadsNowhere) {
+    std::filesystem::create_symlink("nowhere/all.xml", folder_ / "out/dangling.xml");
+    std::filesystem::create_symlink("loop.xml", folder_ / "out/loop.xml");
+    const std::pair<const char*, std::string> cases[] = {
+        {"out/dangling.xml", "tolvanex-convert: out/nowhere: No such file or directory\n"},
+        {"out/loop.xml", "tolvanex-convert: out/loop.xml: Too many levels of symbolic links\n"},
+    };
+    for (const auto& [output, err] : cases) {
+        SCOPED_TRACE(output);
+        const Result result = Convert(folder_.Path(), {"-o", output, "cards"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(Contents("out"), (std::vector<std::string>{"out/dangling.xml", "out/loop.xml"}));
+    }
 }
 
 TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
@@ -456,8 +549,9 @@ TEST_F(ConvertCommand, ReportsEachFailureOnOneLineAndExitsWithStatusOne) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"pipe.vcf"}, "tolvanex-convert: " + folder_ / "out/output.xml" + ": Permission denied\n"},
         {{"--verbose", "pipe.vcf"},
-         "tolvanex-convert: Permission denied: " + folder_ / "out/output.xml" +
-             "\nin Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line 100\n"},
+         "tolvanex-convert: " + folder_ / "out/output.xml" +
+             ": Permission denied\n  in Tolvanex2021/08/31.modVCF.ConvertVCFToSingleXML at line "
+             "100\n"},
     };
     for (const auto& [arguments, err] : cases) {
         SCOPED_TRACE(arguments.front());
@@ -600,8 +694,7 @@ TEST_F(ConvertCommand, ReadsFifosAndDevicesAsStreamsAndRefusesWhatCannotBeRead) 
     }
     // The null device gives no line: its record is written, and it is reported.
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: " + std::string(folder_ / "cards/null") + ": no vCard found\n");
+    EXPECT_EQ(result.err, "tolvanex-convert: cards/null: no vCard found\n");
     EXPECT_EQ(result.out, Document(Record("\t<FN>Fifo</FN>\r\n") + Record("") +
                                    Record("\t<FN>Piped</FN>\r\n")));
 
@@ -619,11 +712,17 @@ TEST_F(ConvertCommand, ReportsAWriteErrorOnStandardOutput) {
     ASSERT_EQ(::mknod((folder_ / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
     Setting setting;
     setting.output = folder_ / "full";
-    for (const char* option : {"--help", "--version"}) {
-        const Result result = Convert(folder_.Path(), {option}, setting);
-        EXPECT_EQ(result.status, 1) << option;
-        EXPECT_EQ(result.err, "tolvanex-convert: write error: No space left on device\n") << option;
+    for (const std::string program : {TOLVANEX_CONVERT, TOLVANEX_WINDOW}) {
+        setting.program = program;
+        const std::string name = std::filesystem::path(program).filename();
+        for (const char* option : {"--help", "--version"}) {
+            const Result result = Convert(folder_.Path(), {option}, setting);
+            EXPECT_EQ(result.status, 1) << name << option;
+            EXPECT_EQ(result.err, name + ": write error: No space left on device\n")
+                << name << option;
+        }
     }
+    setting.program = TOLVANEX_CONVERT;
     const Result result = Convert(folder_.Path(), {"-o", "-", "cards/b.vcf"}, setting);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tolvanex-convert: standard output: No space left on device\n");
@@ -682,12 +781,111 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"Alarm", SIGALRM, 142}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
+// A stop signal that was ignored when the command started, as under nohup or in a script's
+// background job, stays ignored: the command finishes its run.
+TEST_F(ConvertCommand, GoesOnAfterAStopSignalIgnoredAtItsStart) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        Setting setting;
+        setting.input.reset();
+        setting.ignored = {signal};
+        setting.signal = signal;
+        setting.ready = ReadsStandardInput;
+        setting.inputAfterSignal = "FN:Late\n";
+        const Result result = Convert(folder_ / "out", {"-j1", "-"}, setting);
+        EXPECT_EQ(result.status, 0) << signal;
+        EXPECT_EQ(result.err, "") << signal;
+        EXPECT_EQ(ReadBytes(folder_ / "out/output.xml"), Document(Record("\t<FN>Late</FN>\r\n")))
+            << signal;
+    }
+}
+
+// Started with standard error closed, the command writes its failures nowhere rather than
+// into the document, which would otherwise take that descriptor.
+TEST_F(ConvertCommand, KeepsFailuresOutOfTheDocumentWhenStandardErrorIsClosed) {
+    WriteBytes(folder_ / "cards/none.vcf", "NOTE\n");
+    Setting setting;
+    setting.closed = {STDERR_FILENO};
+    const Result result =
+        Convert(folder_.Path(), {"-o", "out/all.xml", "cards/b.vcf", "cards/none.vcf"}, setting);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadBytes(folder_ / "out/all.xml"),
+              Document(Record("\t<FN>B</FN>\r\n") + Record("")));
+}
+
+// Standard output appended to a source of the run would feed the document into itself.
+TEST_F(ConvertCommand, RefusesStandardOutputThatIsOneOfTheSources) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"cards/b.vcf", "cards/b.vcf"},
+        {"cards", "cards/b.vcf"},
+    };
+    for (const auto& [path, shown] : cases) {
+        SCOPED_TRACE(path);
+        Setting setting;
+        setting.output = folder_ / "cards/b.vcf";
+        const Result result = Convert(folder_.Path(), {"-o", "-", path}, setting);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tolvanex-convert: " + shown + ": input file is output file\n");
+        EXPECT_EQ(ReadBytes(folder_ / "cards/b.vcf"), "FN:B\n");
+    }
+}
+
+// Many jobs under a low limit of open files convert every file: the rows built ahead keep
+// no more files open than the limit leaves room for.
+TEST_F(ConvertCommand, ConvertsEveryFileOnManyJobsUnderALowOpenFileLimit) {
+    constexpr int kFiles = 150;
+    for (int i = 0; i < kFiles; ++i) {
+        WriteBytes(folder_ / ("many/m" + std::to_string(i) + ".vcf"),
+                   "FN:M" + std::to_string(i) + "\n");
+    }
+    Setting setting;
+    setting.openFiles = 64;
+    const Result result = Convert(folder_.Path(), {"--each", "-j16", "-d", "out", "many"}, setting);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string number = std::to_string(i);
+        std::string target = "out/m";
+        target += number;
+        target += ".xml";
+        EXPECT_EQ(ReadBytes(folder_ / target), Document(Record("\t<FN>M" + number + "</FN>\r\n")))
+            << target;
+    }
+}
+
+// A combined run that fails ends even while a FIFO that nobody writes is still to come: its
+// turn never comes, and nothing waits for it.
+TEST_F(ConvertCommand, EndsAFailedRunWithAFifoWithoutAWriterStillToCome) {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        lines += "FN:Ann\n";
+    }
+    WriteBytes(folder_ / "cards/large.vcf", lines);
+    ASSERT_EQ(::mkfifo((folder_ / "cards/waiting.vcf").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((folder_ / "full").c_str(), S_IFCHR | 0600, ::makedev(1, 7)), 0);
+    const Result result =
+        Convert(folder_.Path(), {"-j2", "-o", "full", "cards/large.vcf", "cards/waiting.vcf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvanex-convert: full: No space left on device\n");
+}
+
 TEST_F(ConvertCommand, ShowsProgressOnlyOnATerminalThatCanRedrawALine) {
     const std::string redrawn = ConvertOnTerminal(folder_.Path(), {"--out=out", "cards"}, "xterm");
     EXPECT_NE(redrawn.find("\rProcessing: a.VCF  33%\x1b[K"), std::string::npos) << redrawn;
     EXPECT_EQ(redrawn.substr(redrawn.size() - 4), "\r\x1b[K");
     EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"--out=out", "cards"}, "dumb"), "");
     EXPECT_EQ(ConvertOnTerminal(folder_.Path(), {"-q", "--out=out", "cards"}, "xterm"), "");
+}
+
+// The progress line is cut to the terminal's width, so that a long name never wraps; the
+// document of -o - on the same terminal starts on a line of its own.
+TEST_F(ConvertCommand, FitsTheProgressLineToTheTerminal) {
+    const std::string name(60, 'n');
+    WriteBytes(folder_ / ("long/" + name + ".vcf"), "FN:N\n");
+    const std::string shown = ConvertOnTerminal(folder_.Path(), {"--out=out", "long"}, "xterm", 40);
+    EXPECT_EQ(shown, "\rProcessing: " + name.substr(0, 21) + "  100%\x1b[K\r\x1b[K");
+    const std::string document =
+        ConvertOnTerminal(folder_.Path(), {"-o", "-", "long"}, "xterm", 40, true);
+    EXPECT_EQ(document.rfind("<xml>", 0), 0U) << document;
 }
 
 // Of many files, the progress line shows a few, at most ten a second, and ends on the last
@@ -710,6 +908,13 @@ TEST_F(ConvertCommand, HelpListsTheShortFormsAndVersionNamesTheProgram) {
     Result result = Convert(folder_.Path(), {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: tolvanex-convert [OPTION]... PATH...\n", 0), 0u);
+    for (std::size_t start = 0, end; (end = result.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_LE(end - start, 80U) << result.out.substr(start, end - start);
+    }
+    EXPECT_NE(result.out.find("\n  129, 130, 141, 142, 143\n"
+                              "       stopped by SIGHUP, SIGINT, SIGPIPE, SIGALRM or SIGTERM\n"),
+              std::string::npos);
     for (const char* line :
          {"  -c, --combined ", "  -e, --each ", "  -d, --out=FOLDER ", "  -b, --beside ",
           "  -o, --output=FILE ", "  -x, --ext=EXT ", "      --files0-from=F ",
@@ -840,8 +1045,7 @@ TEST_F(ConvertCommand, TakesTheStandardReadingAndXCardOptions) {
 // so is a file whose only card holds nothing but its version.
 TEST_F(ConvertCommand, NamesAFileWithoutACardAndWritesNoDocumentForIt) {
     WriteBytes(folder_ / "cards/bare.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n");
-    const std::string noCard =
-        "tolvanex-convert: " + folder_ / "cards/b.vcf" + ": no vCard found\n";
+    const std::string noCard = "tolvanex-convert: cards/b.vcf: no vCard found\n";
     struct Case {
         const char* format;
         std::string err;
@@ -849,9 +1053,7 @@ TEST_F(ConvertCommand, NamesAFileWithoutACardAndWritesNoDocumentForIt) {
     };
     const Case cases[] = {
         {"--standard", noCard, {"out/bare.xml"}},
-        {"--xcard",
-         noCard + "tolvanex-convert: " + folder_ / "cards/bare.vcf" + ": no vCard found\n",
-         {}},
+        {"--xcard", noCard + "tolvanex-convert: cards/bare.vcf: no vCard found\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -907,8 +1109,7 @@ TEST_F(ConvertCommand, WritesThroughAStylesheetUnderItsExtension) {
     result = Convert(folder_.Path(),
                      {"--stylesheet", "own.xsl", "--out=out", "cards/b.vcf", "cards/deeper"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "tolvanex-convert: " + folder_ / "cards/deeper/c.vcf" + ": no vCard found\n");
+    EXPECT_EQ(result.err, "tolvanex-convert: cards/deeper/c.vcf: no vCard found\n");
     EXPECT_EQ(ReadBytes(folder_ / "out/output.txt"), "B;D;E;");
 }
 
@@ -934,8 +1135,8 @@ TEST_F(ConvertCommand, TransformsToStandardOutputAndChecksTheFormatsOwnTargets) 
     const Case cases[] = {
         {"out/q.txt",
          {"--stylesheet=names.xsl", "--each", "--out=out", "cards/p.vcf", "cards/q.vcf"},
-         "tolvanex-convert: out/q.txt: converting " + folder_ / "cards/q.vcf" +
-             " would write over this source of the run; nothing converted\n"},
+         "tolvanex-convert: out/q.txt: converting cards/q.vcf would write over this source of "
+         "the run; nothing converted\n"},
         {"out/output.txt",
          {"--stylesheet=names.xsl", "--out=out", "cards/p.vcf", "cards/q.vcf"},
          "tolvanex-convert: out/output.txt: the combined document would write "

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -911,6 +912,24 @@ TEST(DocumentWriter, AnInterruptedProgramRemovesItsNamedTemporary) {
     }
 }
 
+// Set by a thread of the child once a signal handler has run on it and returned.
+std::atomic<bool> handlerReturned{false};
+
+// Lets the child write two pieces of its document, then sends it SIGTERM, which only another
+// thread can take, and writes on once that thread's handler has returned: a handler that
+// ended the program instead ends it in the middle of the copy.
+ssize_t WriteThenSignalAnotherThread(int fd, const void* buffer, size_t size) {
+    static int writes = 0;
+    if (++writes == 3) {
+        ::kill(::getpid(), SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!handlerReturned.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return ::write(fd, buffer, size);
+}
+
 // A target rewritten in place is never left half old, half new: a stop signal that comes
 // during the copy takes effect once the target is whole, whether it reaches the copying
 // thread or another one.
@@ -922,11 +941,17 @@ TEST(DocumentWriter, AStopSignalWaitsUntilAnInPlaceRewriteIsWhole) {
         const pid_t child = ::fork();
         if (child == 0) {
             HandleSignals();
-            if (otherThread) {
-                std::thread([] { ::pause(); }).detach();
-            }
             sys::Current().open = OpenInFolderThatTakesNoNewFile;
             sys::Current().write = WriteThenSignal<SIGTERM>;
+            if (otherThread) {
+                std::thread([] {
+                    for (;;) {
+                        ::pause();
+                        handlerReturned = true;
+                    }
+                }).detach();
+                sys::Current().write = WriteThenSignalAnotherThread;
+            }
             try {
                 WriteDocument(target, std::string(std::size_t{1} << 20, 'n'));
             } catch (...) {

@@ -169,6 +169,44 @@ TEST(RowPipeline, PassesOnWhatAbandonedARowAndStopsWithRowsLeft) {
     EXPECT_NO_THROW(pipeline.Take());
 }
 
+// A row that may be built only in its turn is built by the taking thread when it is taken,
+// never ahead of it; one whose turn never comes is never built.
+TEST(RowPipeline, BuildsARowLeftForItsTurnOnlyWhenItIsTaken) {
+    constexpr std::size_t kRows = 40;
+    constexpr std::size_t kTaken = 30;
+    const auto inTurnOnly = [](std::size_t row) { return row % 10 == 5; };
+    std::mutex mutex;
+    std::vector<std::thread::id> builtOn(kRows);
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> builtAhead{false};
+    {
+        RowPipeline pipeline(
+            kRows, 4,
+            [&](std::size_t row, std::size_t) {
+                if (inTurnOnly(row) && row != taken.load()) {
+                    builtAhead = true;
+                }
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    builtOn[row] = std::this_thread::get_id();
+                }
+                BuiltRow built;
+                built.records = std::to_string(row);
+                return built;
+            },
+            inTurnOnly);
+        for (std::size_t row = 0; row < kTaken; ++row) {
+            EXPECT_EQ(pipeline.Take().records, std::to_string(row));
+            taken = row + 1;
+        }
+    }
+    EXPECT_FALSE(builtAhead.load());
+    for (const std::size_t row : {5, 15, 25}) {
+        EXPECT_EQ(builtOn[row], std::this_thread::get_id()) << row;
+    }
+    EXPECT_EQ(builtOn[35], std::thread::id());
+}
+
 // A report held back by a row reads as the trap would have shown it at once.
 TEST(ShowReport, ShowsAHeldReportAsTheTrapWould) {
     for (const bool details : {false, true}) {

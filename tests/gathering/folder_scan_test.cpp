@@ -336,6 +336,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, FolderErrorTest,
                                                            EACCES,
                                                            {"Data/"},
                                                            {"Data: Permission denied"}},
+                                           FolderErrorCase{"FoundFolderWithoutStatusIsLeftOut",
+                                                           FailingCall::StatusByPath,
+                                                           "Data/B",
+                                                           EIO,
+                                                           {"Data/", "Data/A/", "Data/A/A1/"},
+                                                           {"Data/B: Input/output error"}},
                                            FolderErrorCase{"MissingTopFolderIsNoFailure",
                                                            FailingCall::StatusByPath,
                                                            "Data/",
@@ -370,7 +376,9 @@ TEST_F(FolderScanTest, CollectingFromARefusedFolderAddsNothingAndPassesItOn) {
     EXPECT_EQ(reports_, Names{});
 }
 
-TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
+// A folder that vanishes while the scan looks at it drops out of the scan, passed on under
+// its own name, wherever the scan is; no report goes out without a folder's name.
+TEST_F(FolderScanTest, FolderVanishingOutsideAListingDropsOutUnderItsName) {
     // Yields for Data holding A and B: 1 open Data, 2 and 3 list A and B, 4 open A, 5 open B,
     // 6 and 7 append A and B.
     struct Case {
@@ -378,27 +386,23 @@ TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
         int atYield;
         const char* vanishing;
         Names expected;
-        Names reports;
     };
-    const std::string report100 =
-        "No such file or directory\r\n"
-        "in DorvanTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r"
-        "Please email screenshot of this message to support@tolvanex.example";
-    const std::string report102 =
-        "No such file or directory\r\n"
-        "in DorvanTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 102\r\r"
-        "Please email screenshot of this message to support@tolvanex.example";
     const Case cases[] = {
-        {"OpeningTheFirstFolder", 1, "Data", {"Data/"}, {report100}},
-        {"OpeningTheFirstSubFolder", 4, "Data/A", {"Data/", "Data/B/"}, {report100}},
-        {"OpeningAfterAListing", 5, "Data/B", {"Data/", "Data/A/"}, {}},
-        {"AppendingAFoundFolder", 7, "Data/B", {"Data/", "Data/A/"}, {report102}},
+        {"OpeningTheFirstFolder", 1, "Data", {}},
+        {"OpeningTheFirstSubFolder", 4, "Data/A", {"Data/", "Data/B/"}},
+        {"OpeningAfterAListing", 5, "Data/B", {"Data/", "Data/A/"}},
+        {"AppendingAFoundFolder", 7, "Data/B", {"Data/", "Data/A/"}},
+    };
+    Names folderErrors;
+    hooks_.folderError = [&](const std::string& folder, const std::string& description) {
+        folderErrors.push_back(folder.substr(tree_.Path().size() + 1) + ": " + description);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tree_ / "Data");
         MakeFolders({"Data/A", "Data/B"});
         reports_.clear();
+        folderErrors.clear();
         int yields = 0;
         hooks_.yield = [&] {
             if (++yields == c.atYield) {
@@ -406,7 +410,8 @@ TEST_F(FolderScanTest, FolderVanishingOutsideAListingIsReportedOnce) {
             }
         };
         EXPECT_EQ(Scan({"Data/"}, Depth::WholeTree), c.expected);
-        EXPECT_EQ(reports_, c.reports);
+        EXPECT_EQ(folderErrors, Names{std::string(c.vanishing) + ": No such file or directory"});
+        EXPECT_EQ(reports_, Names{});
     }
 }
 

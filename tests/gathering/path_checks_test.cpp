@@ -39,6 +39,10 @@ int RefusedFstatat(int, const char*, struct stat*, int) {
     errno = EACCES;
     return -1;
 }
+int ReadOnlyAccess(const char*, int mode) {
+    errno = EROFS;
+    return (mode & W_OK) != 0 ? -1 : 0;
+}
 
 struct PathCase {
     const char* name;
@@ -73,12 +77,19 @@ const PathCase kPathCases[] = {
      "Not a directory"},
     {"OutputFolderWithoutStatus", CheckOutputFolder, "out",
      [] { sys::CurrentFolderCalls().fstatat = RefusedFstatat; }, "out", "Permission denied"},
+    {"OutputFolderThatTakesNoFile", CheckOutputFolder, "out",
+     [] { sys::Current().access = ReadOnlyAccess; }, "out", "Read-only file system"},
     {"Document", CheckDocumentPath, "out/all.xml", nullptr, nullptr, nullptr},
     {"DocumentInAMissingFolder", CheckDocumentPath, "gone/all.xml", nullptr, "gone",
      "No such file or directory"},
     {"DocumentUnderAFile", CheckDocumentPath, "cards/a.vcf/all.xml", nullptr, "cards/a.vcf",
      "Not a directory"},
     {"DocumentThatIsAFolder", CheckDocumentPath, "out", nullptr, "out", "Is a directory"},
+    {"NewDocumentInAFolderThatTakesNoFile", CheckDocumentPath, "out/all.xml",
+     [] { sys::Current().access = ReadOnlyAccess; }, "out", "Read-only file system"},
+    // A document there is written over in place.
+    {"DocumentThereInAFolderThatTakesNoFile", CheckDocumentPath, "cards/a.vcf",
+     [] { sys::Current().access = ReadOnlyAccess; }, nullptr, nullptr},
 };
 
 class PathChecksTest : public ::testing::TestWithParam<PathCase> {};
