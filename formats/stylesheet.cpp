@@ -637,13 +637,21 @@ std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
 }
 
 std::string FormatsFolder(const std::string& programFolder) {
-    const std::string beside = programFolder + "/formats";
-    struct stat status {};
-    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, beside.c_str(), &status, 0) == 0 &&
-        S_ISDIR(status.st_mode)) {
-        return beside;
+    const std::string candidates[] = {
+        programFolder + "/formats",
+        programFolder + "/" TOLVANEX_FORMATS_FROM_COMMAND,
+        programFolder + "/" TOLVANEX_FORMATS_FROM_WINDOW,
+    };
+    const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    for (const std::string& candidate : candidates) {
+        char real[PATH_MAX];
+        struct stat status {};
+        if (calls.realpath(candidate.c_str(), real) != nullptr &&
+            calls.fstatat(AT_FDCWD, real, &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+            return real;
+        }
     }
-    return TOLVANEX_INSTALLED_FORMATS;
+    return candidates[1];
 }
 
 }  // namespace tolvanex::formats

@@ -243,5 +243,20 @@ TEST(Stylesheet, RefusesWhatIsNotAStylesheetFile) {
     }
 }
 
+// The build tree lays the formats out beside each program; an installation keeps them in
+// PREFIX/share/tolvanex/formats, whatever its prefix, found from the command's folder
+// PREFIX/bin and from the window's program folder PREFIX/lib/tolvanex.
+TEST(ShippedFormats, AreFoundFromTheProgramsFolder) {
+    TempFolder folder;
+    const std::string prefix = std::filesystem::canonical(folder.Path()).string();
+    for (const char* made :
+         {"bin", "lib/tolvanex", "share/tolvanex/formats", "build/cli/formats"}) {
+        std::filesystem::create_directories(prefix + "/" + made);
+    }
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/bin"), prefix + "/share/tolvanex/formats");
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/lib/tolvanex"), prefix + "/share/tolvanex/formats");
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/build/cli"), prefix + "/build/cli/formats");
+}
+
 }  // namespace
 }  // namespace tolvanex
