@@ -9,6 +9,7 @@
 
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/documents.h>
@@ -86,6 +87,8 @@ class Messages {
         }
     }
     bool Empty() const { return refused_.empty() && said_.empty() && parsed_.empty(); }
+    // libxml2 may go on without what it could not load; a refused read fails all the same.
+    bool Refused() const { return !refused_.empty(); }
 
     // "Stylesheet error at line N: MESSAGE", the line left out when none was named.
     std::string Description(const std::string& fallback) {
@@ -206,10 +209,28 @@ bool ReadAllowed(const char* uri, std::string& path) {
 }
 
 void NoteRefusal(const char* uri) {
-    if (tMessages != nullptr) {
-        tMessages->Refuse(std::string("reading ") + (uri != nullptr ? uri : "") +
-                          " is not allowed: a stylesheet reads only files in its own folder");
+    if (tMessages == nullptr) {
+        return;
     }
+    const std::string address = uri != nullptr ? uri : "";
+    const char* reason = !address.empty() && LocalPath(address.c_str()).empty()
+                             ? "a stylesheet does not read from the network"
+                             : "a stylesheet reads only files in its own folder";
+    tMessages->Refuse("reading " + address + " is not allowed: " + reason);
+}
+
+// Every file that libxml2 reads while a stylesheet is compiled or applied comes through
+// here: the stylesheet's own external entities and document type, what it includes and
+// imports, the documents that document() reads, and whatever those take in. Each is read
+// only when it is a file in the stylesheet's folder; outside a compilation or a
+// transformation nothing is read at all.
+extern "C" xmlParserInputPtr LoadEntity(const char* url, const char*, xmlParserCtxtPtr context) {
+    std::string path;
+    if (!ReadAllowed(url, path)) {
+        NoteRefusal(url);
+        return nullptr;
+    }
+    return xmlNewInputFromFile(context, path.c_str());
 }
 
 extern "C" xmlDocPtr LoadBesideStylesheet(const xmlChar* uri, xmlDictPtr dict, int options,
@@ -232,6 +253,11 @@ extern "C" int CheckFileRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, cons
     return 0;
 }
 
+extern "C" int RefuseNetworkRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+    NoteRefusal(value);
+    return 0;
+}
+
 void SetUpLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -241,12 +267,13 @@ void SetUpLibrary() {
         xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_READ_FILE, CheckFileRead);
         xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_READ_NETWORK, RefuseNetworkRead);
         xsltSetSecurityPrefs(gSecurity, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         // Includes and imports are checked by the default preferences while compiling.
         xsltSetDefaultSecurityPrefs(gSecurity);
         gDefaultLoader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(LoadBesideStylesheet);
+        xmlSetExternalEntityLoader(LoadEntity);
         xsltSetGenericErrorFunc(nullptr, CollectMessage);
     });
 }
@@ -388,7 +415,7 @@ std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
     // The real path is its base, so that what it includes is found beside it.
     Document document(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), realPath.c_str(),
                                     nullptr, XSLT_PARSE_OPTIONS | XML_PARSE_NONET));
-    if (!document) {
+    if (!document || messages.Refused()) {
         throw Failure(messages.Description("not a well-formed XML document"), path);
     }
     xsltStylesheetPtr style = xsltParseStylesheetDoc(document.get());
@@ -398,7 +425,7 @@ std::shared_ptr<const Stylesheet> Stylesheet::Load(const std::string& path) {
     // The compiled stylesheet owns the document from here.
     document.release();
     stylesheet->compiled_->style = style;
-    if (style->errors > 0) {
+    if (style->errors > 0 || messages.Refused()) {
         throw Failure(messages.Description("the stylesheet does not compile"), path);
     }
     stylesheet->extension_ = ExtensionOf(style);
@@ -443,7 +470,7 @@ void TransformAndWrite(xsltStylesheetPtr style, const std::string& path, const s
     xsltSetTransformErrorFunc(context.get(), &messages, CollectMessage);
     Document result(
         xsltApplyStylesheetUser(style, document, nullptr, nullptr, nullptr, context.get()));
-    if (!result || context->state != XSLT_STATE_OK) {
+    if (!result || context->state != XSLT_STATE_OK || messages.Refused()) {
         throw Failure(messages.Description("the transformation failed"), path);
     }
     // An empty result writes nothing, not even a declaration.
@@ -610,13 +637,21 @@ std::vector<ShippedFormat> ShippedFormats(const std::string& folder) {
 }
 
 std::string FormatsFolder(const std::string& programFolder) {
-    const std::string beside = programFolder + "/formats";
-    struct stat status {};
-    if (sys::CurrentFolderCalls().fstatat(AT_FDCWD, beside.c_str(), &status, 0) == 0 &&
-        S_ISDIR(status.st_mode)) {
-        return beside;
+    const std::string candidates[] = {
+        programFolder + "/formats",
+        programFolder + "/" TOLVANEX_FORMATS_FROM_COMMAND,
+        programFolder + "/" TOLVANEX_FORMATS_FROM_WINDOW,
+    };
+    const sys::FolderCalls& calls = sys::CurrentFolderCalls();
+    for (const std::string& candidate : candidates) {
+        char real[PATH_MAX];
+        struct stat status {};
+        if (calls.realpath(candidate.c_str(), real) != nullptr &&
+            calls.fstatat(AT_FDCWD, real, &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+            return real;
+        }
     }
-    return TOLVANEX_INSTALLED_FORMATS;
+    return candidates[1];
 }
 
 }  // namespace tolvanex::formats

@@ -63,8 +63,10 @@ struct ShippedFormat {
 // ("_NAME.xsl"); none when the folder cannot be listed.
 std::vector<ShippedFormat> ShippedFormats(const std::string& folder);
 
-// The folder of the shipped stylesheets: "formats" in the program's folder when it is
-// there (the build tree), else the installed one.
+// The folder of the shipped stylesheets, by its real path: "formats" in the program's folder
+// when it is there (the build tree), else the installation's, found from the program's
+// folder wherever the installation's prefix is: PREFIX/share/tolvanex/formats from the
+// command's PREFIX/bin or from the window's program folder PREFIX/lib/tolvanex.
 std::string FormatsFolder(const std::string& programFolder);
 
 }  // namespace tolvanex::formats

@@ -112,6 +112,8 @@ struct FailureCase {
     // The description, with FOLDER standing for the test's folder.
     std::string description;
     bool atLoad;
+    // Put before the stylesheet's element, on its first line.
+    std::string doctype = "";
 };
 
 class StylesheetFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -119,13 +121,24 @@ class StylesheetFailure : public ::testing::TestWithParam<FailureCase> {};
 // Each failure names the stylesheet and libxslt's line, and nothing is written.
 TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
     TempFolder folder;
+    const std::string real = std::filesystem::canonical(folder.Path()).string();
+    const auto placed = [&real](std::string text) {
+        for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) {
+            text.replace(at, 6, real);
+        }
+        return text;
+    };
     std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_directory(folder / "sub-other");
     WriteBytes(folder / "secret.xml", "<secret>outside</secret>");
-    WriteBytes(folder / "sub/f.xsl", Stylesheet(GetParam().body));
-    std::string expected = GetParam().description;
-    for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
-        expected.replace(at, 6, std::filesystem::canonical(folder.Path()).string());
-    }
+    WriteBytes(folder / "outside.dtd", "<!ENTITY s \"outside\">");
+    // A stylesheet that would compile, in a folder whose name starts as the stylesheet's does.
+    WriteBytes(folder / "sub-other/part.xsl", Stylesheet(""));
+    // A document beside the stylesheet that takes in a file from outside its folder.
+    WriteBytes(folder / "sub/beside.xml",
+               "<!DOCTYPE d [<!ENTITY s SYSTEM \"../secret.xml\">]>\n<d>&s;</d>");
+    WriteBytes(folder / "sub/f.xsl", placed(GetParam().doctype) + Stylesheet(GetParam().body));
+    const std::string expected = placed(GetParam().description);
     try {
         const auto stylesheet = formats::Stylesheet::Load(folder / "sub/f.xsl");
         EXPECT_FALSE(GetParam().atLoad);
@@ -139,6 +152,7 @@ TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
 }
 
 const std::string kRefused = "is not allowed: a stylesheet reads only files in its own folder";
+const std::string kNetwork = "is not allowed: a stylesheet does not read from the network";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StylesheetFailure,
@@ -155,16 +169,32 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         FailureCase{"IncludesFromAnotherFolder", "<xsl:include href=\"../secret.xml\"/>",
                     "Stylesheet error at line 2: reading FOLDER/secret.xml " + kRefused, true},
+        FailureCase{
+            "IncludesFromAFolderNamedAlike", "<xsl:include href=\"../sub-other/part.xsl\"/>",
+            "Stylesheet error at line 2: reading FOLDER/sub-other/part.xsl " + kRefused, true},
+        FailureCase{"ImportsFromTheNetwork", "<xsl:import href=\"http://127.0.0.1:9/x.xsl\"/>",
+                    "Stylesheet error: reading http://127.0.0.1:9/x.xsl " + kNetwork, true},
+        FailureCase{"DeclaresAnEntityFromAnotherFolder",
+                    "<xsl:template match=\"/\">&s;</xsl:template>",
+                    "Stylesheet error: reading file://FOLDER/secret.xml " + kRefused, true,
+                    "<!DOCTYPE xsl:stylesheet [<!ENTITY s SYSTEM \"file://FOLDER/secret.xml\">]>"},
+        FailureCase{"LoadsADocumentTypeFromAnotherFolder",
+                    "<xsl:template match=\"/\">&s;</xsl:template>",
+                    "Stylesheet error at line 2: reading FOLDER/outside.dtd " + kRefused, true,
+                    "<!DOCTYPE xsl:stylesheet SYSTEM \"../outside.dtd\">"},
+        FailureCase{"ReadsADocumentThatTakesInAnotherFolder",
+                    "<xsl:template match=\"/\">\n<xsl:copy-of "
+                    "select=\"document('beside.xml')\"/></xsl:template>",
+                    "Stylesheet error: reading FOLDER/secret.xml " + kRefused, false},
         FailureCase{"ReadsFromAnotherFolder",
                     "<xsl:template match=\"/\">\n<xsl:copy-of "
                     "select=\"document('../secret.xml')\"/></xsl:template>",
                     "Stylesheet error at line 3: reading FOLDER/secret.xml " + kRefused, false},
-        FailureCase{
-            "ReadsFromTheNetwork",
-            "<xsl:template match=\"/\">\n<xsl:copy-of "
-            "select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>",
-            "Stylesheet error at line 3: Network file read for http://127.0.0.1:9/x.xml refused",
-            false},
+        FailureCase{"ReadsFromTheNetwork",
+                    "<xsl:template match=\"/\">\n<xsl:copy-of "
+                    "select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>",
+                    "Stylesheet error at line 3: reading http://127.0.0.1:9/x.xml " + kNetwork,
+                    false},
         FailureCase{"WritesAFile",
                     "<xsl:template match=\"/\">\n<exsl:document href=\"written.txt\" "
                     "method=\"text\">x</exsl:document></xsl:template>",
@@ -211,6 +241,21 @@ TEST(Stylesheet, RefusesWhatIsNotAStylesheetFile) {
         const std::string path = folder / c.name;
         EXPECT_EQ(FailureOf([&] { formats::Stylesheet::Load(path); }), c.description + ": " + path);
     }
+}
+
+// The build tree lays the formats out beside each program; an installation keeps them in
+// PREFIX/share/tolvanex/formats, whatever its prefix, found from the command's folder
+// PREFIX/bin and from the window's program folder PREFIX/lib/tolvanex.
+TEST(ShippedFormats, AreFoundFromTheProgramsFolder) {
+    TempFolder folder;
+    const std::string prefix = std::filesystem::canonical(folder.Path()).string();
+    for (const char* made :
+         {"bin", "lib/tolvanex", "share/tolvanex/formats", "build/cli/formats"}) {
+        std::filesystem::create_directories(prefix + "/" + made);
+    }
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/bin"), prefix + "/share/tolvanex/formats");
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/lib/tolvanex"), prefix + "/share/tolvanex/formats");
+    EXPECT_EQ(formats::FormatsFolder(prefix + "/build/cli"), prefix + "/build/cli/formats");
 }
 
 }  // namespace
