@@ -3,6 +3,9 @@
 
   cards.vcf   the files of a corpus folder concatenated, in name order, again and again until
               the file holds --mib MiB: real cards in every encoding the corpus has
+  unclosed.vcf  the same cards after one vCard 2.1 card that is never closed, as some
+              exports leave one: every card after it waits as nested in it
+  line.vcf    a single card of --card-mib MiB, most of it a NOTE on one line, unfolded
   one.vcf     a single card of --card-mib MiB, most of it a base64 PHOTO folded as phones fold
   nested.vcf  --nested-mib MiB of vCard 2.1 cards, each holding the next as its AGENT, in
               chains of --depth cards
@@ -20,7 +23,7 @@ import os
 import random
 
 
-def concatenated(out, corpus, size):
+def concatenated(out, corpus, size, start=b""):
     files = sorted(
         os.path.join(folder, name)
         for folder, _, names in os.walk(corpus)
@@ -28,6 +31,7 @@ def concatenated(out, corpus, size):
     )
     written = 0
     with open(out, "wb") as target:
+        target.write(start)
         while written < size:
             for path in files:
                 with open(path, "rb") as source:
@@ -51,6 +55,18 @@ def one_card(out, size):
             target.write(line if first else b"\r\n " + line)
             first = False
             written += len(line) + 3
+        target.write(b"\r\nEND:VCARD\r\n")
+
+
+def one_line(out, size):
+    rng = random.Random(12)
+    with open(out, "wb") as target:
+        target.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:One Line\r\nN:Line;One;;;\r\nNOTE:")
+        written = 0
+        while written < size:
+            piece = base64.b64encode(rng.randbytes(3 << 20))
+            target.write(piece)
+            written += len(piece)
         target.write(b"\r\nEND:VCARD\r\n")
 
 
@@ -85,7 +101,14 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     mib = 1 << 20
     concatenated(os.path.join(args.out, "cards.vcf"), args.corpus, args.mib * mib)
+    concatenated(
+        os.path.join(args.out, "unclosed.vcf"),
+        args.corpus,
+        args.mib * mib,
+        b"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Closed;Never\r\nFN:Never Closed\r\n",
+    )
     one_card(os.path.join(args.out, "one.vcf"), args.card_mib * mib)
+    one_line(os.path.join(args.out, "line.vcf"), args.card_mib * mib)
     nested(os.path.join(args.out, "nested.vcf"), args.nested_mib * mib, args.depth)
     # About 110 bytes a card: one chain as long as the file.
     nested(os.path.join(args.out, "deep.vcf"), args.nested_mib * mib, args.nested_mib * mib // 110)
