@@ -46,6 +46,20 @@ class Descriptor {
 // How much more room a read that filled its buffer gets.
 constexpr std::size_t kStreamStep = 65536;
 
+// Reads into the size bytes at to, again when a signal interrupts; returns how many it read,
+// 0 at the end. Raises a Failure naming the path when the read fails.
+std::size_t ReadSome(int fd, char* to, std::size_t size, const std::string& path) {
+    for (;;) {
+        const ssize_t got = sys::Current().read(fd, to, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowErrno(errno, path);
+        }
+    }
+}
+
 // Reads to the end of the file, which may have grown or shrunk since it was measured, into
 // the front of buffer, and returns how many bytes it read. The buffer only grows: what it
 // held is written over, not cleared first, so that reading file after file into a kept
@@ -63,21 +77,15 @@ std::size_t ReadAll(int fd, std::size_t expectedSize, bool stream, const std::st
         if (filled == buffer.size()) {
             buffer.resize(buffer.size() + kStreamStep);
         }
-        const ssize_t got = sys::Current().read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno, path);
-        }
+        const std::size_t asked = buffer.size() - filled;
+        const std::size_t got = ReadSome(fd, buffer.data() + filled, asked, path);
         if (got == 0) {
             break;
         }
-        const std::size_t asked = buffer.size() - filled;
-        filled += static_cast<std::size_t>(got);
+        filled += got;
         // A file that ends where it was measured ends here: no read of nothing to prove it.
         // A stream ends only with a read of nothing.
-        if (!stream && filled == expectedSize && static_cast<std::size_t>(got) < asked) {
+        if (!stream && filled == expectedSize && got < asked) {
             break;
         }
     }
@@ -92,17 +100,11 @@ std::size_t ReadStreamUpTo(int fd, std::size_t filled, std::size_t limit, const 
         if (filled == buffer.size()) {
             buffer.resize(std::min(limit, buffer.size() + kStreamStep));
         }
-        const ssize_t got = sys::Current().read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno, path);
-        }
+        const std::size_t got = ReadSome(fd, buffer.data() + filled, buffer.size() - filled, path);
         if (got == 0) {
             break;
         }
-        filled += static_cast<std::size_t>(got);
+        filled += got;
     }
     return filled;
 }

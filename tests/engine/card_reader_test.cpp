@@ -119,6 +119,35 @@ TEST(CardReader, ACardNeverClosedWithoutPropertiesIsNone) {
     EXPECT_EQ(Describe(cards[1]), (std::vector<std::string>{"|FN||a|text"}));
 }
 
+// Each card of the bytes described whole, where it stood included, as a reading that cannot
+// make a scratch file gives them and as one that can; expects the same cards both ways, one
+// scratch file made in the temporary folder and nothing left there. Gives the cards.
+std::vector<std::vector<std::string>> ReadHeldAndThroughAScratchFile(std::string_view bytes) {
+    TempFolder folder;
+    const ScopedEnvironment temporary("TMPDIR", folder.Path());
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenCountingScratchFiles;
+    const auto read = [bytes] {
+        std::vector<std::vector<std::string>> cards;
+        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
+            std::vector<std::string> lines = Describe(card);
+            lines.push_back(std::to_string(card.parent) + "@" +
+                            std::to_string(card.parentPropertyCount));
+            cards.push_back(std::move(lines));
+        });
+        return cards;
+    };
+    scratchFilesRefused = true;
+    const std::vector<std::vector<std::string>> held = read();
+    scratchFilesRefused = false;
+    scratchFilesOpened = 0;
+    const std::vector<std::vector<std::string>> scratched = read();
+    EXPECT_EQ(scratchFilesOpened, 1);
+    EXPECT_TRUE(scratched == held);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    return scratched;
+}
+
 // Cards nested in one another thousands deep: the cards that wait for the one around them
 // are parked in a scratch file in the temporary folder rather than held, and come back
 // whole, each with its properties from before and after the card nested in it in place, and
@@ -137,36 +166,14 @@ TEST(CardReader, DeeplyNestedCardsWaitInAScratchFileAndComeBackWhole) {
             "item" + std::to_string(i) + ".TEL;X-P=a,b:" + std::to_string(i) +
             "\r\nX-A;ENCODING=QUOTED-PRINTABLE:=E9\r\nX-CS;CHARSET=ISO-8859-1:x\r\nEND:VCARD\r\n";
     }
-    TempFolder folder;
-    const ScopedEnvironment temporary("TMPDIR", folder.Path());
-    sys::ScopedCalls restore;
-    sys::Current().open = OpenCountingScratchFiles;
-    // Each card described whole, where it stood included.
-    const auto read = [&bytes] {
-        std::vector<std::vector<std::string>> cards;
-        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
-            std::vector<std::string> lines = Describe(card);
-            lines.push_back(std::to_string(card.parent) + "@" +
-                            std::to_string(card.parentPropertyCount));
-            cards.push_back(std::move(lines));
-        });
-        return cards;
-    };
-    scratchFilesRefused = true;
-    const std::vector<std::vector<std::string>> held = read();
-    scratchFilesRefused = false;
-    scratchFilesOpened = 0;
-    const std::vector<std::vector<std::string>> parked = read();
-    EXPECT_EQ(scratchFilesOpened, 1);
+    const std::vector<std::vector<std::string>> parked = ReadHeldAndThroughAScratchFile(bytes);
     ASSERT_EQ(parked.size(), std::size_t{kDepth});
-    EXPECT_TRUE(parked == held);
     EXPECT_EQ(parked[2500],
               (std::vector<std::string>{"|VERSION||2.1|text", "|N||Agent2500|text",
                                         "|NOTE|ENCODING=QUOTED-PRINTABLE,;|caf\xC3\xA9 2500|text",
                                         "|AGENT|||text", "item2500|TEL|X-P=a,b,;|2500|text",
                                         "|X-A|ENCODING=QUOTED-PRINTABLE,;|\xC3\xA9|text",
                                         "|X-CS|CHARSET=ISO-8859-1,;|x|text", "2499@4"}));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 // After a card that is never closed, every card waits for it: past the first thousand,
@@ -185,28 +192,8 @@ TEST(CardReader, CardsAfterOneNeverClosedWaitInAScratchFileAndComeBackWhole) {
         bytes += "X-CS;CHARSET=ISO-8859-1:x\r\nEND:VCARD\r\n";
     }
     bytes += "TEL:1\r\n";
-    TempFolder folder;
-    const ScopedEnvironment temporary("TMPDIR", folder.Path());
-    sys::ScopedCalls restore;
-    sys::Current().open = OpenCountingScratchFiles;
-    const auto read = [&bytes] {
-        std::vector<std::vector<std::string>> cards;
-        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
-            std::vector<std::string> lines = Describe(card);
-            lines.push_back(std::to_string(card.parent) + "@" +
-                            std::to_string(card.parentPropertyCount));
-            cards.push_back(std::move(lines));
-        });
-        return cards;
-    };
-    scratchFilesRefused = true;
-    const std::vector<std::vector<std::string>> held = read();
-    scratchFilesRefused = false;
-    scratchFilesOpened = 0;
-    const std::vector<std::vector<std::string>> spooled = read();
-    EXPECT_EQ(scratchFilesOpened, 1);
+    const std::vector<std::vector<std::string>> spooled = ReadHeldAndThroughAScratchFile(bytes);
     ASSERT_EQ(spooled.size(), std::size_t{kCards + 2});
-    EXPECT_TRUE(spooled == held);
     EXPECT_EQ(spooled[0], (std::vector<std::string>{"|VERSION||2.1|text", "|FN||Unclosed|text",
                                                     "|TEL||1|text", "-1@0"}));
     const std::vector<std::string> card2999 = {"|N||Card2999|text",
@@ -215,7 +202,6 @@ TEST(CardReader, CardsAfterOneNeverClosedWaitInAScratchFileAndComeBackWhole) {
     EXPECT_EQ(spooled.back(), card2999);
     EXPECT_EQ(spooled[2002], (std::vector<std::string>{"|FN||Agent|text", "2001@3"}));
     EXPECT_EQ(spooled[2003].front(), "|N||Card2001|text");
-    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST(CardReader, ParametersKeepTheirNamesAndSplitValues) {
