@@ -3,8 +3,9 @@
 
   cards.vcf   the files of a corpus folder concatenated, in name order, again and again until
               the file holds --mib MiB: real cards in every encoding the corpus has
-  unclosed.vcf  the same cards after one vCard 2.1 card that is never closed, as some
-              exports leave one: every card after it waits as nested in it
+  unclosed.vcf  --mib MiB of small vCard 2.1 cards, as phones export them, after one card
+              that is never closed, as some exports leave one: every card after it waits
+              as nested in it
   line.vcf    a single card of --card-mib MiB, most of it a NOTE on one line, unfolded
   one.vcf     a single card of --card-mib MiB, most of it a base64 PHOTO folded as phones fold
   nested.vcf  --nested-mib MiB of vCard 2.1 cards, each holding the next as its AGENT, in
@@ -23,7 +24,7 @@ import os
 import random
 
 
-def concatenated(out, corpus, size, start=b""):
+def concatenated(out, corpus, size):
     files = sorted(
         os.path.join(folder, name)
         for folder, _, names in os.walk(corpus)
@@ -31,7 +32,6 @@ def concatenated(out, corpus, size, start=b""):
     )
     written = 0
     with open(out, "wb") as target:
-        target.write(start)
         while written < size:
             for path in files:
                 with open(path, "rb") as source:
@@ -56,6 +56,25 @@ def one_card(out, size):
             first = False
             written += len(line) + 3
         target.write(b"\r\nEND:VCARD\r\n")
+
+
+def small_cards(out, size, start):
+    written = 0
+    number = 0
+    with open(out, "wb") as target:
+        target.write(start)
+        while written < size:
+            cards = []
+            for _ in range(1000):
+                cards.append(
+                    f"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person{number};Ann;;;\r\n"
+                    f"FN:Ann Person{number}\r\nTEL;CELL:+1 555 {number % 10000000:07d}\r\n"
+                    f"EMAIL;INTERNET:ann{number}@example.com\r\nEND:VCARD\r\n"
+                )
+                number += 1
+            data = "".join(cards).encode("ascii")
+            target.write(data)
+            written += len(data)
 
 
 def one_line(out, size):
@@ -101,9 +120,8 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     mib = 1 << 20
     concatenated(os.path.join(args.out, "cards.vcf"), args.corpus, args.mib * mib)
-    concatenated(
+    small_cards(
         os.path.join(args.out, "unclosed.vcf"),
-        args.corpus,
         args.mib * mib,
         b"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Closed;Never\r\nFN:Never Closed\r\n",
     )

@@ -3,7 +3,7 @@
 # every reading (classic, --standard, --xcard) and both modes (--combined, --each), and checks
 # the memory targets:
 #   cards.vcf   1 GiB of real cards (the corpus concatenated)   <= 128 MiB
-#   unclosed.vcf  the same after one vCard 2.1 card never closed <= 128 MiB
+#   unclosed.vcf  1 GiB of small 2.1 cards after one never closed <= 128 MiB
 #   cards.vcf on standard input, through a pipe (combined)     <= 128 MiB
 #   one.vcf     a single card                                  <= 2 x the card's size
 #   line.vcf    a single card of the same size, one long line  <= 2 x the card's size
