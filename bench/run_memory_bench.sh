@@ -3,7 +3,10 @@
 # every reading (classic, --standard, --xcard) and both modes (--combined, --each), and checks
 # the memory targets:
 #   cards.vcf   1 GiB of real cards (the corpus concatenated)   <= 128 MiB
+#   unclosed.vcf  1 GiB of small 2.1 cards after one never closed <= 128 MiB
+#   cards.vcf on standard input, through a pipe (combined)     <= 128 MiB
 #   one.vcf     a single card                                  <= 2 x the card's size
+#   line.vcf    a single card of the same size, one long line  <= 2 x the card's size
 #   nested.vcf  11 MiB of nested vCard 2.1 AGENT cards          <= 64 MiB
 #               (chains of 1,000 cards)
 #   deep.vcf    the same in one chain through the whole file    <= 64 MiB
@@ -45,9 +48,14 @@ trap 'rm -rf "$work" "$work.peak" "$work.pair"' EXIT
 mkdir "$work.pair"
 ln -s "$inputs/cards.vcf" "$work.pair/again.vcf"
 
-# Prints the peak resident set, in bytes, of the converter run with the arguments.
+# Prints the peak resident set, in bytes, of the converter run with the arguments; with
+# piped set, the cards go to its standard input through a pipe.
 peak_of() {
-    /usr/bin/time -f '%M' -o "$work.peak" "$@" >/dev/null || true
+    if [[ -n $piped ]]; then
+        cat "$piped" | /usr/bin/time -f '%M' -o "$work.peak" "$@" >/dev/null || true
+    else
+        /usr/bin/time -f '%M' -o "$work.peak" "$@" >/dev/null || true
+    fi
     echo $(($(cat "$work.peak") * 1024))
 }
 
@@ -56,12 +64,20 @@ card_limit=$(($(stat -c %s "$inputs/one.vcf") * 2))
 failed=0
 printf '%-44s %12s %12s  %-6s %12s\n' "input, reading, mode" "peak MiB" "limit MiB" "result" \
     "${baseline:+baseline MiB}"
-for input in cards one nested deep pair; do
+for input in cards unclosed stdin one line nested deep pair; do
     sources=("$inputs/$input.vcf")
     jobs=()
+    modes=(combined each)
+    piped=
     case $input in
-        cards) limit=$((128 * mib)) ;;
-        one) limit=$card_limit ;;
+        cards | unclosed) limit=$((128 * mib)) ;;
+        stdin)
+            limit=$((128 * mib))
+            sources=(-)
+            modes=(combined)
+            piped=$inputs/cards.vcf
+            ;;
+        one | line) limit=$card_limit ;;
         nested | deep) limit=$((64 * mib)) ;;
         pair)
             limit=$((128 * mib))
@@ -70,7 +86,7 @@ for input in cards one nested deep pair; do
             ;;
     esac
     for reading in classic standard xcard; do
-        for mode in combined each; do
+        for mode in "${modes[@]}"; do
             options=(--quiet "--$mode" --out "$work" "${jobs[@]}")
             [[ $reading == classic ]] || options+=("--$reading")
             rm -rf "${work:?}"/*
@@ -87,6 +103,7 @@ for input in cards one nested deep pair; do
             fi
             name="$input.vcf, $reading, $mode"
             [[ $input == pair ]] && name="cards.vcf x 2, --jobs 4, $reading, $mode"
+            [[ $input == stdin ]] && name="cards.vcf on stdin, $reading, $mode"
             awk -v name="$name" -v peak="$peak" -v limit="$limit" -v mib="$mib" \
                 -v result="$result" -v before="$before" \
                 'BEGIN {

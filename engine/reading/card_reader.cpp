@@ -56,6 +56,15 @@ bool ContinuesFold(std::string_view line) {
            BoundaryOf(line) != Boundary::Begin;
 }
 
+// Whether a physical line goes on a logical line that ends with a quoted-printable soft
+// break: every line does, indented BEGIN and END lines too, but a BEGIN or END line that
+// starts at the line's start, which an exporter that left a stray "=" at the end of a value
+// wrote as the card's boundary.
+bool JoinsSoftBreak(std::string_view line) {
+    return (!line.empty() && (line.front() == ' ' || line.front() == '\t')) ||
+           BoundaryOf(line) == Boundary::None;
+}
+
 using Walked = std::function<void(const char* done)>;
 
 // The physical lines of the file, as UTF-8 for a UTF-16 file and as the file's bytes
@@ -651,6 +660,12 @@ struct PendingCard {
     // holds those that came after them.
     std::vector<ParkedSpan> parked;
     std::size_t parkedCount = 0;
+    // Set for a card that the file never closes and that holds no property: it is no card.
+    bool dropped = false;
+    // Closed cards that wait in the reading's scratch file, each whole and settled, in place
+    // of the card this entry would hold: how many, and where, one after another.
+    std::size_t spooledCards = 0;
+    ParkedSpan spooled;
 };
 
 void PutCount(std::string& out, std::size_t count) {
@@ -709,15 +724,39 @@ void TakeProperty(std::string_view& in, Property& property) {
     in.remove_prefix(1);
 }
 
-// Decodes the values that no CHARSET declared. Phones that export in a national character
-// set often declare it on one line of a card only: the card's other values beyond ASCII are
-// in it too, unless they are UTF-8. A card that declares no such set has its values read as
-// the file's text.
+// A whole card as it is spooled, after the size of what follows it, and back.
+void PutCard(std::string& out, const Card& card) {
+    const std::size_t sizeAt = out.size();
+    PutCount(out, 0);
+    PutCount(out, static_cast<std::size_t>(card.parent + 1));
+    PutCount(out, card.parentPropertyCount);
+    PutCount(out, card.properties.size());
+    for (const Property& property : card.properties) {
+        PutProperty(out, property);
+    }
+    const std::size_t size = out.size() - sizeAt - sizeof size;
+    std::memcpy(out.data() + sizeAt, &size, sizeof size);
+}
+
+// in holds one card as PutCard wrote it, without its size.
+void TakeCard(std::string_view in, Card& card) {
+    card.parent = static_cast<int>(TakeCount(in)) - 1;
+    card.parentPropertyCount = TakeCount(in);
+    card.properties.resize(TakeCount(in));
+    for (Property& property : card.properties) {
+        TakeProperty(in, property);
+    }
+}
+
+// Decodes the values that no CHARSET declared, by one rule whatever the card names: a value
+// whose bytes are UTF-8 is UTF-8. Phones that export in a national character set often
+// declare it on one line of a card only: the card's other values are in the first such set
+// it names, and in the file's text when it names none (or UTF-8 alone).
 void SettleUndeclaredValues(PendingCard& pending, FileEncoding encoding, std::string& scratch,
                             CharsetConverters& converters) {
     for (const std::size_t index : pending.undeclared) {
         std::string& value = pending.card.properties[index].value;
-        if (pending.charset && IsValidUtf8(value)) {
+        if (IsValidUtf8(value)) {
             continue;
         }
         scratch.swap(value);
@@ -861,7 +900,7 @@ class Unfolder {
                 break;
             }
             if (line.header && line.header->quotedPrintable && line.text.ends_with('=') &&
-                BoundaryOf(*next) == Boundary::None) {
+                JoinsSoftBreak(*next)) {
                 line.text.remove_suffix(1);
                 if (joined) {
                     joined_.pop_back();
@@ -1036,41 +1075,46 @@ class CardAssembler {
             pending.card.properties.reserve(kUsualPropertyCount);
         }
         if (!open_.empty()) {
-            PendingCard& parent = CardAt(open_.back());
-            pending.card.parent = static_cast<int>(open_.back());
+            PendingCard& parent = EntryAt(open_.back().entry);
+            pending.card.parent = static_cast<int>(open_.back().ordinal);
             pending.card.parentPropertyCount = parent.parkedCount + parent.card.properties.size();
             // The card it is nested in waits until it is closed.
             ParkIfMany(parent);
         }
-        open_.push_back(handedOver_ + pending_.size() - 1);
+        open_.push_back(OpenCard{poppedEntries_ + pending_.size() - 1, cardsBegun_++});
     }
 
     void End() {
         if (open_.empty()) {
             return;
         }
-        PendingCard& closed = CardAt(open_.back());
-        closed.closed = true;
+        const std::size_t entry = open_.back().entry;
         open_.pop_back();
-        if (&closed != &pending_.front()) {
-            // It waits for a card before it, which is still open.
+        PendingCard& closed = EntryAt(entry);
+        closed.closed = true;
+        // Unless it is the first, it waits for a card before it, which is still open.
+        if (&closed != &pending_.front() && !SpoolIfMany(entry)) {
             ParkIfMany(closed);
         }
         while (!pending_.empty() && pending_.front().closed) {
-            Unpark(pending_.front());
-            SettleUndeclaredValues(pending_.front(), encoding_, scratch_, converters_);
-            Card& card = pending_.front().card;
-            onCard_(std::move(card));
-            Keep(card.properties);
+            PendingCard& front = pending_.front();
+            if (front.spooledCards > 0) {
+                HandOverSpooled(front);
+            } else if (!front.dropped) {
+                Unpark(front);
+                SettleUndeclaredValues(front, encoding_, scratch_, converters_);
+                onCard_(std::move(front.card));
+                Keep(front.card.properties);
+            }
             pending_.pop_front();
-            ++handedOver_;
+            ++poppedEntries_;
         }
     }
 
     // A new last property of the innermost open card, with the storage of an earlier one
     // when there is one: the caller fills in all of it.
     Property& Add() {
-        std::vector<Property>& properties = CardAt(open_.back()).card.properties;
+        std::vector<Property>& properties = EntryAt(open_.back().entry).card.properties;
         if (spareProperties_.empty()) {
             return properties.emplace_back();
         }
@@ -1081,7 +1125,7 @@ class CardAssembler {
 
     // The innermost open card's last property declares its value's character set.
     void Declared(const Charset& charset) {
-        PendingCard& pending = CardAt(open_.back());
+        PendingCard& pending = EntryAt(open_.back().entry);
         if (!pending.charset && charset.kind != Charset::Kind::Utf8) {
             pending.charset = charset;
         }
@@ -1090,12 +1134,14 @@ class CardAssembler {
     // The innermost open card's last property holds the bytes of a value that no CHARSET
     // declares.
     void Undeclared() {
-        PendingCard& pending = CardAt(open_.back());
+        PendingCard& pending = EntryAt(open_.back().entry);
         pending.undeclared.push_back(pending.parkedCount + pending.card.properties.size() - 1);
     }
 
     void Finish() {
         while (!open_.empty()) {
+            PendingCard& unclosed = EntryAt(open_.back().entry);
+            unclosed.dropped = unclosed.card.properties.empty() && unclosed.parkedCount == 0;
             End();
         }
     }
@@ -1126,6 +1172,76 @@ class CardAssembler {
         std::vector<Property>().swap(pending.card.properties);
     }
 
+    // Moves a closed card that waits to the scratch file, whole and settled, when many cards
+    // wait, so that memory does not grow with the cards that wait for one never closed; the
+    // cards spooled one after another share one entry. False where it stays.
+    bool SpoolIfMany(std::size_t entry) {
+        PendingCard& closed = EntryAt(entry);
+        PendingCard* const before = entry > poppedEntries_ ? &EntryAt(entry - 1) : nullptr;
+        const bool afterSpooled = before != nullptr && before->spooledCards > 0;
+        if (closed.dropped || (pending_.size() <= kHeldCards && !afterSpooled)) {
+            return false;
+        }
+        Unpark(closed);
+        SettleUndeclaredValues(closed, encoding_, scratch_, converters_);
+        parkedBytes_.clear();
+        PutCard(parkedBytes_, closed.card);
+        const std::uint64_t offset = parkedFile_.Size();
+        if (!parkedFile_.Append(parkedBytes_)) {
+            return false;
+        }
+        Keep(closed.card.properties);
+        std::vector<Property>().swap(closed.card.properties);
+        std::vector<std::size_t>().swap(closed.undeclared);
+        if (afterSpooled && entry == poppedEntries_ + pending_.size() - 1 &&
+            before->spooled.offset + before->spooled.size == offset) {
+            before->spooled.size += parkedBytes_.size();
+            ++before->spooledCards;
+            pending_.pop_back();
+        } else {
+            closed.spooled = ParkedSpan{offset, parkedBytes_.size()};
+            closed.spooledCards = 1;
+        }
+        return true;
+    }
+
+    // Hands over the cards that an entry holds spooled, in order, read back a piece of the
+    // scratch file at a time.
+    void HandOverSpooled(const PendingCard& entry) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        std::uint64_t unread = entry.spooled.offset;
+        const std::uint64_t end = entry.spooled.offset + entry.spooled.size;
+        parkedBytes_.clear();
+        std::size_t at = 0;  // where the next card's size starts in parkedBytes_
+        // Reads on until parkedBytes_ holds this many bytes from at on.
+        const auto hold = [&](std::size_t bytes) {
+            if (parkedBytes_.size() - at >= bytes) {
+                return;
+            }
+            parkedBytes_.erase(0, at);
+            at = 0;
+            const std::uint64_t more = std::min<std::uint64_t>(
+                end - unread, std::max(kPiece, bytes - parkedBytes_.size()));
+            parkedFile_.Read(unread, static_cast<std::size_t>(more), parkedBytes_);
+            unread += more;
+        };
+        for (std::size_t handed = 0; handed < entry.spooledCards; ++handed) {
+            std::size_t size = 0;
+            hold(sizeof size);
+            std::memcpy(&size, parkedBytes_.data() + at, sizeof size);
+            hold(sizeof size + size);
+            Card card;
+            if (!spareLists_.empty()) {
+                card.properties = std::move(spareLists_.back());
+                spareLists_.pop_back();
+            }
+            TakeCard(std::string_view(parkedBytes_).substr(at + sizeof size, size), card);
+            at += sizeof size + size;
+            onCard_(std::move(card));
+            Keep(card.properties);
+        }
+    }
+
     // Brings the parked properties of a card back before those it holds.
     void Unpark(PendingCard& pending) {
         if (pending.parked.empty()) {
@@ -1154,7 +1270,7 @@ class CardAssembler {
     static constexpr std::size_t kSpareProperties = 1024;
     static constexpr std::size_t kSpareLists = 64;
 
-    PendingCard& CardAt(std::size_t ordinal) { return pending_[ordinal - handedOver_]; }
+    PendingCard& EntryAt(std::size_t entry) { return pending_[entry - poppedEntries_]; }
 
     // No more spare storage is kept than the cards of a usual file reuse: the many cards
     // handed over at once when a deep nest closes give theirs back.
@@ -1179,8 +1295,15 @@ class CardAssembler {
     const std::function<void(Card&&)>& onCard_;
     FileEncoding encoding_;
     std::deque<PendingCard>& pending_;
-    std::vector<std::size_t> open_;  // ordinals, innermost last
-    std::size_t handedOver_ = 0;
+    // An open card: its entry among all that pending_ held (each entry holds one card, or
+    // many spooled), and its ordinal among the cards.
+    struct OpenCard {
+        std::size_t entry;
+        std::size_t ordinal;
+    };
+    std::vector<OpenCard> open_;  // innermost last
+    std::size_t poppedEntries_ = 0;
+    std::size_t cardsBegun_ = 0;
     std::vector<Property>& spareProperties_;
     std::vector<std::vector<Property>>& spareLists_;
     std::string& scratch_;

@@ -35,7 +35,8 @@ class CardReadingRoom {
 };
 
 // The standard reading of a vCard file: detects the file's encoding, unfolds its lines and
-// hands over every card, decoded, in order of their BEGIN lines. Never fails on bad input.
+// hands over every card, decoded, in order of their BEGIN lines; a card that the file never
+// closes and that holds no property is none. Never fails on bad input.
 // When walked is set, it is told, now and then, a point of fileBytes before which the
 // reading looks at nothing again until it starts again from the front (it may walk the
 // file twice: once to find its encoding, once to read it). With a room, the reading uses

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -45,6 +46,20 @@ class Descriptor {
 // How much more room a read that filled its buffer gets.
 constexpr std::size_t kStreamStep = 65536;
 
+// Reads into the size bytes at to, again when a signal interrupts; returns how many it read,
+// 0 at the end. Raises a Failure naming the path when the read fails.
+std::size_t ReadSome(int fd, char* to, std::size_t size, const std::string& path) {
+    for (;;) {
+        const ssize_t got = sys::Current().read(fd, to, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowErrno(errno, path);
+        }
+    }
+}
+
 // Reads to the end of the file, which may have grown or shrunk since it was measured, into
 // the front of buffer, and returns how many bytes it read. The buffer only grows: what it
 // held is written over, not cleared first, so that reading file after file into a kept
@@ -62,25 +77,49 @@ std::size_t ReadAll(int fd, std::size_t expectedSize, bool stream, const std::st
         if (filled == buffer.size()) {
             buffer.resize(buffer.size() + kStreamStep);
         }
-        const ssize_t got = sys::Current().read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno, path);
-        }
+        const std::size_t asked = buffer.size() - filled;
+        const std::size_t got = ReadSome(fd, buffer.data() + filled, asked, path);
         if (got == 0) {
             break;
         }
-        const std::size_t asked = buffer.size() - filled;
-        filled += static_cast<std::size_t>(got);
+        filled += got;
         // A file that ends where it was measured ends here: no read of nothing to prove it.
         // A stream ends only with a read of nothing.
-        if (!stream && filled == expectedSize && static_cast<std::size_t>(got) < asked) {
+        if (!stream && filled == expectedSize && got < asked) {
             break;
         }
     }
     return filled;
+}
+
+// Reads a stream into buffer, whose first filled bytes it holds already, until the stream
+// ends or buffer holds limit bytes; returns how many it holds. The buffer grows in steps.
+std::size_t ReadStreamUpTo(int fd, std::size_t filled, std::size_t limit, const std::string& path,
+                           std::string& buffer) {
+    while (filled < limit) {
+        if (filled == buffer.size()) {
+            buffer.resize(std::min(limit, buffer.size() + kStreamStep));
+        }
+        const std::size_t got = ReadSome(fd, buffer.data() + filled, buffer.size() - filled, path);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+void WriteWhole(int fd, std::string_view bytes, const std::string& folder) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = sys::Current().write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            ThrowErrno(wrote < 0 ? errno : EIO, folder);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
 }
 
 std::u16string Utf16LittleEndian(std::string_view bytes) {
@@ -283,6 +322,10 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
     std::size_t size = 0;
     bool stream = false;
     const Descriptor file(OpenSource(path, size, stream, folder, kinds));
+    if (stream) {
+        ReadStream(file.get(), path);
+        return;
+    }
     if (size < kMapFrom) {
         read_ = ByteRoom::Take(room_);
         const std::size_t filled = ReadAll(file.get(), size, stream, path, read_);
@@ -308,16 +351,52 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
     bytes_ = std::string_view(static_cast<const char*>(mapping), size);
 }
 
+void FileBytes::ReadStream(int fd, const std::string& path) {
+    read_ = ByteRoom::Take(room_);
+    std::size_t filled = ReadStreamUpTo(fd, 0, kMapFrom + 1, path, read_);
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
+    const int spoolFd =
+        filled > kMapFrom
+            ? sys::Current().open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+            : -1;
+    const Descriptor spool(spoolFd);
+    if (spoolFd < 0) {
+        // A small stream, or a temporary folder that takes no unnamed file: held whole.
+        filled = ReadStreamUpTo(fd, filled, std::string::npos, path, read_);
+        bytes_ = std::string_view(read_.data(), filled);
+        return;
+    }
+    // A large stream goes on into an unnamed file in the temporary folder, which is then
+    // mapped as a large file is: it takes no more memory than the file would.
+    std::size_t size = 0;
+    while (filled != 0) {
+        WriteWhole(spool.get(), std::string_view(read_.data(), filled), folder);
+        size += filled;
+        filled = ReadStreamUpTo(fd, 0, kMapFrom, path, read_);
+    }
+    void* mapping = sys::Current().mmap(nullptr, size, PROT_READ, MAP_PRIVATE, spool.get(), 0);
+    if (mapping == MAP_FAILED) {
+        ThrowErrno(errno, folder);
+    }
+    sys::Current().madvise(mapping, size, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    mappedSize_ = size;
+    bytes_ = std::string_view(static_cast<const char*>(mapping), size);
+}
+
 FileBytes::~FileBytes() {
     if (mapping_ != nullptr) {
-        mappedSlots[slot_].state.store(kFree);
+        if (slot_ >= 0) {
+            mappedSlots[slot_].state.store(kFree);
+        }
         sys::Current().munmap(mapping_, mappedSize_);
     }
     ByteRoom::Keep(room_, read_);
 }
 
 bool FileBytes::Shrank() const {
-    return mapping_ != nullptr && mappedSlots[slot_].shrank.load();
+    return slot_ >= 0 && mappedSlots[slot_].shrank.load();
 }
 
 void FileBytes::Walked(const char* done) {

@@ -62,6 +62,8 @@ inline constexpr char kShrankDescription[] = "The file shrank while it was read"
 
 // A file's bytes for a reading that needs them all at hand: a large file is mapped into
 // memory read-only, so that the pages already walked can be given back; a smaller one is
+// read whole. A large stream is first copied into an unnamed file in the temporary folder
+// ($TMPDIR, else /tmp) and mapped from there; where that folder takes no such file, it is
 // read whole. Fails as ReadFileBytes does. A mapped file that shrinks while it is read
 // reads as zeros past its new end instead of ending the program; Shrank tells of it.
 class FileBytes {
@@ -86,6 +88,10 @@ class FileBytes {
     void Walked(const char* done);
 
   private:
+    // Reads a stream: held whole while it is small, past that spooled to an unnamed file in
+    // the temporary folder and mapped.
+    void ReadStream(int fd, const std::string& path);
+
     ByteRoom* room_;
     std::string read_;
     void* mapping_ = nullptr;

@@ -104,6 +104,50 @@ TEST(CardReader, NestedCardFollowsItsParentAndKnowsWhereItStood) {
     EXPECT_EQ(cards[3].properties.at(0).value, "Next");
 }
 
+// A card that the file never closes and that holds no property is no card: a file of BEGIN
+// lines alone holds none. A card closed empty, and one never closed with a property, are.
+TEST(CardReader, ACardNeverClosedWithoutPropertiesIsNone) {
+    std::string begins;
+    for (int i = 0; i < 1000; ++i) {
+        begins += "BEGIN:VCARD\r\n";
+    }
+    EXPECT_TRUE(Read(begins).empty());
+    const std::vector<Card> cards =
+        Read("BEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:a\r\n");
+    ASSERT_EQ(cards.size(), 2U);
+    EXPECT_TRUE(cards[0].properties.empty());
+    EXPECT_EQ(Describe(cards[1]), (std::vector<std::string>{"|FN||a|text"}));
+}
+
+// Each card of the bytes described whole, where it stood included, as a reading that cannot
+// make a scratch file gives them and as one that can; expects the same cards both ways, one
+// scratch file made in the temporary folder and nothing left there. Gives the cards.
+std::vector<std::vector<std::string>> ReadHeldAndThroughAScratchFile(std::string_view bytes) {
+    TempFolder folder;
+    const ScopedEnvironment temporary("TMPDIR", folder.Path());
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenCountingScratchFiles;
+    const auto read = [bytes] {
+        std::vector<std::vector<std::string>> cards;
+        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
+            std::vector<std::string> lines = Describe(card);
+            lines.push_back(std::to_string(card.parent) + "@" +
+                            std::to_string(card.parentPropertyCount));
+            cards.push_back(std::move(lines));
+        });
+        return cards;
+    };
+    scratchFilesRefused = true;
+    const std::vector<std::vector<std::string>> held = read();
+    scratchFilesRefused = false;
+    scratchFilesOpened = 0;
+    const std::vector<std::vector<std::string>> scratched = read();
+    EXPECT_EQ(scratchFilesOpened, 1);
+    EXPECT_TRUE(scratched == held);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    return scratched;
+}
+
 // Cards nested in one another thousands deep: the cards that wait for the one around them
 // are parked in a scratch file in the temporary folder rather than held, and come back
 // whole, each with its properties from before and after the card nested in it in place, and
@@ -122,36 +166,42 @@ TEST(CardReader, DeeplyNestedCardsWaitInAScratchFileAndComeBackWhole) {
             "item" + std::to_string(i) + ".TEL;X-P=a,b:" + std::to_string(i) +
             "\r\nX-A;ENCODING=QUOTED-PRINTABLE:=E9\r\nX-CS;CHARSET=ISO-8859-1:x\r\nEND:VCARD\r\n";
     }
-    TempFolder folder;
-    const ScopedEnvironment temporary("TMPDIR", folder.Path());
-    sys::ScopedCalls restore;
-    sys::Current().open = OpenCountingScratchFiles;
-    // Each card described whole, where it stood included.
-    const auto read = [&bytes] {
-        std::vector<std::vector<std::string>> cards;
-        ReadCards(bytes, Base64Values::Keep, [&cards](Card&& card) {
-            std::vector<std::string> lines = Describe(card);
-            lines.push_back(std::to_string(card.parent) + "@" +
-                            std::to_string(card.parentPropertyCount));
-            cards.push_back(std::move(lines));
-        });
-        return cards;
-    };
-    scratchFilesRefused = true;
-    const std::vector<std::vector<std::string>> held = read();
-    scratchFilesRefused = false;
-    scratchFilesOpened = 0;
-    const std::vector<std::vector<std::string>> parked = read();
-    EXPECT_EQ(scratchFilesOpened, 1);
+    const std::vector<std::vector<std::string>> parked = ReadHeldAndThroughAScratchFile(bytes);
     ASSERT_EQ(parked.size(), std::size_t{kDepth});
-    EXPECT_TRUE(parked == held);
     EXPECT_EQ(parked[2500],
               (std::vector<std::string>{"|VERSION||2.1|text", "|N||Agent2500|text",
                                         "|NOTE|ENCODING=QUOTED-PRINTABLE,;|caf\xC3\xA9 2500|text",
                                         "|AGENT|||text", "item2500|TEL|X-P=a,b,;|2500|text",
                                         "|X-A|ENCODING=QUOTED-PRINTABLE,;|\xC3\xA9|text",
                                         "|X-CS|CHARSET=ISO-8859-1,;|x|text", "2499@4"}));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// After a card that is never closed, every card waits for it: past the first thousand,
+// they wait whole in a scratch file, and come back in order, each as it was read (its values
+// of an undeclared character set read by the set that it declares on a later line), a card
+// nested in one of them too. The cards are those of a reading that cannot spool them.
+TEST(CardReader, CardsAfterOneNeverClosedWaitInAScratchFileAndComeBackWhole) {
+    constexpr int kCards = 3000;
+    std::string bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Unclosed\r\n";
+    for (int i = 0; i < kCards; ++i) {
+        bytes += "BEGIN:VCARD\r\nN:Card" + std::to_string(i) +
+                 "\r\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=E9\r\n";
+        if (i == 2000) {
+            bytes += "AGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n";
+        }
+        bytes += "X-CS;CHARSET=ISO-8859-1:x\r\nEND:VCARD\r\n";
+    }
+    bytes += "TEL:1\r\n";
+    const std::vector<std::vector<std::string>> spooled = ReadHeldAndThroughAScratchFile(bytes);
+    ASSERT_EQ(spooled.size(), std::size_t{kCards + 2});
+    EXPECT_EQ(spooled[0], (std::vector<std::string>{"|VERSION||2.1|text", "|FN||Unclosed|text",
+                                                    "|TEL||1|text", "-1@0"}));
+    const std::vector<std::string> card2999 = {"|N||Card2999|text",
+                                               "|NOTE|ENCODING=QUOTED-PRINTABLE,;|caf\xC3\xA9|text",
+                                               "|X-CS|CHARSET=ISO-8859-1,;|x|text", "0@2"};
+    EXPECT_EQ(spooled.back(), card2999);
+    EXPECT_EQ(spooled[2002], (std::vector<std::string>{"|FN||Agent|text", "2001@3"}));
+    EXPECT_EQ(spooled[2003].front(), "|N||Card2001|text");
 }
 
 TEST(CardReader, ParametersKeepTheirNamesAndSplitValues) {
@@ -300,7 +350,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcd"},
         LineCase{"QuotedPrintableThenFolded",
                  "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nb\r\n c=3D\r\nEND:VCARD\r\n",
-                 "abc="}),
+                 "abc="},
+        // A soft break joins the line after it whatever that line holds (RFC 2045), an
+        // indented BEGIN or END line too.
+        LineCase{"SoftBreakBeforeIndentedEnd",
+                 "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:a=\r\n END:VCARD\r\nEND:VCARD\r\n",
+                 "a END:VCARD"},
+        LineCase{"SoftBreakBeforeIndentedBegin",
+                 "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:a=\r\n\tBEGIN:VCARD\r\nEND:VCARD\r\n",
+                 "a\tBEGIN:VCARD"},
+        // A stray "=" before the card's own END line leaves the card to end there.
+        LineCase{"SoftBreakBeforeEnd",
+                 "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:a=\r\nEND:VCARD\r\nFN:outside\r\n", "a="}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(CardReader, ValueIsDecodedButNeitherSplitNorUnescaped) {
@@ -309,6 +370,67 @@ TEST(CardReader, ValueIsDecodedButNeitherSplitNorUnescaped) {
     ASSERT_EQ(cards.size(), 1U);
     EXPECT_EQ(cards[0].properties.at(0).value, "a\\;b;c\\,\\");
 }
+
+// A value without a CHARSET of its own is UTF-8 when its bytes are; otherwise it is read in
+// the first set other than UTF-8 that its card names on any line, and as the file's text
+// when the card names none. Each card holds the same UTF-8 bytes in ORG and the same other
+// bytes in NOTE; the Windows-1252 files are so because of NOTE.
+struct CardCharsetCase {
+    const char* name;
+    std::string lines;  // between the card's BEGIN and END lines
+    std::string org;
+    std::string note;
+};
+
+void PrintTo(const CardCharsetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CardCharsets : public ::testing::TestWithParam<CardCharsetCase> {};
+
+TEST_P(CardCharsets, ReadEveryValueByOneRule) {
+    const std::vector<Card> cards = Read("BEGIN:VCARD\r\n" + GetParam().lines + "END:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1U);
+    std::string org;
+    std::string note;
+    for (const Property& property : cards[0].properties) {
+        if (property.name == "ORG") {
+            org = property.value;
+        } else if (property.name == "NOTE") {
+            note = property.value;
+        }
+    }
+    EXPECT_EQ(org, GetParam().org);
+    EXPECT_EQ(note, GetParam().note);
+}
+
+const std::string kPlainValues = "ORG:Caf\xC3\xA9\r\nNOTE:Caf\xE9\r\n";
+const std::string kQuotedValues =
+    "ORG;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Caf=E9\r\n";
+const std::string kCafe = "Caf\xC3\xA9";
+const std::string kCafIota = "Caf\xCE\xB9";  // 0xE9 in Windows-1253
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardCharsets,
+    ::testing::Values(
+        CardCharsetCase{"NamesNone", kPlainValues, kCafe, kCafe},
+        CardCharsetCase{"NamesUtf8", "N;CHARSET=UTF-8:x\r\n" + kPlainValues, kCafe, kCafe},
+        CardCharsetCase{"NamesWindows1253", "N;CHARSET=Windows-1253:x\r\n" + kPlainValues, kCafe,
+                        kCafIota},
+        CardCharsetCase{"NamesWindows1253AfterTheValues",
+                        kPlainValues + "N;CHARSET=Windows-1253:x\r\n", kCafe, kCafIota},
+        CardCharsetCase{"NamesUtf8ThenWindows1253",
+                        "N;CHARSET=UTF-8:x\r\nFN;CHARSET=Windows-1253:x\r\n" + kPlainValues, kCafe,
+                        kCafIota},
+        CardCharsetCase{"NamesWindows1253ThenKoi8R",
+                        "N;CHARSET=Windows-1253:x\r\nFN;CHARSET=KOI8-R:x\r\n" + kPlainValues, kCafe,
+                        kCafIota},
+        CardCharsetCase{"Utf8FileNamesNone", kQuotedValues, kCafe, "Caf\xEF\xBF\xBD"},
+        CardCharsetCase{"Utf8FileNamesUtf8", "N;CHARSET=UTF-8:x\r\n" + kQuotedValues, kCafe,
+                        "Caf\xEF\xBF\xBD"},
+        CardCharsetCase{"Utf8FileNamesWindows1253", "N;CHARSET=Windows-1253:x\r\n" + kQuotedValues,
+                        kCafe, kCafIota}),
+    [](const ::testing::TestParamInfo<CardCharsetCase>& info) { return info.param.name; });
 
 // The text in UTF-16LE with its byte-order mark; the text is ASCII.
 std::string Utf16Le(std::string_view ascii) {

@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnbalancedQuotes", "BEGIN:VCARD\r\nFN;X=\"a:b\r\nN:\"\"\":\r\nEND:VCARD\r\n", 1},
         BadInput{"SoftBreakAtEnd", "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:=\r\n=", 1},
         BadInput{"DeepNesting", Repeated("BEGIN:VCARD\r\nFN:x\r\n", 2000), 2000},
-        BadInput{"ManyEnds", Repeated("END:VCARD\r\n", 100) + "BEGIN:VCARD\r\n", 1},
+        BadInput{"ManyEnds", Repeated("END:VCARD\r\n", 100) + "BEGIN:VCARD\r\nFN:x\r\n", 1},
         BadInput{"LongLine", "BEGIN:VCARD\r\nNOTE:" + std::string(1 << 20, '&') + "\r\n", 1},
         BadInput{"ManyFoldsBeforeAnyColon",
-                 "BEGIN:VCARD\r\nNOTE" + Repeated("\r\n \"x", 200000) + "\r\n", 1},
+                 "BEGIN:VCARD\r\nNOTE" + Repeated("\r\n \"x", 200000) + "\r\nFN:x\r\n", 1},
         BadInput{"FoldsOnly", "BEGIN:VCARD\r\nFN:x\r\n \r\n\t\r\n :\r\n", 1}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 

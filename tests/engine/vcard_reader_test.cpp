@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "contact_record.h"
 #include "error_trap.h"
+#include "fifo_ends.h"
+#include "scratch_files.h"
 #include "system_calls.h"
 #include "temp_folder.h"
 #include "test_helpers.h"
@@ -20,6 +23,11 @@ namespace tolvanex {
 namespace {
 
 using testing::FailureOf;
+using testing::FifoWriter;
+using testing::OpenCountingScratchFiles;
+using testing::ScopedEnvironment;
+using testing::scratchFilesOpened;
+using testing::scratchFilesRefused;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -142,6 +150,32 @@ TEST(FileBytes, GivesEachFileAloneWithARoomThatReadALargerOne) {
     }
     EXPECT_EQ(out, "\t<FN>A</FN>\r\n");
     EXPECT_EQ(bytes(folder / "small.vcf"), "FN:A\n");
+}
+
+// A large stream waits in an unnamed file in the temporary folder, not in memory, and reads
+// as it came; where the folder takes no such file, it is held whole. Nothing is left behind.
+TEST(FileBytes, ALargeStreamWaitsInAnUnnamedFile) {
+    TempFolder folder;
+    TempFolder temporary;
+    const ScopedEnvironment temporaryFolder("TMPDIR", temporary.Path());
+    ASSERT_EQ(::mkfifo((folder / "cards.vcf").c_str(), 0600), 0);
+    const std::string card = "BEGIN:VCARD\nFN:" + std::string(1000, 'n') + "\nEND:VCARD\n";
+    std::string bytes;
+    while (bytes.size() < (std::size_t{20} << 20)) {
+        bytes += card;
+    }
+    sys::ScopedCalls restore;
+    sys::Current().open = OpenCountingScratchFiles;
+    for (const bool refused : {false, true}) {
+        scratchFilesRefused = refused;
+        scratchFilesOpened = 0;
+        const FifoWriter writer(folder / "cards.vcf", bytes);
+        const FileBytes read(folder / "cards.vcf", nullptr, SourceKinds::Streams);
+        EXPECT_TRUE(read.Bytes() == bytes) << refused;
+        EXPECT_EQ(scratchFilesOpened, refused ? 0 : 1);
+    }
+    scratchFilesRefused = false;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
 }
 
 // A large file is mapped; cut short while it is read, it reads as zeros past its new end
