@@ -67,6 +67,13 @@ constexpr int kKeepFolder = 106;
 constexpr int kShowFolder = 108;
 }  // namespace browse_step
 
+// The last steps of "Start Converting", numbered on from the conversion run's own.
+namespace start_step {
+constexpr int kMarkIdle = 130;
+constexpr int kResetProgress = 132;
+constexpr int kShowDone = 134;
+}  // namespace start_step
+
 // Pixels kept free around the window on a screen too small for it, for its frame.
 constexpr int kFrameAllowance = 8;
 
@@ -156,7 +163,7 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
         // Once the window is closing, or the run stopping, nothing more is shown; the handler
         // ends at its next yield.
         if (!closing_ && !stopping_ &&
-            dialogs_.ErrorReport(this, FromNative(message), run_.InProgress())) {
+            dialogs_.ErrorReport(this, FromNative(message), startUnderWay_)) {
             stopping_ = true;
         }
     };
@@ -561,15 +568,51 @@ void Form1::Text1_Change() {
 
 // A second Start while one is under way does nothing.
 void Form1::PushButton2_Click() {
-    if (run_.InProgress()) {
+    if (startUnderWay_) {
         return;
     }
+    startUnderWay_ = true;
     tally_ = RunTally{.rows = fileList_->Count()};
-    if (RunAbandonable([this] { run_.Start(fileList_->Rows(), MakeRunHooks()); }) && !closing_) {
+    if (RunAbandonable([this] { ShowRunEnd(run_.Start(fileList_->Rows(), MakeRunHooks())); }) &&
+        !closing_) {
         progressBar_->setValue(runProgress_.FileStarts(0));
         progressBar_->SetText(StoppedSummary());
     }
     tally_.reset();
+    startUnderWay_ = false;
+}
+
+void Form1::ShowRunEnd(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::AlreadyRunning:
+            return;
+        case RunOutcome::EmptyList:
+            ShowMessage(QString::fromLatin1(kEmptyListMessage));
+            return;
+        case RunOutcome::MissingFolder:
+            ShowMessage(QString::fromLatin1(kMissingFolderMessage));
+            return;
+        case RunOutcome::UnwritableFolder:
+            ShowMessage(QString::fromLatin1(kUnwritableFolderMessage));
+            return;
+        case RunOutcome::TargetsRefused:
+        case RunOutcome::Finished:
+            break;
+    }
+    ErrorTrap trap(location::kPushButton2Click, ReportForm::Full, reporter_);
+    trap.Step(start_step::kMarkIdle, [this] { HoldBusy(BusyMark::Idle); });
+    if (outcome == RunOutcome::TargetsRefused) {
+        return;
+    }
+    trap.Step(start_step::kResetProgress, [this] {
+        progressBar_->setValue(runProgress_.FileStarts(0));
+        progressBar_->SetText(QString::fromLatin1(kIdleProgressText));
+    });
+    // The caption says what the run did; the box says it is over.
+    trap.Step(start_step::kShowDone, [this] {
+        progressBar_->SetText(DoneSummary());
+        ShowMessage(QString::fromLatin1(kDoneMessage));
+    });
 }
 
 bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
@@ -691,15 +734,8 @@ RunHooks Form1::MakeRunHooks() {
     };
     hooks.conversion.reporter = reporter_;
     hooks.mode = [this] { return ChosenMode(); };
-    hooks.message = [this](const std::string& text) {
-        // The caption says what the run did; the box says it is over.
-        if (text == kDoneMessage) {
-            progressBar_->SetText(DoneSummary());
-        }
-        ShowMessage(FromNative(text));
-    };
+    hooks.converting = [this] { HoldBusy(BusyMark::Busy); };
     hooks.refuseTargets = std::bind_front(&Form1::RefuseTargets, this);
-    hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
     hooks.format = [this] { return ChosenFormat(); };
     hooks.transform = [this] { return ChosenTransform(); };
     return hooks;

@@ -40,30 +40,20 @@ TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
         std::vector<std::string> rows;
         OutputPlace place;
         RunOutcome outcome;
-        Events events;
     };
     const std::vector<Case> cases = {
-        {{},
-         Place(OutputFolder::Chosen, "/nonexistent"),
-         RunOutcome::EmptyList,
-         {"message You forgot to add vcf files."}},
+        {{}, Place(OutputFolder::Chosen, "/nonexistent"), RunOutcome::EmptyList},
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder / "missing"),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
-        {{folder / "a.vcf"},
-         Place(OutputFolder::Chosen, ""),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
+        {{folder / "a.vcf"}, Place(OutputFolder::Chosen, ""), RunOutcome::MissingFolder},
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder / "a.vcf"),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
         // Typed text is used as it is: a trailing space names another folder.
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder.Path() + " "),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
     };
     WriteBytes(folder / "a.vcf", "FN:A\n");
     for (const Case& c : cases) {
@@ -71,7 +61,7 @@ TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
         recorder.place = c.place;
         ConversionRun run;
         EXPECT_EQ(run.Start(VectorRows(c.rows), recorder.Run()), c.outcome);
-        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_EQ(recorder.events, Events{});
         EXPECT_FALSE(run.InProgress());
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "output.xml"));
@@ -87,9 +77,8 @@ TEST(ConversionRun, CombinedBesideTheFirstRowIgnoresTheFolderText) {
     EXPECT_EQ(
         run.Start(VectorRows({folder / "cards/a.vcf", folder / "other/b.vcf"}), recorder.Run()),
         RunOutcome::Finished);
-    EXPECT_EQ(recorder.events,
-              (Events{"busy", "50", "Processing: a.vcf", "yield", "100", "Processing: b.vcf",
-                      "yield", "idle", "0", "Progress Bar", "message Done."}));
+    EXPECT_EQ(recorder.events, (Events{"converting", "50", "Processing: a.vcf", "yield", "100",
+                                       "Processing: b.vcf", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "cards/output.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n\t<FN>B</FN>\r\n"
               "</contact>\r\n</xml>\r\n");
@@ -108,10 +97,9 @@ TEST(ConversionRun, PerFileShowsEachRowsShareAndName) {
     ConversionRun run;
     run.Start(VectorRows({folder / "a.vcf", folder / "b.vcf", folder / "c.vcf"}), recorder.Run());
     EXPECT_EQ(recorder.events,
-              (Events{"busy",  "yield", "33",  "Processing: a.vcf", "yield",
-                      "yield", "yield", "66",  "Processing: b.vcf", "yield",
-                      "yield", "yield", "100", "Processing: c.vcf", "yield",
-                      "yield", "idle",  "0",   "Progress Bar",      "message Done."}));
+              (Events{"converting", "yield", "33", "Processing: a.vcf", "yield", "yield", "yield",
+                      "66", "Processing: b.vcf", "yield", "yield", "yield", "100",
+                      "Processing: c.vcf", "yield", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "out/b.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>b.vcf</FN>\r\n</contact>\r\n</xml>\r\n");
     EXPECT_TRUE(recorder.reports.empty());
@@ -155,7 +143,6 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
         (std::vector<std::string>{
             Report("Is a directory: " + folder / "dir.vcf", location::kConvertVCFFileToXML, 102),
             Report("Index out of bounds", location::kPushButton2Click, 122)}));
-    EXPECT_EQ(recorder.events.back(), "message Done.");
     EXPECT_FALSE(std::filesystem::exists(folder / "dir.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
 }
@@ -177,8 +164,7 @@ TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
         ConversionRun run;
         EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()),
                   RunOutcome::UnwritableFolder);
-        EXPECT_EQ(recorder.events,
-                  Events{"message Folder is not writable. Please select another folder."});
+        EXPECT_EQ(recorder.events, Events{});
         // Beside the sources, the chosen folder plays no part.
         recorder.events.clear();
         recorder.place = Place(OutputFolder::BesideSource, folder.Path());
