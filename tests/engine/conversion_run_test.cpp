@@ -1,7 +1,10 @@
 #include "conversion_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,46 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
             Report("Index out of bounds", location::kPushButton2Click, 122)}));
     EXPECT_FALSE(std::filesystem::exists(folder / "dir.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
+}
+
+// The bar shows the share of the rows started, cut down to a whole percent as it always has
+// been: the 29th of 100 rows shows 28. A list emptied during the run has no share to show: each
+// row left is reported and skipped.
+TEST(ConversionRun, TheBarShowsTheShareOfTheRowsStarted) {
+    TempFolder folder;
+    std::vector<std::string> paths;
+    for (int row = 1; row <= 100; ++row) {
+        paths.push_back(folder / (std::to_string(row) + ".vcf"));
+        WriteBytes(paths.back(), "FN:x\n");
+    }
+    ShrinkingRows rows(paths);
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(OutputFolder::BesideSource);
+    ConversionRun run;
+    EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
+    std::vector<std::string> shown;
+    std::copy_if(recorder.events.begin(), recorder.events.end(), std::back_inserter(shown),
+                 [](const std::string& event) { return std::isdigit(event.front()) != 0; });
+    ASSERT_EQ(shown.size(), 100U);
+    EXPECT_EQ(shown[0], "1");
+    EXPECT_EQ(shown[28], "28");
+    EXPECT_EQ(shown[99], "100");
+
+    // The list is emptied while the run yields before its second row.
+    int yields = 0;
+    recorder.onYield = [&] {
+        if (++yields == 3) {
+            rows.Replace({});
+        }
+    };
+    rows.Replace({paths[0], paths[1]});
+    recorder.reports.clear();
+    EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report("Division by zero", location::kPushButton2Click, 120),
+                  Report("Index out of bounds", location::kPushButton2Click, 122)}));
 }
 
 // Refused like a missing folder, before anything is converted. Running as root, the test
