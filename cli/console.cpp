@@ -8,7 +8,6 @@
 #include <iostream>
 #include <string_view>
 
-#include "conversion_run.h"
 #include "options.h"
 #include "paths.h"
 
@@ -98,7 +97,7 @@ void Console::SetPercent(int percent) {
 }
 
 void Console::SetText(const std::string& text) {
-    text_ = text == kIdleProgressText ? std::string() : Printable(text);
+    text_ = Printable(text);
     if (text_.empty()) {
         ClearProgress();
         return;

@@ -293,25 +293,31 @@ int Run(const Options& options) {
         return console.Reported() ? kExitReported : 0;
     }
 
-    std::string refusal;
     RunHooks hooks;
     hooks.conversion = conversion;
     hooks.mode = [&options] { return options.mode; };
-    hooks.message = [&refusal](const std::string& text) { refusal = text; };
-    hooks.setBusy = [](BusyMark) {};
     hooks.format = [&options] { return options.format; };
     hooks.transform = [&transform] { return transform; };
 
     ConversionRun run;
     const RunOutcome outcome = run.Start(rows, hooks);
     console.ClearProgress();
-    if (outcome == RunOutcome::EmptyList) {
-        console.Complain(refusal);
-        return kExitRefused;
-    }
-    if (outcome == RunOutcome::MissingFolder || outcome == RunOutcome::UnwritableFolder) {
-        console.Complain(console.Shown(place.chosenFolder) + ": " + refusal);
-        return kExitRefused;
+    switch (outcome) {
+        case RunOutcome::EmptyList:
+            console.Complain("You forgot to add vcf files.");
+            return kExitRefused;
+        case RunOutcome::MissingFolder:
+            console.Complain(console.Shown(place.chosenFolder) +
+                             ": Folder does not exist. Please select another folder.");
+            return kExitRefused;
+        case RunOutcome::UnwritableFolder:
+            console.Complain(console.Shown(place.chosenFolder) +
+                             ": Folder is not writable. Please select another folder.");
+            return kExitRefused;
+        case RunOutcome::AlreadyRunning:
+        case RunOutcome::TargetsRefused:
+        case RunOutcome::Finished:
+            break;
     }
     return console.Reported() ? kExitReported : 0;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "file_intake.h"
-
 namespace tolvanex::key {
 
 // Every key of the program's settings section, in one place. Each key mirrors the control
@@ -16,8 +14,8 @@ inline constexpr char kCombo1[] = "Combo1";    // the output format: "records", 
                                                // format's short name or a stylesheet's path
 inline constexpr char kText1[] = "Text1";      // the output folder; default the desktop
 inline constexpr char kLastFolderDot[] = "LastFolderDot";    // last output folder browsed to
-inline constexpr const char* kLastFolder = kLastFolderKey;   // last folder whose files were added
-inline constexpr const char* kExtension = kExtensionKey;     // last extension typed for that
+inline constexpr char kLastFolder[] = "LastFolder";          // last folder whose files were added
+inline constexpr char kExtension[] = "Extension";            // last extension typed for that
 inline constexpr char kSnapshot[] = "Snapshot";              // the scrambled sample list
 inline constexpr char kSampleListKey[] = "SampleListKey";    // its scrambling key (read only)
 inline constexpr char kSupportAddress[] = "SupportAddress";  // the error report's address

@@ -6,6 +6,7 @@
 #include "error_locations.h"
 #include "file_intake.h"
 #include "form1.h"
+#include "intake_procedures.h"
 #include "native_text.h"
 
 namespace tolvanex {

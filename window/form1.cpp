@@ -12,7 +12,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -31,7 +30,6 @@
 #include "pointer_picture.h"
 #include "settings_keys.h"
 #include "stylesheet.h"
-#include "target_checks.h"
 
 namespace tolvanex {
 namespace {
@@ -156,7 +154,7 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& settings, QString programFolder)
         // Once the window is closing, or the run stopping, nothing more is shown; the handler
         // ends at its next yield.
         if (!closing_ && !stopping_ &&
-            dialogs_.ErrorReport(this, FromNative(message), run_.InProgress())) {
+            dialogs_.ErrorReport(this, FromNative(message), startUnderWay_)) {
             stopping_ = true;
         }
     };
@@ -559,80 +557,6 @@ void Form1::Text1_Change() {
     WriteUnreported(key::kText1, outputFolderEdit_->text());
 }
 
-// A second Start while one is under way does nothing.
-void Form1::PushButton2_Click() {
-    if (run_.InProgress()) {
-        return;
-    }
-    tally_ = RunTally{.rows = fileList_->Count()};
-    if (RunAbandonable([this] { run_.Start(fileList_->Rows(), MakeRunHooks()); }) && !closing_) {
-        progressBar_->setValue(runProgress_.FileStarts(0));
-        progressBar_->SetText(StoppedSummary());
-    }
-    tally_.reset();
-}
-
-bool Form1::RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
-                          std::string_view extension) {
-    const TargetCheck check =
-        mode == ConversionMode::PerFile
-            ? CheckTargets(rows, place, extension)
-            : CheckCombinedTarget(rows, CombinedTargetPath(rows, place, extension));
-    if (check) {
-        return false;
-    }
-    const QString target = FromNative(Printable(check.target));
-    if (check.refusal == TargetRefusal::TwoRowsOneTarget) {
-        ShowMessage(target + QStringLiteral(" would be written from both ") +
-                    FromNative(Printable(check.earlierSource)) + QStringLiteral(" and ") +
-                    FromNative(Printable(check.source)) +
-                    QStringLiteral(". Remove one of them from the list or choose another folder."));
-    } else {
-        ShowMessage(target + QStringLiteral(" would be written over by this run. Remove it from "
-                                            "the list or choose another folder."));
-    }
-    return true;
-}
-
-namespace {
-
-// The number grouped as the locale groups it: "2,408" in English.
-QString Number(const QLocale& locale, std::size_t count) {
-    return locale.toString(static_cast<qulonglong>(count));
-}
-
-// "1 file", "2,408 files".
-QString Count(const QLocale& locale, std::size_t count, const char* one, const char* many) {
-    return Number(locale, count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
-}
-
-QString FailedTail(const QLocale& locale, std::size_t failed) {
-    return failed > 0 ? QStringLiteral("; ") + Number(locale, failed) + QStringLiteral(" failed.")
-                      : QStringLiteral(".");
-}
-
-}  // namespace
-
-// A source counts as written once a document holding its contacts is; every other row of
-// the run failed.
-QString Form1::DoneSummary() const {
-    const RunTally tally = tally_.value_or(RunTally{});
-    const std::size_t failed = tally.rows > tally.files ? tally.rows - tally.files : 0;
-    QString summary = QStringLiteral("Done: ") + Count(locale(), tally.files, "file", "files") +
-                      QStringLiteral(", ") + Count(locale(), tally.contacts, "contact", "contacts");
-    if (ChosenPlace() == OutputFolder::BesideSource) {
-        summary += tally.files == 1 ? QStringLiteral(" written beside its source")
-                                    : QStringLiteral(" written beside their sources");
-    } else {
-        summary += QStringLiteral(" written to ") + outputFolderEdit_->text();
-    }
-    return summary + FailedTail(locale(), failed);
-}
-
-QString Form1::StoppedSummary() const {
-    return QStringLiteral("Stopped") + FailedTail(locale(), tally_ ? tally_->failed : 0);
-}
-
 void Form1::PushButton7_Click() {
     ErrorTrap trap(location::kPushButton7Click, ReportForm::Full, reporter_);
     if (IsBusy()) {
@@ -659,50 +583,6 @@ void Form1::PushButton9_Click() {
         outputFolderEdit_->setText(chosen.endsWith(QDir::separator()) ? chosen
                                                                       : chosen + QDir::separator());
     });
-}
-
-RunHooks Form1::MakeRunHooks() {
-    RunHooks hooks;
-    hooks.conversion.outputPlace = [this] {
-        return OutputPlace{.folder = ChosenPlace(),
-                           .chosenFolder = ToNative(outputFolderEdit_->text())};
-    };
-    hooks.conversion.progressValue = [this](int percent) {
-        progressBar_->setValue(runProgress_.FileStarts(percent));
-    };
-    hooks.conversion.progressText = [this](const std::string& text) {
-        progressBar_->SetText(FromNative(text));
-    };
-    hooks.conversion.yield = [this] { Yield(); };
-    hooks.conversion.written = [this](std::size_t sources, std::size_t contacts) {
-        if (tally_) {
-            tally_->files += sources;
-            tally_->contacts += contacts;
-        }
-    };
-    // A long file lets the window in every few milliseconds, and ends at once when the
-    // window closes or the run is stopped.
-    hooks.conversion.reading = [this](std::size_t done, std::size_t size) {
-        progressBar_->setValue(runProgress_.Read(done, size));
-        if (closing_ || stopping_ || !sinceYield_.isValid() ||
-            sinceYield_.hasExpired(kReadingYieldMilliseconds)) {
-            Yield();
-        }
-    };
-    hooks.conversion.reporter = reporter_;
-    hooks.mode = [this] { return ChosenMode(); };
-    hooks.message = [this](const std::string& text) {
-        // The caption says what the run did; the box says it is over.
-        if (text == kDoneMessage) {
-            progressBar_->SetText(DoneSummary());
-        }
-        ShowMessage(FromNative(text));
-    };
-    hooks.refuseTargets = std::bind_front(&Form1::RefuseTargets, this);
-    hooks.setBusy = [this](BusyMark mark) { HoldBusy(mark); };
-    hooks.format = [this] { return ChosenFormat(); };
-    hooks.transform = [this] { return ChosenTransform(); };
-    return hooks;
 }
 
 void Form1::HoldBusy(BusyMark mark) {

@@ -28,6 +28,16 @@ namespace tolvanex {
 
 inline constexpr char kProductName[] = "Tolvanex";
 
+// What "Start Converting" tells the user: a refusal in a box, and at the end of a run the
+// bar's text back to its own and "Done.".
+inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
+inline constexpr char kMissingFolderMessage[] =
+    "Folder does not exist. Please select another folder.";
+inline constexpr char kUnwritableFolderMessage[] =
+    "Folder is not writable. Please select another folder.";
+inline constexpr char kDoneMessage[] = "Done.";
+inline constexpr char kIdleProgressText[] = "Progress Bar";
+
 // The window's pointer shapes, by their numbers. The hourglass is the window's busy mark:
 // it shows for the length of a conversion run or a folder scan.
 enum class Pointer { Arrow = 0, Hourglass = 11, Custom = 99 };
@@ -150,6 +160,9 @@ class Form1 final : public QWidget {
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
 
     RunHooks MakeRunHooks();
+    // Tells the user how the run ended: the refusal's box, or the arrow back, the bar reset
+    // and "Done.".
+    void ShowRunEnd(RunOutcome outcome);
     // Shows why the run's targets are refused, if they are: true when refused.
     bool RefuseTargets(const FileRows& rows, const OutputPlace& place, ConversionMode mode,
                        std::string_view extension);
@@ -195,6 +208,8 @@ class Form1 final : public QWidget {
     // The entry of Combo1 chosen last, for a cancelled "Other stylesheet...".
     int formatChosen_ = 0;
     ConversionRun run_;
+    // True from the Start click until its last box is closed.
+    bool startUnderWay_ = false;
     SkinFramework1 skinFramework1_;
 
     QGroupBox* convertOptionsFrame_ = nullptr;

@@ -11,11 +11,12 @@
 namespace tolvanex {
 namespace {
 
-// The steps of a run, as its error reports number them.
+// The steps of a run, as its error reports number them; the caller's steps after the run
+// go on from 130.
 namespace start_step {
 constexpr int kCountRows = 104;
 constexpr int kCheckOutputPlace = 106;
-constexpr int kMarkBusy = 108;
+constexpr int kConverting = 108;
 constexpr int kReadChoices = 110;
 constexpr int kNameCombinedTarget = 112;
 constexpr int kConvertCombined = 114;
@@ -26,9 +27,6 @@ constexpr int kReadRow = 122;
 constexpr int kShowProcessing = 124;
 constexpr int kYieldAfterCaption = 126;
 constexpr int kConvertFile = 128;
-constexpr int kMarkIdle = 130;
-constexpr int kResetProgress = 132;
-constexpr int kShowDone = 134;
 }  // namespace start_step
 
 // Clears the running mark however the run ends, also when the window abandons it.
@@ -63,7 +61,6 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
     bool emptyList = false;
     trap.Step(start_step::kCountRows, [&] { emptyList = rows.Count() < 1; });
     if (emptyList) {
-        hooks.message(kEmptyListMessage);
         return RunOutcome::EmptyList;
     }
     // The folder is tested in both modes, unless output goes beside the sources. The text is
@@ -79,15 +76,15 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
             toChosenFolder && !missingFolder && !IsWritableFolder(place.chosenFolder);
     });
     if (missingFolder) {
-        hooks.message(kMissingFolderMessage);
         return RunOutcome::MissingFolder;
     }
     if (unwritableFolder) {
-        hooks.message(kUnwritableFolderMessage);
         return RunOutcome::UnwritableFolder;
     }
 
-    trap.Step(start_step::kMarkBusy, [&] { hooks.setBusy(BusyMark::Busy); });
+    if (hooks.converting) {
+        trap.Step(start_step::kConverting, hooks.converting);
+    }
     HeldFolder sourceFolder;
     HeldFolder targetFolder;
     BuildingRoom room;
@@ -108,7 +105,6 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
         mode.reset();
     }
     if (refused) {
-        trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });
         return RunOutcome::TargetsRefused;
     }
     if (mode == ConversionMode::Combined) {
@@ -144,12 +140,6 @@ RunOutcome ConversionRun::Start(const FileRows& rows, const RunHooks& hooks) {
                       [&] { ConvertVCFFileToXML(*sourcePath, conversion); });
         }
     }
-    trap.Step(start_step::kMarkIdle, [&] { hooks.setBusy(BusyMark::Idle); });
-    trap.Step(start_step::kResetProgress, [&] {
-        conversion.progressValue(0);
-        conversion.progressText(kIdleProgressText);
-    });
-    trap.Step(start_step::kShowDone, [&] { hooks.message(kDoneMessage); });
     return RunOutcome::Finished;
 }
 

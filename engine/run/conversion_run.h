@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "busy_mark.h"
 #include "conversion.h"
 
 namespace tolvanex {
@@ -17,10 +16,9 @@ struct RunHooks {
     ConversionHooks conversion;
     // Read when the run picks its work.
     std::function<ConversionMode()> mode;
-    // Shows a plain message and returns when the user has read it.
-    std::function<void(const std::string& text)> message;
-    // Shows or clears the busy mark (the hourglass).
-    std::function<void(BusyMark mark)> setBusy;
+    // Told once the list and the folder have passed, before the run reads its choices: from
+    // then on the run works until Start returns. Optional.
+    std::function<void()> converting;
     // Read once when the run starts; when empty, the run writes the classic record.
     std::function<OutputFormat()> format;
     // Read with the format; when it gives a transform, the run writes through it.
@@ -33,14 +31,7 @@ struct RunHooks {
         refuseTargets;
 };
 
-inline constexpr char kEmptyListMessage[] = "You forgot to add vcf files.";
-inline constexpr char kMissingFolderMessage[] =
-    "Folder does not exist. Please select another folder.";
-inline constexpr char kUnwritableFolderMessage[] =
-    "Folder is not writable. Please select another folder.";
-inline constexpr char kDoneMessage[] = "Done.";
-inline constexpr char kIdleProgressText[] = "Progress Bar";
-
+// How a run ended. Only TargetsRefused and Finished come after RunHooks::converting.
 enum class RunOutcome {
     AlreadyRunning,
     EmptyList,
@@ -50,10 +41,9 @@ enum class RunOutcome {
     Finished
 };
 
-// The "Start Converting" run: checks the list and the output folder (that it exists and
-// takes new files), converts in the chosen mode with progress and the busy mark, resets the
-// progress display and says "Done.".
-// A second Start while one is under way does nothing.
+// A conversion run: checks the list and the output folder (that it exists and takes new
+// files), then converts in the chosen mode with progress, and says how it ended; what the
+// user is told of that is the caller's. A second Start while one is under way does nothing.
 class ConversionRun {
   public:
     RunOutcome Start(const FileRows& rows, const RunHooks& hooks);

@@ -1,7 +1,10 @@
 #include "conversion_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -40,30 +43,20 @@ TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
         std::vector<std::string> rows;
         OutputPlace place;
         RunOutcome outcome;
-        Events events;
     };
     const std::vector<Case> cases = {
-        {{},
-         Place(OutputFolder::Chosen, "/nonexistent"),
-         RunOutcome::EmptyList,
-         {"message You forgot to add vcf files."}},
+        {{}, Place(OutputFolder::Chosen, "/nonexistent"), RunOutcome::EmptyList},
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder / "missing"),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
-        {{folder / "a.vcf"},
-         Place(OutputFolder::Chosen, ""),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
+        {{folder / "a.vcf"}, Place(OutputFolder::Chosen, ""), RunOutcome::MissingFolder},
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder / "a.vcf"),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
         // Typed text is used as it is: a trailing space names another folder.
         {{folder / "a.vcf"},
          Place(OutputFolder::Chosen, folder.Path() + " "),
-         RunOutcome::MissingFolder,
-         {"message Folder does not exist. Please select another folder."}},
+         RunOutcome::MissingFolder},
     };
     WriteBytes(folder / "a.vcf", "FN:A\n");
     for (const Case& c : cases) {
@@ -71,7 +64,7 @@ TEST(ConversionRun, ChecksTheListThenTheFolderBeforeAnythingElse) {
         recorder.place = c.place;
         ConversionRun run;
         EXPECT_EQ(run.Start(VectorRows(c.rows), recorder.Run()), c.outcome);
-        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_EQ(recorder.events, Events{});
         EXPECT_FALSE(run.InProgress());
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "output.xml"));
@@ -87,9 +80,8 @@ TEST(ConversionRun, CombinedBesideTheFirstRowIgnoresTheFolderText) {
     EXPECT_EQ(
         run.Start(VectorRows({folder / "cards/a.vcf", folder / "other/b.vcf"}), recorder.Run()),
         RunOutcome::Finished);
-    EXPECT_EQ(recorder.events,
-              (Events{"busy", "50", "Processing: a.vcf", "yield", "100", "Processing: b.vcf",
-                      "yield", "idle", "0", "Progress Bar", "message Done."}));
+    EXPECT_EQ(recorder.events, (Events{"converting", "50", "Processing: a.vcf", "yield", "100",
+                                       "Processing: b.vcf", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "cards/output.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>A</FN>\r\n</contact>\r\n<contact>\r\n\t<FN>B</FN>\r\n"
               "</contact>\r\n</xml>\r\n");
@@ -108,10 +100,9 @@ TEST(ConversionRun, PerFileShowsEachRowsShareAndName) {
     ConversionRun run;
     run.Start(VectorRows({folder / "a.vcf", folder / "b.vcf", folder / "c.vcf"}), recorder.Run());
     EXPECT_EQ(recorder.events,
-              (Events{"busy",  "yield", "33",  "Processing: a.vcf", "yield",
-                      "yield", "yield", "66",  "Processing: b.vcf", "yield",
-                      "yield", "yield", "100", "Processing: c.vcf", "yield",
-                      "yield", "idle",  "0",   "Progress Bar",      "message Done."}));
+              (Events{"converting", "yield", "33", "Processing: a.vcf", "yield", "yield", "yield",
+                      "66", "Processing: b.vcf", "yield", "yield", "yield", "100",
+                      "Processing: c.vcf", "yield", "yield"}));
     EXPECT_EQ(ReadBytes(folder / "out/b.xml"),
               "<xml>\r\n<contact>\r\n\t<FN>b.vcf</FN>\r\n</contact>\r\n</xml>\r\n");
     EXPECT_TRUE(recorder.reports.empty());
@@ -155,9 +146,48 @@ TEST(ConversionRun, FailuresAreReportedOnceEachAndTheRunStillEnds) {
         (std::vector<std::string>{
             Report("Is a directory: " + folder / "dir.vcf", location::kConvertVCFFileToXML, 102),
             Report("Index out of bounds", location::kPushButton2Click, 122)}));
-    EXPECT_EQ(recorder.events.back(), "message Done.");
     EXPECT_FALSE(std::filesystem::exists(folder / "dir.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / ".xml"));
+}
+
+// The bar shows the share of the rows started, cut down to a whole percent as it always has
+// been: the 29th of 100 rows shows 28. A list emptied during the run has no share to show: each
+// row left is reported and skipped.
+TEST(ConversionRun, TheBarShowsTheShareOfTheRowsStarted) {
+    TempFolder folder;
+    std::vector<std::string> paths;
+    for (int row = 1; row <= 100; ++row) {
+        paths.push_back(folder / (std::to_string(row) + ".vcf"));
+        WriteBytes(paths.back(), "FN:x\n");
+    }
+    ShrinkingRows rows(paths);
+    RecordingHooks recorder;
+    recorder.mode = ConversionMode::PerFile;
+    recorder.place = Place(OutputFolder::BesideSource);
+    ConversionRun run;
+    EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
+    std::vector<std::string> shown;
+    std::copy_if(recorder.events.begin(), recorder.events.end(), std::back_inserter(shown),
+                 [](const std::string& event) { return std::isdigit(event.front()) != 0; });
+    ASSERT_EQ(shown.size(), 100U);
+    EXPECT_EQ(shown[0], "1");
+    EXPECT_EQ(shown[28], "28");
+    EXPECT_EQ(shown[99], "100");
+
+    // The list is emptied while the run yields before its second row.
+    int yields = 0;
+    recorder.onYield = [&] {
+        if (++yields == 3) {
+            rows.Replace({});
+        }
+    };
+    rows.Replace({paths[0], paths[1]});
+    recorder.reports.clear();
+    EXPECT_EQ(run.Start(rows, recorder.Run()), RunOutcome::Finished);
+    EXPECT_EQ(recorder.reports,
+              (std::vector<std::string>{
+                  Report("Division by zero", location::kPushButton2Click, 120),
+                  Report("Index out of bounds", location::kPushButton2Click, 122)}));
 }
 
 // Refused like a missing folder, before anything is converted. Running as root, the test
@@ -177,8 +207,7 @@ TEST(ConversionRun, RefusesAChosenFolderThatTakesNoNewFile) {
         ConversionRun run;
         EXPECT_EQ(run.Start(VectorRows({folder / "a.vcf"}), recorder.Run()),
                   RunOutcome::UnwritableFolder);
-        EXPECT_EQ(recorder.events,
-                  Events{"message Folder is not writable. Please select another folder."});
+        EXPECT_EQ(recorder.events, Events{});
         // Beside the sources, the chosen folder plays no part.
         recorder.events.clear();
         recorder.place = Place(OutputFolder::BesideSource, folder.Path());

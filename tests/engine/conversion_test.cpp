@@ -83,15 +83,6 @@ TEST(CombinedTargetPath, UsesTheChosenFolderOrTheFirstRowsFolder) {
               "/cards/output.csv");
 }
 
-TEST(ProgressPercent, CutsTheFractionOfTheFloatingPointShare) {
-    EXPECT_EQ(ProgressPercent(1, 3), 33);
-    EXPECT_EQ(ProgressPercent(2, 3), 66);
-    EXPECT_EQ(ProgressPercent(3, 3), 100);
-    EXPECT_EQ(ProgressPercent(29, 100), 28);
-    EXPECT_EQ(ProgressPercent(70000, 70000), 100);
-    EXPECT_THROW(ProgressPercent(1, 0), Failure);
-}
-
 TEST(ConvertVCFFileToXML, WritesOneRecordBesideTheSourceOrInTheChosenFolder) {
     TempFolder folder;
     WriteBytes(folder / "in/Ann.vcf",

@@ -33,10 +33,7 @@ struct RecordingHooks {
         RunHooks hooks;
         hooks.conversion = Conversion();
         hooks.mode = [this] { return mode; };
-        hooks.message = [this](const std::string& text) { events.push_back("message " + text); };
-        hooks.setBusy = [this](BusyMark mark) {
-            events.push_back(mark == BusyMark::Busy ? "busy" : "idle");
-        };
+        hooks.converting = [this] { events.push_back("converting"); };
         return hooks;
     }
 };

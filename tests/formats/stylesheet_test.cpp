@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,18 +76,34 @@ TEST(Stylesheet, TransformsWithWhatItIncludesFromBesideIt) {
     EXPECT_EQ(Applied(*formats::Stylesheet::Load(folder / "f.xsl"), kXCard), "[Ann]");
 }
 
-// A run left before it is finished, with none, some or all of its parts, stops reading.
+// The threads of this process, as the system lists them.
+std::size_t ThreadsOfThisProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A run left before it is finished, with none, some or all of its parts, stops reading: no
+// thread of it outlives it, and the stylesheet goes on transforming whole documents.
 TEST(Stylesheet, LeavesARunThatIsNotFinished) {
     TempFolder folder;
     WriteBytes(folder / "f.xsl", Stylesheet("<xsl:output method=\"text\"/>"));
     const auto stylesheet = formats::Stylesheet::Load(folder / "f.xsl");
     const std::string document = kXCard;
+    const std::size_t threads = ThreadsOfThisProcess();
     for (const std::size_t parts : {0, 1, 4}) {
-        const std::unique_ptr<DocumentTransform::Run> run = stylesheet->Start();
-        for (std::size_t part = 0; part < parts; ++part) {
-            run->Add(document.substr(part * 40, 40));
+        {
+            const std::unique_ptr<DocumentTransform::Run> run = stylesheet->Start();
+            for (std::size_t part = 0; part < parts; ++part) {
+                run->Add(document.substr(part * 40, 40));
+            }
         }
+        EXPECT_EQ(ThreadsOfThisProcess(), threads) << parts << " parts";
     }
+    const std::unique_ptr<DocumentTransform::Run> run = stylesheet->Start();
+    run->Add(std::string(document));
+    std::string written;
+    run->Finish([&written](std::string_view piece) { written.append(piece); });
+    EXPECT_EQ(written, "Ann");
 }
 
 // A failure of the sink ends the writing and is raised as it was.
@@ -108,8 +125,8 @@ TEST(Stylesheet, RaisesTheFailureOfWhatItWritesTo) {
 
 struct FailureCase {
     const char* name;
+    // The body and the description, with FOLDER standing for the test's folder.
     std::string body;
-    // The description, with FOLDER standing for the test's folder.
     std::string description;
     bool atLoad;
     // Put before the stylesheet's element, on its first line.
@@ -137,7 +154,7 @@ TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
     // A document beside the stylesheet that takes in a file from outside its folder.
     WriteBytes(folder / "sub/beside.xml",
                "<!DOCTYPE d [<!ENTITY s SYSTEM \"../secret.xml\">]>\n<d>&s;</d>");
-    WriteBytes(folder / "sub/f.xsl", placed(GetParam().doctype) + Stylesheet(GetParam().body));
+    WriteBytes(folder / "sub/f.xsl", placed(GetParam().doctype) + Stylesheet(placed(GetParam().body)));
     const std::string expected = placed(GetParam().description);
     try {
         const auto stylesheet = formats::Stylesheet::Load(folder / "sub/f.xsl");
@@ -195,10 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>",
                     "Stylesheet error at line 3: reading http://127.0.0.1:9/x.xml " + kNetwork,
                     false},
+        // Named in full, so that a write that was let through lands where the test looks.
         FailureCase{"WritesAFile",
-                    "<xsl:template match=\"/\">\n<exsl:document href=\"written.txt\" "
+                    "<xsl:template match=\"/\">\n<exsl:document href=\"FOLDER/sub/written.txt\" "
                     "method=\"text\">x</exsl:document></xsl:template>",
-                    "Stylesheet error at line 3: File write for written.txt refused", false},
+                    "Stylesheet error at line 3: File write for FOLDER/sub/written.txt refused",
+                    false},
         FailureCase{"Terminates",
                     "<xsl:template match=\"/\">\n<xsl:message terminate=\"yes\">No cards "
                     "wanted</xsl:message></xsl:template>",

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 
 #include "progress_bar.h"
+#include "system_calls.h"
 #include "window_fixture.h"
 
 namespace tolvanex {
@@ -85,17 +87,47 @@ class ConversionRunTest : public WindowTest {
     Lines progress;
 };
 
-// The folder text goes to the run as typed: a trailing blank names another folder.
-TEST_F(ConversionRunTest, AFolderThatIsNotThereIsRefusedBeforeAnythingElse) {
-    Form1& form = Open();
-    RecordProgress();
-    AddRows({folder / "cards/a.vcf"});
-    SetText1(folder / "out ");
-    Click("PushButton2");
-    EXPECT_EQ(dialogs.shown, Lines{kMissingFolder});
-    EXPECT_EQ(progress, Lines{});
-    EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
-    EXPECT_EQ(Written(), Files{});
+// A refused start says why in a box, before the hourglass or the bar shows anything. The
+// folder text goes to the run as typed: a trailing blank names another folder. Running as
+// root, the test makes the system's answer for the folder a refusal.
+TEST_F(ConversionRunTest, ARefusedStartSaysWhyBeforeAnythingElse) {
+    struct Case {
+        const char* name;
+        bool withRow;
+        std::string text1;
+        bool folderTakesNoFile;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"empty list", false, folder / "out", false,
+         "message Tolvanex: You forgot to add vcf files."},
+        {"missing folder", true, folder / "out ", false, kMissingFolder},
+        {"unwritable folder", true, folder / "out", true,
+         "message Tolvanex: Folder is not writable. Please select another folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sys::ScopedCalls restore;
+        if (c.folderTakesNoFile) {
+            sys::Current().access = [](const char*, int) -> int {
+                errno = EACCES;
+                return -1;
+            };
+        }
+        Form1& form = Open();
+        dialogs.shown.clear();
+        progress.clear();
+        RecordProgress();
+        if (c.withRow) {
+            AddRows({folder / "cards/a.vcf"});
+        }
+        SetText1(c.text1);
+        Click("PushButton2");
+        EXPECT_EQ(dialogs.shown, Lines{c.shown});
+        EXPECT_EQ(progress, Lines{});
+        EXPECT_EQ(form.PointerShape(), Pointer::Arrow);
+        EXPECT_EQ(Written(), Files{});
+    }
 }
 
 TEST_F(ConversionRunTest, ConvertsInBothModesToBothPlaces) {
