@@ -154,7 +154,8 @@ TEST_P(StylesheetFailure, IsReportedWithTheStylesheetAndItsLine) {
     // A document beside the stylesheet that takes in a file from outside its folder.
     WriteBytes(folder / "sub/beside.xml",
                "<!DOCTYPE d [<!ENTITY s SYSTEM \"../secret.xml\">]>\n<d>&s;</d>");
-    WriteBytes(folder / "sub/f.xsl", placed(GetParam().doctype) + Stylesheet(placed(GetParam().body)));
+    WriteBytes(folder / "sub/f.xsl",
+               placed(GetParam().doctype) + Stylesheet(placed(GetParam().body)));
     const std::string expected = placed(GetParam().description);
     try {
         const auto stylesheet = formats::Stylesheet::Load(folder / "sub/f.xsl");
