@@ -20,6 +20,17 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- The values that are not blank, each with its spaces normalised, joined by the separator:
+     the several values of one name part, or the units of an organisation. -->
+  <xsl:template name="joined">
+    <xsl:param name="values"/>
+    <xsl:param name="separator" select="' '"/>
+    <xsl:for-each select="$values[normalize-space(.) != '']">
+      <xsl:if test="position() > 1"><xsl:value-of select="$separator"/></xsl:if>
+      <xsl:value-of select="normalize-space(.)"/>
+    </xsl:for-each>
+  </xsl:template>
+
   <!-- A telephone's number: its text, or its tel: URI without the scheme. -->
   <xsl:template name="tel-number">
     <xsl:param name="tel" select="."/>

@@ -37,15 +37,14 @@
     <xsl:call-template name="field">
       <xsl:with-param name="value"><xsl:call-template name="display-name"/></xsl:with-param>
     </xsl:call-template>
-    <xsl:for-each select="$n/v:given | $n/v:additional | $n/v:surname | $n/v:prefix | $n/v:suffix">
-      <xsl:sort select="count(self::v:surname) * 3 + count(self::v:additional) * 2
-                        + count(self::v:given) + count(self::v:prefix) * 4
-                        + count(self::v:suffix) * 5" data-type="number"/>
-      <xsl:call-template name="field">
-        <xsl:with-param name="value" select="."/>
-      </xsl:call-template>
-    </xsl:for-each>
-    <xsl:if test="not($n)">,,,,,</xsl:if>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:given"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:additional"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:surname"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:prefix"/></xsl:call-template>
+    <xsl:call-template name="name-part">
+      <xsl:with-param name="values" select="$n/v:suffix"/>
+      <xsl:with-param name="separator" select="', '"/>
+    </xsl:call-template>
     <xsl:call-template name="field">
       <xsl:with-param name="value">
         <xsl:for-each select="(.//v:org)[1]/v:text">
@@ -102,6 +101,21 @@
       <xsl:with-param name="last" select="true()"/>
     </xsl:call-template>
     <xsl:value-of select="$end-of-row"/>
+  </xsl:template>
+
+  <!-- One part of the name in one field, whatever number of values it has: several values
+       are joined by spaces (suffixes, as "Jr., M.D.", by commas). -->
+  <xsl:template name="name-part">
+    <xsl:param name="values"/>
+    <xsl:param name="separator" select="' '"/>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:call-template name="joined">
+          <xsl:with-param name="values" select="$values"/>
+          <xsl:with-param name="separator" select="$separator"/>
+        </xsl:call-template>
+      </xsl:with-param>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- The numbers, joined by "; ". -->

@@ -34,6 +34,7 @@ const std::vector<GoldenCase> kCases = {
     {"grandstream", "phones.vcf", "grandstream.xml"},
     {"snom", "phones.vcf", "snom.xml"},
     {"spreadsheet", "people.vcf", "spreadsheet.csv"},
+    {"spreadsheet", "several-values.vcf", "spreadsheet-several-values.csv"},
     {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
 };
 
@@ -78,7 +79,8 @@ TEST_P(ShippedFormatGolden, TransformsItsFixtureToTheExpectedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ShippedFormatGolden, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             std::string name = info.param.format;
+                             std::string name =
+                                 std::filesystem::path(info.param.expected).stem().string();
                              std::erase(name, '-');
                              return name;
                          });
