@@ -4,7 +4,7 @@
      spreadsheet programs know the encoding. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:v="urn:ietf:params:xml:ns:vcard-4.0" xmlns:tx="urn:tolvanex:format"
-    exclude-result-prefixes="v tx">
+    xmlns:str="http://exslt.org/strings" exclude-result-prefixes="v tx str">
   <tx:about title="Spreadsheet (CSV)">Comma-separated values for spreadsheet programs: one
     row per contact with its names, organisation, e-mails, telephones, addresses, birthday
     and note.</tx:about>
@@ -165,7 +165,8 @@
   </xsl:template>
 
   <!-- One field and its separator. A field with a comma, a quote or a line break is quoted,
-       its quotes doubled. -->
+       its quotes doubled in one call, so that a field of any length is escaped without
+       recursion. -->
   <xsl:template name="field">
     <xsl:param name="value"/>
     <xsl:param name="last" select="false()"/>
@@ -174,11 +175,7 @@
       <xsl:when test="contains($text, ',') or contains($text, $quote) or contains($text, '&#10;')
                       or contains($text, '&#13;')">
         <xsl:value-of select="$quote"/>
-        <xsl:call-template name="replace">
-          <xsl:with-param name="text" select="$text"/>
-          <xsl:with-param name="from" select="$quote"/>
-          <xsl:with-param name="to" select="concat($quote, $quote)"/>
-        </xsl:call-template>
+        <xsl:value-of select="str:replace($text, $quote, concat($quote, $quote))"/>
         <xsl:value-of select="$quote"/>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
@@ -186,20 +183,4 @@
     <xsl:if test="not($last)">,</xsl:if>
   </xsl:template>
 
-  <xsl:template name="replace">
-    <xsl:param name="text"/>
-    <xsl:param name="from"/>
-    <xsl:param name="to"/>
-    <xsl:choose>
-      <xsl:when test="contains($text, $from)">
-        <xsl:value-of select="concat(substring-before($text, $from), $to)"/>
-        <xsl:call-template name="replace">
-          <xsl:with-param name="text" select="substring-after($text, $from)"/>
-          <xsl:with-param name="from" select="$from"/>
-          <xsl:with-param name="to" select="$to"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
 </xsl:stylesheet>

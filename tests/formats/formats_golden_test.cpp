@@ -85,6 +85,24 @@ INSTANTIATE_TEST_SUITE_P(Formats, ShippedFormatGolden, ::testing::ValuesIn(kCase
                              return name;
                          });
 
+// A field is escaped in one step whatever its length: a note of 100,000 quotes is written with
+// each quote doubled rather than failing the run.
+TEST(ShippedSpreadsheet, EscapesAValueOfAnyLength) {
+    const auto stylesheet =
+        formats::Stylesheet::Load(std::string(TOLVANEX_STYLESHEETS) + "/spreadsheet.xsl");
+    std::string xcard;
+    for (const std::string& part : XCardParts("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Q\r\nNOTE:" +
+                                              std::string(100'000, '"') + "\r\nEND:VCARD\r\n")) {
+        xcard.append(part);
+    }
+    const std::string golden = ReadBytes((kData / "spreadsheet.csv").string());
+    const std::string expected = golden.substr(0, golden.find("\r\n") + 2) + "Q" +
+                                 std::string(19, ',') + std::string(200'002, '"') + "\r\n";
+    std::string actual;
+    stylesheet->Apply(xcard, [&actual](std::string_view piece) { actual.append(piece); });
+    EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
+}
+
 // Every shipped format names itself and says what it writes.
 TEST(ShippedFormats, AreListedByNameWithTitlesAndDescriptions) {
     std::vector<std::string> listed;
