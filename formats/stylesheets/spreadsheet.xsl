@@ -92,7 +92,7 @@
     <xsl:call-template name="field">
       <xsl:with-param name="value">
         <xsl:call-template name="date">
-          <xsl:with-param name="value" select="normalize-space((.//v:bday)[1]/*)"/>
+          <xsl:with-param name="value" select="normalize-space((.//v:bday)[1]/*[not(self::v:parameters)])"/>
         </xsl:call-template>
       </xsl:with-param>
     </xsl:call-template>
@@ -152,7 +152,8 @@
     <xsl:value-of select="substring($lines, 2)"/>
   </xsl:template>
 
-  <!-- A birthday as YYYY-MM-DD where it is a whole date; otherwise as written. -->
+  <!-- A birthday as YYYY-MM-DD where it is a whole date; otherwise as written. The value is
+       the birthday's element other than its parameters, which come first where it has any. -->
   <xsl:template name="date">
     <xsl:param name="value"/>
     <xsl:choose>

@@ -35,6 +35,7 @@ const std::vector<GoldenCase> kCases = {
     {"snom", "phones.vcf", "snom.xml"},
     {"spreadsheet", "people.vcf", "spreadsheet.csv"},
     {"spreadsheet", "several-values.vcf", "spreadsheet-several-values.csv"},
+    {"spreadsheet", "birthdays.vcf", "spreadsheet-birthdays.csv"},
     {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
 };
 
