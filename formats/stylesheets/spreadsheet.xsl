@@ -47,10 +47,10 @@
     </xsl:call-template>
     <xsl:call-template name="field">
       <xsl:with-param name="value">
-        <xsl:for-each select="(.//v:org)[1]/v:text">
-          <xsl:if test="position() > 1">; </xsl:if>
-          <xsl:value-of select="."/>
-        </xsl:for-each>
+        <xsl:call-template name="joined">
+          <xsl:with-param name="values" select="(.//v:org)[1]/v:text"/>
+          <xsl:with-param name="separator" select="'; '"/>
+        </xsl:call-template>
       </xsl:with-param>
     </xsl:call-template>
     <xsl:call-template name="field">

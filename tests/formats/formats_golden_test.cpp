@@ -36,7 +36,9 @@ const std::vector<GoldenCase> kCases = {
     {"spreadsheet", "people.vcf", "spreadsheet.csv"},
     {"spreadsheet", "several-values.vcf", "spreadsheet-several-values.csv"},
     {"spreadsheet", "birthdays.vcf", "spreadsheet-birthdays.csv"},
+    {"spreadsheet", "org-units.vcf", "spreadsheet-org-units.csv"},
     {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
+    {"contact-sheet", "org-units.vcf", "contact-sheet-org-units.html"},
 };
 
 // The xCard document of the file in parts: its start, each card, its end.
