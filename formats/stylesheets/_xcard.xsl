@@ -7,16 +7,28 @@
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
-  <!-- The name a phone shows: FN, else the names of N, else the organisation. -->
+  <!-- The name a phone shows, never empty where the card holds anything to show: FN, else the
+       names of N, else the first unit of the organisation, else the first nickname, else the
+       first e-mail address, else the first number. -->
   <xsl:template name="display-name">
     <xsl:param name="card" select="."/>
     <xsl:variable name="fn" select="normalize-space(($card//v:fn)[1]/v:text)"/>
     <xsl:variable name="name" select="($card//v:n)[1]"/>
-    <xsl:variable name="n" select="concat($name/v:given[1], ' ', $name/v:surname[1])"/>
+    <xsl:variable name="n" select="normalize-space(concat($name/v:given[1], ' ', $name/v:surname[1]))"/>
+    <xsl:variable name="org" select="normalize-space(($card//v:org)[1]/v:text[normalize-space(.) != ''][1])"/>
+    <xsl:variable name="nickname" select="normalize-space(($card//v:nickname/v:text[normalize-space(.) != ''])[1])"/>
+    <xsl:variable name="email" select="normalize-space(($card//v:email/v:text[normalize-space(.) != ''])[1])"/>
     <xsl:choose>
       <xsl:when test="$fn != ''"><xsl:value-of select="$fn"/></xsl:when>
-      <xsl:when test="normalize-space($n) != ''"><xsl:value-of select="normalize-space($n)"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="normalize-space(($card//v:org)[1]/v:text[1])"/></xsl:otherwise>
+      <xsl:when test="$n != ''"><xsl:value-of select="$n"/></xsl:when>
+      <xsl:when test="$org != ''"><xsl:value-of select="$org"/></xsl:when>
+      <xsl:when test="$nickname != ''"><xsl:value-of select="$nickname"/></xsl:when>
+      <xsl:when test="$email != ''"><xsl:value-of select="$email"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="tel-number">
+          <xsl:with-param name="tel" select="($card//v:tel[normalize-space(v:text | v:uri) != ''])[1]"/>
+        </xsl:call-template>
+      </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 

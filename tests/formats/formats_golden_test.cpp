@@ -30,9 +30,13 @@ void PrintTo(const GoldenCase& c, std::ostream* out) {
 
 const std::vector<GoldenCase> kCases = {
     {"yealink", "phones.vcf", "yealink.xml"},
+    {"yealink", "nameless.vcf", "yealink-nameless.xml"},
     {"cisco", "phones.vcf", "cisco.xml"},
+    {"cisco", "nameless.vcf", "cisco-nameless.xml"},
     {"grandstream", "phones.vcf", "grandstream.xml"},
+    {"grandstream", "nameless.vcf", "grandstream-nameless.xml"},
     {"snom", "phones.vcf", "snom.xml"},
+    {"snom", "nameless.vcf", "snom-nameless.xml"},
     {"spreadsheet", "people.vcf", "spreadsheet.csv"},
     {"spreadsheet", "several-values.vcf", "spreadsheet-several-values.csv"},
     {"spreadsheet", "birthdays.vcf", "spreadsheet-birthdays.csv"},
