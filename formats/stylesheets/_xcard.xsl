@@ -8,19 +8,36 @@
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
   <!-- The name a phone shows, never empty where the card holds anything to show: FN, else the
-       names of N, else the first unit of the organisation, else the first nickname, else the
-       first e-mail address, else the first number. -->
+       names of N, else the card's other properties (below). The names of the fallbacks are
+       looked up only when those before them are empty, as most cards have an FN. -->
   <xsl:template name="display-name">
     <xsl:param name="card" select="."/>
     <xsl:variable name="fn" select="normalize-space(($card//v:fn)[1]/v:text)"/>
-    <xsl:variable name="name" select="($card//v:n)[1]"/>
-    <xsl:variable name="n" select="normalize-space(concat($name/v:given[1], ' ', $name/v:surname[1]))"/>
+    <xsl:choose>
+      <xsl:when test="$fn != ''"><xsl:value-of select="$fn"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="name" select="($card//v:n)[1]"/>
+        <xsl:variable name="n" select="normalize-space(concat($name/v:given[1], ' ', $name/v:surname[1]))"/>
+        <xsl:choose>
+          <xsl:when test="$n != ''"><xsl:value-of select="$n"/></xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="name-of-a-nameless-card">
+              <xsl:with-param name="card" select="$card"/>
+            </xsl:call-template>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The name of a card without FN and N: the first unit of the organisation that holds text,
+       else the first nickname, else the first e-mail address, else the first number. -->
+  <xsl:template name="name-of-a-nameless-card">
+    <xsl:param name="card"/>
     <xsl:variable name="org" select="normalize-space(($card//v:org)[1]/v:text[normalize-space(.) != ''][1])"/>
     <xsl:variable name="nickname" select="normalize-space(($card//v:nickname/v:text[normalize-space(.) != ''])[1])"/>
     <xsl:variable name="email" select="normalize-space(($card//v:email/v:text[normalize-space(.) != ''])[1])"/>
     <xsl:choose>
-      <xsl:when test="$fn != ''"><xsl:value-of select="$fn"/></xsl:when>
-      <xsl:when test="$n != ''"><xsl:value-of select="$n"/></xsl:when>
       <xsl:when test="$org != ''"><xsl:value-of select="$org"/></xsl:when>
       <xsl:when test="$nickname != ''"><xsl:value-of select="$nickname"/></xsl:when>
       <xsl:when test="$email != ''"><xsl:value-of select="$email"/></xsl:when>
