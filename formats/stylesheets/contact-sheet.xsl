@@ -59,16 +59,18 @@ dd { margin: 0; overflow-wrap: anywhere; }
       </xsl:choose>
       <div>
         <p class="name"><xsl:value-of select="$name"/></p>
-        <xsl:variable name="org" select="(.//v:org)[1]/v:text"/>
+        <xsl:variable name="org">
+          <xsl:call-template name="joined">
+            <xsl:with-param name="values" select="(.//v:org)[1]/v:text"/>
+            <xsl:with-param name="separator" select="', '"/>
+          </xsl:call-template>
+        </xsl:variable>
         <xsl:variable name="title" select="normalize-space((.//v:title)[1]/v:text)"/>
-        <xsl:if test="$org or $title != ''">
+        <xsl:if test="$org != '' or $title != ''">
           <p class="org">
             <xsl:value-of select="$title"/>
-            <xsl:if test="$title != '' and $org">, </xsl:if>
-            <xsl:for-each select="$org">
-              <xsl:if test="position() > 1">, </xsl:if>
-              <xsl:value-of select="."/>
-            </xsl:for-each>
+            <xsl:if test="$title != '' and $org != ''">, </xsl:if>
+            <xsl:value-of select="$org"/>
           </p>
         </xsl:if>
         <dl>

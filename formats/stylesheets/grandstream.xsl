@@ -20,16 +20,10 @@
   <xsl:template match="v:vcard">
     <xsl:variable name="n" select="(.//v:n)[1]"/>
     <xsl:variable name="given">
-      <xsl:for-each select="$n/v:given[normalize-space(.) != '']">
-        <xsl:if test="position() > 1"><xsl:text> </xsl:text></xsl:if>
-        <xsl:value-of select="normalize-space(.)"/>
-      </xsl:for-each>
+      <xsl:call-template name="joined"><xsl:with-param name="values" select="$n/v:given"/></xsl:call-template>
     </xsl:variable>
     <xsl:variable name="surname">
-      <xsl:for-each select="$n/v:surname[normalize-space(.) != '']">
-        <xsl:if test="position() > 1"><xsl:text> </xsl:text></xsl:if>
-        <xsl:value-of select="normalize-space(.)"/>
-      </xsl:for-each>
+      <xsl:call-template name="joined"><xsl:with-param name="values" select="$n/v:surname"/></xsl:call-template>
     </xsl:variable>
     <Contact>
       <xsl:choose>

@@ -4,7 +4,7 @@
      spreadsheet programs know the encoding. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:v="urn:ietf:params:xml:ns:vcard-4.0" xmlns:tx="urn:tolvanex:format"
-    exclude-result-prefixes="v tx">
+    xmlns:str="http://exslt.org/strings" exclude-result-prefixes="v tx str">
   <tx:about title="Spreadsheet (CSV)">Comma-separated values for spreadsheet programs: one
     row per contact with its names, organisation, e-mails, telephones, addresses, birthday
     and note.</tx:about>
@@ -37,21 +37,20 @@
     <xsl:call-template name="field">
       <xsl:with-param name="value"><xsl:call-template name="display-name"/></xsl:with-param>
     </xsl:call-template>
-    <xsl:for-each select="$n/v:given | $n/v:additional | $n/v:surname | $n/v:prefix | $n/v:suffix">
-      <xsl:sort select="count(self::v:surname) * 3 + count(self::v:additional) * 2
-                        + count(self::v:given) + count(self::v:prefix) * 4
-                        + count(self::v:suffix) * 5" data-type="number"/>
-      <xsl:call-template name="field">
-        <xsl:with-param name="value" select="."/>
-      </xsl:call-template>
-    </xsl:for-each>
-    <xsl:if test="not($n)">,,,,,</xsl:if>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:given"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:additional"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:surname"/></xsl:call-template>
+    <xsl:call-template name="name-part"><xsl:with-param name="values" select="$n/v:prefix"/></xsl:call-template>
+    <xsl:call-template name="name-part">
+      <xsl:with-param name="values" select="$n/v:suffix"/>
+      <xsl:with-param name="separator" select="', '"/>
+    </xsl:call-template>
     <xsl:call-template name="field">
       <xsl:with-param name="value">
-        <xsl:for-each select="(.//v:org)[1]/v:text">
-          <xsl:if test="position() > 1">; </xsl:if>
-          <xsl:value-of select="."/>
-        </xsl:for-each>
+        <xsl:call-template name="joined">
+          <xsl:with-param name="values" select="(.//v:org)[1]/v:text"/>
+          <xsl:with-param name="separator" select="'; '"/>
+        </xsl:call-template>
       </xsl:with-param>
     </xsl:call-template>
     <xsl:call-template name="field">
@@ -93,7 +92,7 @@
     <xsl:call-template name="field">
       <xsl:with-param name="value">
         <xsl:call-template name="date">
-          <xsl:with-param name="value" select="normalize-space((.//v:bday)[1]/*)"/>
+          <xsl:with-param name="value" select="normalize-space((.//v:bday)[1]/*[not(self::v:parameters)])"/>
         </xsl:call-template>
       </xsl:with-param>
     </xsl:call-template>
@@ -102,6 +101,21 @@
       <xsl:with-param name="last" select="true()"/>
     </xsl:call-template>
     <xsl:value-of select="$end-of-row"/>
+  </xsl:template>
+
+  <!-- One part of the name in one field, whatever number of values it has: several values
+       are joined by spaces (suffixes, as "Jr., M.D.", by commas). -->
+  <xsl:template name="name-part">
+    <xsl:param name="values"/>
+    <xsl:param name="separator" select="' '"/>
+    <xsl:call-template name="field">
+      <xsl:with-param name="value">
+        <xsl:call-template name="joined">
+          <xsl:with-param name="values" select="$values"/>
+          <xsl:with-param name="separator" select="$separator"/>
+        </xsl:call-template>
+      </xsl:with-param>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- The numbers, joined by "; ". -->
@@ -138,7 +152,8 @@
     <xsl:value-of select="substring($lines, 2)"/>
   </xsl:template>
 
-  <!-- A birthday as YYYY-MM-DD where it is a whole date; otherwise as written. -->
+  <!-- A birthday as YYYY-MM-DD where it is a whole date; otherwise as written. The value is
+       the birthday's element other than its parameters, which come first where it has any. -->
   <xsl:template name="date">
     <xsl:param name="value"/>
     <xsl:choose>
@@ -151,7 +166,8 @@
   </xsl:template>
 
   <!-- One field and its separator. A field with a comma, a quote or a line break is quoted,
-       its quotes doubled. -->
+       its quotes doubled in one call, so that a field of any length is escaped without
+       recursion. -->
   <xsl:template name="field">
     <xsl:param name="value"/>
     <xsl:param name="last" select="false()"/>
@@ -160,11 +176,7 @@
       <xsl:when test="contains($text, ',') or contains($text, $quote) or contains($text, '&#10;')
                       or contains($text, '&#13;')">
         <xsl:value-of select="$quote"/>
-        <xsl:call-template name="replace">
-          <xsl:with-param name="text" select="$text"/>
-          <xsl:with-param name="from" select="$quote"/>
-          <xsl:with-param name="to" select="concat($quote, $quote)"/>
-        </xsl:call-template>
+        <xsl:value-of select="str:replace($text, $quote, concat($quote, $quote))"/>
         <xsl:value-of select="$quote"/>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
@@ -172,20 +184,4 @@
     <xsl:if test="not($last)">,</xsl:if>
   </xsl:template>
 
-  <xsl:template name="replace">
-    <xsl:param name="text"/>
-    <xsl:param name="from"/>
-    <xsl:param name="to"/>
-    <xsl:choose>
-      <xsl:when test="contains($text, $from)">
-        <xsl:value-of select="concat(substring-before($text, $from), $to)"/>
-        <xsl:call-template name="replace">
-          <xsl:with-param name="text" select="substring-after($text, $from)"/>
-          <xsl:with-param name="from" select="$from"/>
-          <xsl:with-param name="to" select="$to"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
 </xsl:stylesheet>

@@ -30,11 +30,19 @@ void PrintTo(const GoldenCase& c, std::ostream* out) {
 
 const std::vector<GoldenCase> kCases = {
     {"yealink", "phones.vcf", "yealink.xml"},
+    {"yealink", "nameless.vcf", "yealink-nameless.xml"},
     {"cisco", "phones.vcf", "cisco.xml"},
+    {"cisco", "nameless.vcf", "cisco-nameless.xml"},
     {"grandstream", "phones.vcf", "grandstream.xml"},
+    {"grandstream", "nameless.vcf", "grandstream-nameless.xml"},
     {"snom", "phones.vcf", "snom.xml"},
+    {"snom", "nameless.vcf", "snom-nameless.xml"},
     {"spreadsheet", "people.vcf", "spreadsheet.csv"},
+    {"spreadsheet", "several-values.vcf", "spreadsheet-several-values.csv"},
+    {"spreadsheet", "birthdays.vcf", "spreadsheet-birthdays.csv"},
+    {"spreadsheet", "org-units.vcf", "spreadsheet-org-units.csv"},
     {"contact-sheet", "sheet.vcf", "contact-sheet.html"},
+    {"contact-sheet", "org-units.vcf", "contact-sheet-org-units.html"},
 };
 
 // The xCard document of the file in parts: its start, each card, its end.
@@ -78,10 +86,29 @@ TEST_P(ShippedFormatGolden, TransformsItsFixtureToTheExpectedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ShippedFormatGolden, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             std::string name = info.param.format;
+                             std::string name =
+                                 std::filesystem::path(info.param.expected).stem().string();
                              std::erase(name, '-');
                              return name;
                          });
+
+// A field is escaped in one step whatever its length: a note of 100,000 quotes is written with
+// each quote doubled rather than failing the run.
+TEST(ShippedSpreadsheet, EscapesAValueOfAnyLength) {
+    const auto stylesheet =
+        formats::Stylesheet::Load(std::string(TOLVANEX_STYLESHEETS) + "/spreadsheet.xsl");
+    std::string xcard;
+    for (const std::string& part : XCardParts("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Q\r\nNOTE:" +
+                                              std::string(100'000, '"') + "\r\nEND:VCARD\r\n")) {
+        xcard.append(part);
+    }
+    const std::string golden = ReadBytes((kData / "spreadsheet.csv").string());
+    const std::string expected = golden.substr(0, golden.find("\r\n") + 2) + "Q" +
+                                 std::string(19, ',') + std::string(200'002, '"') + "\r\n";
+    std::string actual;
+    stylesheet->Apply(xcard, [&actual](std::string_view piece) { actual.append(piece); });
+    EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
+}
 
 // Every shipped format names itself and says what it writes.
 TEST(ShippedFormats, AreListedByNameWithTitlesAndDescriptions) {
