@@ -453,11 +453,54 @@ bool PieceReader::Next(std::variant<std::string_view, std::u16string_view>& piec
     }
 }
 
+void PieceReader::ReserveLine(std::size_t needed) {
+    // A line that outgrows the buffer gets its room once, as long as the rest of it is and a
+    // piece more, so that it is not copied again and again as the buffer grows: the rest is
+    // measured by looking ahead in the file for the line's end. A line shorter than a piece
+    // needs none of it. A stream cannot be looked ahead in; its buffer grows as it must, up to
+    // the longest line a stream may send.
+    if (stream_ || bytes_.size() < kPieceSize) {
+        return;
+    }
+    std::string ahead(kPieceSize, '\0');
+    std::size_t rest = 0;
+    while (rest < unread_) {
+        ssize_t got = 0;
+        do {
+            got = sys::Current().pread(fd_, ahead.data(), std::min(ahead.size(), unread_ - rest),
+                                       static_cast<off_t>(size_ - unread_ + rest));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            // The read proper finds out what went wrong.
+            break;
+        }
+        const std::size_t end =
+            std::string_view(ahead.data(), static_cast<std::size_t>(got)).find('\n');
+        if (end != std::string_view::npos) {
+            rest += end + 1;
+            break;
+        }
+        rest += static_cast<std::size_t>(got);
+    }
+    bytes_.reserve(std::max(needed, bytes_.size() + rest + kPieceSize));
+}
+
 bool PieceReader::Fill() {
-    // A piece no larger than what is left of the file as it was measured, and one byte
-    // more, so that a small file is read in one piece and its end found by the next read.
-    const std::size_t want = stream_ ? kPieceSize : std::min(kPieceSize, unread_ + 1);
     const std::size_t kept = bytes_.size();
+    // What is kept is the line under way (of a UTF-16 stream, its units and an odd byte).
+    const std::size_t line = kept + 2 * units_.size();
+    if (stream_ && line >= longestStreamLine_) {
+        failure_ = std::make_exception_ptr(Failure(kLongStreamLineDescription, path_));
+        return false;
+    }
+    // A piece no larger than what is left of the file as it was measured, and one byte
+    // more, so that a small file is read in one piece and its end found by the next read; of
+    // a stream, no more than its line may still take, so that the buffer never outgrows it.
+    const std::size_t want = stream_ ? std::min(kPieceSize, longestStreamLine_ - line)
+                                     : std::min(kPieceSize, unread_ + 1);
+    if (!utf16_ && kept + want > bytes_.capacity()) {
+        ReserveLine(kept + want);
+    }
     bytes_.resize(kept + want);
     ssize_t got = 0;
     do {

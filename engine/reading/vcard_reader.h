@@ -101,9 +101,17 @@ class FileBytes {
     std::string_view bytes_;
 };
 
+// The longest line a stream (standard input, a FIFO, a device) may send: a stream has no
+// size to bound its lines, and a line is held whole, so one without an end would fill memory.
+inline constexpr std::size_t kLongestStreamLine = std::size_t{1} << 30;
+
+// What a stream with a longer line is reported as.
+inline constexpr char kLongStreamLineDescription[] =
+    "A line of the stream is longer than 1 GiB (no line end?)";
+
 // Reads a file as ReadFileText takes it, in pieces, so that only the piece at hand and the
 // line under way are held: every piece but the last ends with a line feed, so no line is
-// cut. A line longer than a piece is held whole.
+// cut. A line longer than a piece is held whole, in room taken for it once.
 class PieceReader {
   public:
     // Told after every read: the bytes read so far of the file's measured size.
@@ -126,14 +134,19 @@ class PieceReader {
     // The read failure that ended the pieces early, if any.
     std::exception_ptr ReadFailure() const { return failure_; }
 
+    // Sets the longest line a stream may send, in bytes, in place of kLongestStreamLine.
+    void LimitStreamLines(std::size_t longest) { longestStreamLine_ = longest; }
+
   private:
     bool Fill();
+    void ReserveLine(std::size_t needed);
 
     std::string path_;
     int fd_ = -1;
     Progress progress_;
     ByteRoom* room_;
     std::size_t size_ = 0;
+    std::size_t longestStreamLine_ = kLongestStreamLine;
     // What is left to read of the file's measured size; a stream has none measured.
     std::size_t unread_ = 0;
     bool stream_ = false;

@@ -93,7 +93,7 @@ std::size_t AppendCardRecords(std::string& out, std::string_view bytes, OutputFo
         ReadCards(
             bytes, Base64Values::Drop,
             [&](Card&& card) {
-                AppendStandardRecord(out, card);
+                AppendStandardRecord(out, card, spill);
                 ++records;
                 if (spill) {
                     spill(out);

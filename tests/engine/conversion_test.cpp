@@ -812,7 +812,8 @@ constexpr bool kAddressLimitWorks = true;
 
 // A record that cannot be built for want of memory is dropped whole and its source named: the
 // per-file conversion writes nothing and the combined one keeps the other records. The child that
-// converts has its address space limited so that the big source can be read but not built.
+// converts has its address space limited below the big source's one line, which its record needs
+// at hand.
 TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
     if (!kAddressLimitWorks) {
         GTEST_SKIP() << "an address space limit cannot be set under the sanitizer";
@@ -826,7 +827,7 @@ TEST(Conversions, ARecordThatRunsOutOfMemoryIsDroppedWhole) {
     if (child == 0) {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBig * 5 / 3;
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBig / 2;
         const rlimit limit{room, room};
         ::setrlimit(RLIMIT_AS, &limit);
         RecordingHooks recorder;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,95 @@ TEST(PieceReader, GivesTheRecordOfTheWholeFile) {
         EXPECT_GT(whole.size(), 10u) << c.name;
         EXPECT_TRUE(PieceElements(folder / c.name) == whole) << c.name;
     }
+}
+
+// A value of several megabytes on one line goes on to the document in steps as it is
+// written: what the records hold at a spill and at their end stays small, and the records
+// handed on are those of the file read whole.
+TEST(PieceReader, HandsALongValueOnInSteps) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string noteLine = "NOTE;QUOTED-PRINTABLE: =0D=0A= a=0D=0A=b & <c> \xEF\xBF\xBE" +
+                                 std::string(3u << 20, 'n') + "=0D=0A=0D=0A= \xC3\xA9=0D=0A=  \r\n";
+    std::u16string units = u"\uFEFFNOTE:" + std::u16string(3u << 20, u'\u00E9') + u"\r\n";
+    units += u"FN:" + std::u16string(3u << 20, u'x') + u"\n";
+    const Case cases[] = {
+        {"note", "FN:a\r\n" + noteLine + "TEL:1\r\n"},
+        {"photo", "PHOTO;ENCODING=b:" + std::string(3u << 20, 'Q') +
+                      "\nURL:" + std::string(3u << 20, 'u') + "\n"},
+        {"every value", "FN:" + std::string(3u << 20, 'f') + "\nADR;WORK:;;" +
+                            std::string(3u << 20, 's') + "=0D;x\n"},
+        {"utf16", Utf16(units)},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        WriteBytes(folder / c.name, c.bytes);
+        PieceReader reader(folder / c.name);
+        std::string out;
+        std::string handedOn;
+        std::size_t mostHeld = 0;
+        AppendContactElements(out, reader, [&](std::string& records) {
+            mostHeld = std::max(mostHeld, records.size());
+            handedOn += records;
+            records.clear();
+        });
+        EXPECT_TRUE(handedOn + out == BuildContactElements(ReadFileText(folder / c.name)))
+            << c.name;
+        EXPECT_LE(std::max(mostHeld, out.size()), std::size_t{2} << 20) << c.name;
+    }
+}
+
+// A stream whose line outgrows the longest a stream may send is reported, naming it, once
+// that much is read; lines up to that length, and any line of a file, are read.
+TEST(PieceReader, ReportsAStreamLineOverTheLongest) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        SourceKinds kinds;
+        const char* failure;
+    };
+    const std::string endless = "NOTE:" + std::string(6u << 20, 'n');
+    const std::string ended = "NOTE:" + std::string((4u << 20) - 7, 'n') + "\nFN:a\n";
+    const Case cases[] = {
+        {"endless", endless, SourceKinds::Streams,
+         "A line of the stream is longer than 1 GiB (no line end?): "},
+        {"utf16 endless", "\xFF\xFE" + endless, SourceKinds::Streams,
+         "A line of the stream is longer than 1 GiB (no line end?): "},
+        {"ended", ended, SourceKinds::Streams, nullptr},
+        {"file", endless, SourceKinds::Files, nullptr},
+    };
+    // The stream's writer may still be writing when its reader gives up.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignored, &before), 0);
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::string path = folder / c.name;
+        std::optional<FifoWriter> writer;
+        if (c.kinds == SourceKinds::Streams) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            writer.emplace(path, c.bytes);
+        } else {
+            WriteBytes(path, c.bytes);
+        }
+        PieceReader reader(path, nullptr, c.kinds);
+        reader.LimitStreamLines(std::size_t{4} << 20);
+        std::string out;
+        AppendContactElements(out, reader);
+        if (c.failure != nullptr) {
+            ASSERT_TRUE(reader.ReadFailure()) << c.name;
+            EXPECT_EQ(FailureOf([&] { std::rethrow_exception(reader.ReadFailure()); }),
+                      c.failure + path);
+        } else {
+            EXPECT_FALSE(reader.ReadFailure()) << c.name;
+            EXPECT_EQ(out.size(), c.kinds == SourceKinds::Files ? (6u << 20) + 16 : (4u << 20) + 22)
+                << c.name;
+        }
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST(PieceReader, KeepsAFailedReadAndEndsThePieces) {

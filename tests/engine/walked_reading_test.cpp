@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,36 @@ TEST(WalkedReading, IsToldWithinALongFoldedValue) {
         EXPECT_GE(within, 2u) << name;
         EXPECT_EQ(valueSize, base64 == Base64Values::Keep ? lines * line.size() + 1 : 0u) << name;
     }
+}
+
+// A value of several megabytes goes on in steps as it is written: what the record holds at a
+// spill and at its end stays small, and what is handed on is the record written at once. A
+// step never cuts a character or a CR LF.
+TEST(StandardRecord, HandsALongValueOnInSteps) {
+    // Ten bytes before the first "café & <b>" put a CR at the end of the first step.
+    std::string note = "xxxxxxxxxx";
+    while (note.size() < (6u << 20)) {
+        note += "caf=C3=A9 & <b>=0D=0A";
+    }
+    const std::string bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:" + std::string(3u << 20, 'f') +
+                              "\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:" + note +
+                              "\r\nTEL;WORK:1\r\nEND:VCARD\r\n";
+    ReadCards(bytes, Base64Values::Drop, [](Card&& card) {
+        std::string whole;
+        AppendStandardRecord(whole, card);
+        std::string out;
+        std::string handedOn;
+        std::size_t mostHeld = 0;
+        AppendStandardRecord(out, card, [&](std::string& records) {
+            mostHeld = std::max(mostHeld, records.size());
+            handedOn += records;
+            records.clear();
+        });
+        EXPECT_TRUE(handedOn + out == whole);
+        // A step of the note, escaped, and what was left of the name before it.
+        EXPECT_LE(std::max(mostHeld, out.size()), std::size_t{4} << 20);
+        EXPECT_GT(whole.size(), std::size_t{10} << 20);
+    });
 }
 
 }  // namespace

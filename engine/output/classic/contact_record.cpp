@@ -1,5 +1,7 @@
 #include "contact_record.h"
 
+#include <algorithm>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -122,23 +124,32 @@ void AppendText(std::string& out, std::u16string_view text, LineBreaks lineBreak
     }
 }
 
+// A value longer than this is written in steps of about its size, each handed on by the
+// spill, so that the record never holds a large value whole.
+constexpr std::size_t kTextStep = std::size_t{1} << 20;
+
 // Writes the elements of one contact record. Numbered elements carry no number while
-// their counter is 1; the counters run across every card of the source.
+// their counter is 1; the counters run across every card of the source. With a spill, the
+// text of a long value is handed on as it is written.
 template <typename Char>
 class RecordWriter {
   public:
-    explicit RecordWriter(std::string& out) : out_(out) {}
+    RecordWriter(std::string& out, const std::function<void(std::string&)>& spill)
+        : out_(out), spill_(spill) {}
 
     void AcceptLine(View<Char> line);
 
   private:
     void Element(std::string_view name, View<Char> text, LineBreaks lineBreaks,
                  int* counter = nullptr);
+    void Text(View<Char> text, LineBreaks lineBreaks);
+    void Note(View<Char> fullValue);
     void Name(View<Char> firstValue);
     void Address(View<Char> namePart, View<Char> firstValue);
     void Telephone(View<Char> namePart, View<Char> firstValue);
 
     std::string& out_;
+    const std::function<void(std::string&)>& spill_;
     ElementCounters counters_;
 };
 
@@ -153,8 +164,73 @@ void RecordWriter<Char>::Element(std::string_view name, View<Char> text, LineBre
         ++*counter;
     }
     out_.append("\t<").append(numbered).push_back('>');
-    AppendText(out_, text, lineBreaks);
+    Text(text, lineBreaks);
     out_.append("</").append(numbered).append(">\r\n");
+}
+
+// A step ends after an ASCII unit, so that no character (a UTF-8 sequence, a surrogate pair)
+// is cut: every ASCII unit is written for itself.
+template <typename Char>
+void RecordWriter<Char>::Text(View<Char> text, LineBreaks lineBreaks) {
+    while (spill_ && text.size() > kTextStep) {
+        std::size_t end = kTextStep;
+        while (end < text.size() &&
+               static_cast<std::make_unsigned_t<Char>>(text[end - 1]) >= 0x80) {
+            ++end;
+        }
+        AppendText(out_, text.substr(0, end), lineBreaks);
+        spill_(out_);
+        text.remove_prefix(end);
+    }
+    AppendText(out_, text, lineBreaks);
+}
+
+// A note's quoted-printable line breaks ("=0D=0A=", found from the front) are written as
+// spaces, and the note is trimmed of the spaces at its ends, those breaks included. The parts
+// between the breaks are written from the line itself, not from a copy of the note.
+template <typename Char>
+void RecordWriter<Char>::Note(View<Char> fullValue) {
+    static constexpr std::string_view kBreak = "=0D=0A=";
+    const auto breakAt = [&fullValue](std::size_t from) {
+        for (; from + kBreak.size() <= fullValue.size(); ++from) {
+            from = fullValue.find(Char('='), from);
+            if (from == View<Char>::npos || from + kBreak.size() > fullValue.size()) {
+                break;
+            }
+            if (std::equal(kBreak.begin(), kBreak.end(), fullValue.begin() + from,
+                           [](char mark, Char unit) { return Char(mark) == unit; })) {
+                return from;
+            }
+        }
+        return fullValue.size();
+    };
+    // The note's first and last units that are no space: the parts hold them, a break is one.
+    std::size_t first = View<Char>::npos;
+    std::size_t last = 0;
+    for (std::size_t start = 0; start < fullValue.size();) {
+        const std::size_t end = breakAt(start);
+        const View<Char> part = fullValue.substr(start, end - start);
+        const std::size_t firstInPart = part.find_first_not_of(Char(' '));
+        if (firstInPart != View<Char>::npos) {
+            first = std::min(first, start + firstInPart);
+            last = start + part.find_last_not_of(Char(' ')) + 1;
+        }
+        start = end + kBreak.size();
+    }
+    out_.append("\t<NOTE>");
+    for (std::size_t start = 0; first != View<Char>::npos && start < last;) {
+        const std::size_t end = breakAt(start);
+        if (start != 0 && start > first) {
+            out_.push_back(' ');
+        }
+        const std::size_t from = std::max(start, first);
+        const std::size_t to = std::min(end, last);
+        if (from < to) {
+            Text(fullValue.substr(from, to - from), LineBreaks::AsTheyAre);
+        }
+        start = end + kBreak.size();
+    }
+    out_.append("</NOTE>\r\n");
 }
 
 template <typename Char>
@@ -190,8 +266,7 @@ void RecordWriter<Char>::AcceptLine(View<Char> line) {
     } else if (EqualsIgnoreCase(key, "URL")) {
         Element("URL", fullValue, LineBreaks::WithoutCarriageReturns, &counters_.url);
     } else if (EqualsIgnoreCase(key, "NOTE")) {
-        const auto note = ReplaceAll(fullValue, "=0D=0A=", ' ');
-        Element("NOTE", Trim(View<Char>(note)), LineBreaks::AsTheyAre);
+        Note(fullValue);
     } else if (EqualsIgnoreCase(key, "ADR")) {
         Address(namePart, firstValue);
     } else if (EqualsIgnoreCase(key, "TEL")) {
@@ -267,7 +342,8 @@ void WalkLines(RecordWriter<Char>& writer, View<Char> text) {
 
 template <typename Char>
 void AppendElements(std::string& out, View<Char> text) {
-    RecordWriter<Char> writer(out);
+    const std::function<void(std::string&)> noSpill;
+    RecordWriter<Char> writer(out, noSpill);
     WalkLines(writer, text);
 }
 
@@ -276,7 +352,7 @@ void AppendElements(std::string& out, View<Char> text) {
 template <typename Char>
 void AppendPieces(std::string& out, PieceReader& reader, View<Char> first,
                   const std::function<void(std::string&)>& spill) {
-    RecordWriter<Char> writer(out);
+    RecordWriter<Char> writer(out, spill);
     std::variant<std::string_view, std::u16string_view> piece = first;
     do {
         WalkLines(writer, std::get<View<Char>>(piece));

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,14 @@ bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
            EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+// A value longer than this is written in steps of about its size, each handed on by the
+// spill, so that the record never holds a large value whole.
+constexpr std::size_t kTextStep = std::size_t{1} << 20;
+
 class RecordWriter {
   public:
-    explicit RecordWriter(std::string& out) : out_(out) {}
+    RecordWriter(std::string& out, const std::function<void(std::string&)>& spill)
+        : out_(out), spill_(spill) {}
 
     void Write(const Property& property);
 
@@ -59,6 +65,7 @@ class RecordWriter {
     void Telephone(const Property& property);
 
     std::string& out_;
+    const std::function<void(std::string&)>& spill_;
     ElementCounters counters_;
 };
 
@@ -84,8 +91,20 @@ void RecordWriter::Element(std::string_view name, std::string_view text, int* co
     add(">");
     const std::size_t startLength = length;
     out_.append(tag.data(), startLength);
-    // Every line break reads back as one line feed.
-    AppendXmlText(out_, text, {XmlTextPlace::Content, LineBreaks::OneLineFeed, TextBytes::Utf8});
+    // Every line break reads back as one line feed. A step ends after an ASCII byte other than
+    // CR, so that no character and no CR LF is cut.
+    constexpr XmlTextRules kRules{XmlTextPlace::Content, LineBreaks::OneLineFeed, TextBytes::Utf8};
+    while (spill_ && text.size() > kTextStep) {
+        std::size_t end = kTextStep;
+        while (end < text.size() &&
+               (static_cast<unsigned char>(text[end - 1]) >= 0x80 || text[end - 1] == '\r')) {
+            ++end;
+        }
+        AppendXmlText(out_, text.substr(0, end), kRules);
+        spill_(out_);
+        text.remove_prefix(end);
+    }
+    AppendXmlText(out_, text, kRules);
     // The end tag: "</", then the name and number from the start tag, then ">\r\n".
     tag[1] = '/';
     tag[0] = '<';
@@ -243,7 +262,8 @@ void RecordWriter::Telephone(const Property& property) {
 
 }  // namespace
 
-void AppendStandardRecord(std::string& out, const Card& card) {
+void AppendStandardRecord(std::string& out, const Card& card,
+                          const std::function<void(std::string&)>& spill) {
     // Room for the record as most cards give it, so that a file's records grow in a few
     // steps rather than element by element.
     constexpr std::size_t kFrame = 32;       // "<contact>", "</contact>" and their line breaks
@@ -252,9 +272,10 @@ void AppendStandardRecord(std::string& out, const Card& card) {
     for (const Property& property : card.properties) {
         expected += property.value.size() + kPerElement;
     }
-    out.reserve(out.size() + expected);
+    // A large value handed on in steps needs no room for the whole of it.
+    out.reserve(out.size() + (spill ? std::min(expected, 2 * kTextStep) : expected));
     out.append("<contact>\r\n");
-    RecordWriter writer(out);
+    RecordWriter writer(out, spill);
     for (const Property& property : card.properties) {
         writer.Write(property);
     }

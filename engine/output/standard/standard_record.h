@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,9 @@ inline constexpr std::string_view kStandardDocumentStart =
 inline constexpr std::string_view kStandardDocumentEnd = "</xml>\r\n";
 
 // Appends one contact record for the card, in the classic record's vocabulary and layout,
-// as UTF-8.
-void AppendStandardRecord(std::string& out, const Card& card);
+// as UTF-8. With a spill, a long value is written in steps, and after each the spill may take
+// what out holds and empty it.
+void AppendStandardRecord(std::string& out, const Card& card,
+                          const std::function<void(std::string&)>& spill = {});
 
 }  // namespace tolvanex
