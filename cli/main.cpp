@@ -17,6 +17,7 @@
 #include "add_folder.h"
 #include "console.h"
 #include "conversion_run.h"
+#include "file_identity.h"
 #include "file_intake.h"
 #include "file_ops.h"
 #include "file_rows.h"
@@ -87,8 +88,7 @@ std::optional<std::string> SourceAsStandardOutput(const FileRows& rows) {
     for (std::size_t row = 1; row <= rows.Count(); ++row) {
         std::string source = rows.PathAt(row);
         struct stat status {};
-        if (::stat(source.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
-            status.st_ino == output.st_ino) {
+        if (::stat(source.c_str(), &status) == 0 && IdentityOf(status) == IdentityOf(output)) {
             return source;
         }
     }

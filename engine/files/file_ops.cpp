@@ -101,21 +101,6 @@ void ReleasePendingSlot(int& slot) {
     }
 }
 
-// Writes every byte; returns 0, or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = sys::Current().write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return written < 0 ? errno : ENOSPC;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 // A name of fixed length beside the target, whatever the target's own name: a target name
 // near the file system's limit must not make the temporary name too long. It starts with
 // "." so that a folder scan passes it over. Its digits are drawn from the kernel's source of
@@ -197,17 +182,6 @@ void RemoveLeftoverTemporaries(const std::string& target) {
         }
     }
     sys::CurrentFolderCalls().closedir(listing);
-}
-
-std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
-
-// An unnamed file in the temporary folder, open for reading and writing; -1 where the folder
-// has no unnamed files or cannot take one.
-int OpenScratch() {
-    return sys::Current().open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 // Gives the unnamed file behind fd the name, relative to the folder; raises errno's
@@ -295,6 +269,29 @@ int ReserveRoom(int fd, off_t size) {
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = sys::Current().write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? errno : ENOSPC;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+int OpenScratch() {
+    return sys::Current().open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
 
 std::timespec& RunStart() {
     return runStart;

@@ -233,6 +233,16 @@ class ScratchFile {
     bool failed_ = false;
 };
 
+// Writes every byte, again after a signal interrupts; returns 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes);
+
+// The folder for the run's unnamed files: $TMPDIR, else /tmp.
+std::string TemporaryFolder();
+
+// An unnamed file in the temporary folder, open for reading and writing; -1 where the folder
+// has no unnamed files or cannot take one.
+int OpenScratch();
+
 // When this run started. A named temporary of the program's own pattern (".tolvanex-" and 16
 // hexadecimal digits) in a folder the run writes to, a regular file of this user that
 // nothing has written or linked since this moment, is a leftover of an earlier run (one

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -107,19 +106,6 @@ std::size_t ReadStreamUpTo(int fd, std::size_t filled, std::size_t limit, const 
         filled += got;
     }
     return filled;
-}
-
-void WriteWhole(int fd, std::string_view bytes, const std::string& folder) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = sys::Current().write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            ThrowErrno(wrote < 0 ? errno : EIO, folder);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
 }
 
 std::u16string Utf16LittleEndian(std::string_view bytes) {
@@ -354,12 +340,7 @@ FileBytes::FileBytes(const std::string& path, HeldFolder* folder, SourceKinds ki
 void FileBytes::ReadStream(int fd, const std::string& path) {
     read_ = ByteRoom::Take(room_);
     std::size_t filled = ReadStreamUpTo(fd, 0, kMapFrom + 1, path, read_);
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
-    const int spoolFd =
-        filled > kMapFrom
-            ? sys::Current().open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
-            : -1;
+    const int spoolFd = filled > kMapFrom ? OpenScratch() : -1;
     const Descriptor spool(spoolFd);
     if (spoolFd < 0) {
         // A small stream, or a temporary folder that takes no unnamed file: held whole.
@@ -371,13 +352,15 @@ void FileBytes::ReadStream(int fd, const std::string& path) {
     // mapped as a large file is: it takes no more memory than the file would.
     std::size_t size = 0;
     while (filled != 0) {
-        WriteWhole(spool.get(), std::string_view(read_.data(), filled), folder);
+        if (const int error = WriteAll(spool.get(), std::string_view(read_.data(), filled))) {
+            ThrowErrno(error, TemporaryFolder());
+        }
         size += filled;
         filled = ReadStreamUpTo(fd, 0, kMapFrom, path, read_);
     }
     void* mapping = sys::Current().mmap(nullptr, size, PROT_READ, MAP_PRIVATE, spool.get(), 0);
     if (mapping == MAP_FAILED) {
-        ThrowErrno(errno, folder);
+        ThrowErrno(errno, TemporaryFolder());
     }
     sys::Current().madvise(mapping, size, MADV_SEQUENTIAL);
     mapping_ = mapping;
